@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the program and the tests need.
+# Idempotent: packages already present are left alone. Runs as root or through sudo.
+set -euo pipefail
+
+BUILD_PKGS=(
+  cmake ninja-build g++ ccache pkg-config git
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  libmupdf-dev libjbig2dec0-dev libopenjp2-7-dev libgumbo-dev libmujs-dev
+  libfreetype-dev libjpeg-dev zlib1g-dev libharfbuzz-dev
+  libpoppler-private-dev libpoppler-dev
+  libqpdf-dev libzip-dev libpugixml-dev libleptonica-dev
+  libgtest-dev libgmock-dev
+)
+RUNTIME_PKGS=(
+  tesseract-ocr tesseract-ocr-chi-sim tesseract-ocr-eng
+  poppler-utils poppler-data fonts-wqy-zenhei
+  qt6-qpa-plugins xvfb xauth
+)
+TEST_PKGS=(
+  libreoffice-writer-nogui jing libxml2-utils qpdf mupdf-tools imagemagick
+)
+
+want=("${BUILD_PKGS[@]}" "${RUNTIME_PKGS[@]}")
+if [ "${1:-}" = "--with-tests" ]; then
+  want+=("${TEST_PKGS[@]}")
+fi
+
+missing=()
+for p in "${want[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "All packages are installed."
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO="sudo"
+fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

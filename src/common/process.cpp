@@ -1,0 +1,110 @@
+#include "common/process.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <mutex>
+#include <set>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <csignal>
+#include <sys/types.h>
+#endif
+
+namespace lx {
+
+namespace {
+
+std::mutex& registry_mutex() {
+    static auto* m = new std::mutex;  // never destroyed: used up to the last moment of the process
+    return *m;
+}
+
+std::set<qint64>& registry() {
+    static auto* pids = new std::set<qint64>;
+    return *pids;
+}
+
+void kill_pid(qint64 pid) {
+#ifdef Q_OS_WIN
+    if (HANDLE h = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid))) {
+        TerminateProcess(h, 1);
+        CloseHandle(h);
+    }
+#else
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+#endif
+}
+
+class Registration {
+public:
+    explicit Registration(qint64 pid) : pid_(pid) {
+        std::lock_guard lock(registry_mutex());
+        registry().insert(pid_);
+    }
+    ~Registration() {
+        std::lock_guard lock(registry_mutex());
+        registry().erase(pid_);
+    }
+    Registration(const Registration&) = delete;
+    Registration& operator=(const Registration&) = delete;
+
+private:
+    qint64 pid_;
+};
+
+}  // namespace
+
+ProcessResult run_process(const QString& program, const QStringList& args,
+                          const ProcessOptions& options) {
+    ProcessResult result;
+    QProcess proc;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (auto it = options.env_defaults.begin(); it != options.env_defaults.end(); ++it) {
+        if (!env.contains(it.key())) env.insert(it.key(), it.value());
+    }
+    for (auto it = options.env.begin(); it != options.env.end(); ++it) {
+        env.insert(it.key(), it.value());
+    }
+    proc.setProcessEnvironment(env);
+    if (!options.working_dir.isEmpty()) proc.setWorkingDirectory(options.working_dir);
+#ifdef Q_OS_WIN
+    proc.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* a) {
+        a->flags |= CREATE_NO_WINDOW;
+        a->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
+        a->startupInfo->wShowWindow = SW_HIDE;
+    });
+#endif
+    proc.setProgram(program);
+    proc.setArguments(args);
+    proc.start(QIODevice::ReadOnly);
+    if (!proc.waitForStarted(-1)) {
+        result.error = proc.errorString();
+        return result;
+    }
+    result.started = true;
+    {
+        Registration reg(proc.processId());
+        if (!proc.waitForFinished(options.timeout_ms)) {
+            proc.kill();
+            proc.waitForFinished(-1);
+        }
+    }
+    result.std_out = proc.readAllStandardOutput();
+    result.std_err = proc.readAllStandardError();
+    result.crashed = proc.exitStatus() == QProcess::CrashExit;
+    result.exit_code = proc.exitCode();
+    return result;
+}
+
+void kill_running_children() {
+    std::lock_guard lock(registry_mutex());
+    for (qint64 pid : registry()) kill_pid(pid);
+}
+
+bool start_detached(const QString& program, const QStringList& args) {
+    return QProcess::startDetached(program, args);
+}
+
+}  // namespace lx

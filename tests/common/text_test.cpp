@@ -1,0 +1,40 @@
+#include "common/text.h"
+
+#include <gtest/gtest.h>
+
+using namespace lx;
+
+TEST(Text, TrimUsesUnicodeWhiteSpace) {
+    const QString s = QString::fromUtf8("\u3000\u00a0 \t\n x y \r\f\u2028\u3000");
+    EXPECT_EQ(trim_ws(s), "x y");
+    EXPECT_EQ(rstrip_ws(QString::fromUtf8("  a\u3000 ")), "  a");
+    EXPECT_EQ(lstrip_ws(QString::fromUtf8("\u3000a ")), "a ");
+    EXPECT_TRUE(is_blank(QString::fromUtf8("\u3000\n\u00a0\u000c")));
+    EXPECT_TRUE(is_blank(QString()));
+    EXPECT_FALSE(is_blank(QString::fromUtf8("\u200b")));  // zero-width space is not white space
+}
+
+TEST(Text, SplitLinesFollowsTheLineBoundaryRule) {
+    struct Case {
+        const char* input;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\n", {"a"}},
+        {"a\n\n", {"a", ""}},
+        {"\n", {""}},
+        {"a\r\nb", {"a", "b"}},
+        {"a\r\rb", {"a", "", "b"}},
+        {"a\n\rb", {"a", "", "b"}},
+        {"a\vb\fc", {"a", "b", "c"}},
+        {"a\x1c" "b\x1d" "c\x1e" "d\x1f" "e", {"a", "b", "c", "d\x1f" "e"}},
+        {"a\u0085b\u2028c\u2029d", {"a", "b", "c", "d"}},
+        {"a\tb", {"a\tb"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(split_lines(QString::fromUtf8(c.input)), c.lines);
+    }
+}

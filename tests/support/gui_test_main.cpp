@@ -1,0 +1,11 @@
+// Test entry for the core: a QGuiApplication (the PDF writer that embeds fonts needs one) on
+// Qt's offscreen platform, so no display is needed.
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,47 @@
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+#include "common/process.h"
+
+namespace lx::test {
+
+QString data_path(const QString& relative) {
+    return QDir(QStringLiteral(LX_TEST_DATA_DIR)).filePath(relative);
+}
+
+QString corpus_path(const QString& relative) {
+    return QDir::cleanPath(QDir(QStringLiteral(LX_CORPUS_DIR)).filePath(relative));
+}
+
+void write_file(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+        return;
+    }
+    f.write(bytes);
+}
+
+QByteArray read_file(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+QByteArray run_tool(const QString& program, const QStringList& args, int* exit_code) {
+    ProcessResult r = run_process(program, args);
+    if (exit_code) *exit_code = r.started ? r.exit_code : -1;
+    return r.std_out;
+}
+
+bool have_tool(const QString& program) {
+    return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+}  // namespace lx::test
