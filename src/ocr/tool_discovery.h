@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Finds Tesseract, its language data and the Poppler tools once at start-up. Nothing here
+// reports an error: each look-up ends with a path or with nothing.
+namespace lx {
+
+// The folder of the running program, the first place tools are looked for. main() sets it;
+// tests point it at a temporary tree. Empty means unknown.
+void set_program_dir(const QString& dir);
+
+bool _safe_exists(const std::optional<QString>& p);
+QStringList _candidate_base_dirs();
+std::optional<QString> detect_tesseract_cmd();
+bool _is_ascii_path(const QString& p);
+std::optional<QString> _win_short_path(const QString& path);
+std::optional<QString> _find_tessdata_dir(const std::optional<QString>& tesseract_cmd);
+// Also sets the environment variable TESSDATA_PREFIX to the folder it returns.
+std::optional<QString> _ensure_tessdata_ready(const std::optional<QString>& tesseract_cmd);
+std::optional<QString> detect_poppler_bin();
+
+// Where the language data is copied when its own path is not plain ASCII.
+QString tessdata_copy_dir();
+
+// Runs the three look-ups in order and stores TESSERACT_CMD, TESSDATA_DIR and POPLER_BIN.
+void discover_tools();
+
+}  // namespace lx
