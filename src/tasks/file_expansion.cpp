@@ -1,0 +1,94 @@
+#include "tasks/file_expansion.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QSet>
+
+namespace lx {
+
+const QStringList& document_extensions() {
+    static const QStringList exts{".pdf", ".docx", ".doc", ".txt"};
+    return exts;
+}
+
+const QStringList& image_extensions() {
+    static const QStringList exts{".png", ".jpg", ".jpeg", ".bmp", ".tif", ".tiff", ".webp"};
+    return exts;
+}
+
+bool has_extension(const QString& path, const QStringList& exts) {
+    const QString lower = path.toLower();
+    for (const QString& ext : exts) {
+        if (lower.endsWith(ext)) return true;
+    }
+    return false;
+}
+
+QString absolute_normalised_path(const QString& path) {
+    return QDir::toNativeSeparators(QDir::cleanPath(QDir::current().absoluteFilePath(path)));
+}
+
+namespace {
+
+bool is_link_to_folder(const QFileInfo& info) {
+    return info.isSymLink() || info.isJunction();
+}
+
+// Walks one folder depth-first, each folder's files before its sub-folders. An explicit stack
+// keeps very deep trees from exhausting the call stack.
+void walk_folder(const QString& top, const QStringList& exts, QStringList* out) {
+    QStringList pending{top};
+    while (!pending.isEmpty()) {
+        const QString folder = pending.takeLast();
+        QStringList subfolders;
+        // Unsorted: the order readdir gives. Hidden entries count like any other.
+        QDirIterator it(folder,
+                        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        while (it.hasNext()) {
+            it.next();
+            const QFileInfo info = it.fileInfo();
+            if (info.isDir()) {
+                if (!is_link_to_folder(info)) subfolders.append(it.filePath());
+            } else if (info.isFile()) {
+                // Only regular files (or links to them): a FIFO or device named *.txt would
+                // block the reader, a dangling link has nothing to read.
+                const QString path = QDir::toNativeSeparators(it.filePath());
+                if (has_extension(path, exts)) out->append(path);
+            }
+        }
+        for (auto i = subfolders.size(); i > 0; --i) pending.append(subfolders[i - 1]);
+    }
+}
+
+}  // namespace
+
+QStringList iter_files_from_paths(const QStringList& paths, const QStringList& exts) {
+    QStringList found;
+    for (const QString& raw : paths) {
+        if (raw.isEmpty()) continue;
+        const QString path = absolute_normalised_path(raw);
+        const QFileInfo info(path);
+        if (info.isDir()) {
+            walk_folder(QDir::fromNativeSeparators(path), exts, &found);
+        } else if (info.isFile() && has_extension(path, exts)) {
+            found.append(path);
+        }
+    }
+    found.removeDuplicates();  // keeps the first occurrence, exact comparison
+    return found;
+}
+
+QStringList append_new_paths(QStringList& list, const QStringList& found) {
+    QSet<QString> present(list.cbegin(), list.cend());
+    QStringList added;
+    for (const QString& path : found) {
+        if (present.contains(path)) continue;
+        present.insert(path);
+        list.append(path);
+        added.append(path);
+    }
+    return added;
+}
+
+}  // namespace lx

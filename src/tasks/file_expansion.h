@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace lx {
+
+// Extensions the two task lists accept: lower case, leading dot, matched against the end of
+// the lower-cased path.
+const QStringList& document_extensions();  // .pdf .docx .doc .txt
+const QStringList& image_extensions();     // .png .jpg .jpeg .bmp .tif .tiff .webp
+
+// True when the lower-cased path ends with one of exts.
+bool has_extension(const QString& path, const QStringList& exts);
+
+// Absolute against the current folder, with repeated separators, "." and ".." resolved;
+// native separators (backslashes on Windows).
+QString absolute_normalised_path(const QString& path);
+
+// Expands files and folders into the files whose extension is in exts. Each path is made
+// absolute and normalised; a folder is walked top-down (its files first, then each
+// sub-folder, in the order the file system lists them), without following links to folders
+// and skipping folders that cannot be read. Missing paths and other files are dropped
+// silently. Repeats are removed, keeping the first.
+QStringList iter_files_from_paths(const QStringList& paths, const QStringList& exts);
+
+// Appends to list each path of found not already in it (exact text comparison), and returns
+// the appended paths in order.
+QStringList append_new_paths(QStringList& list, const QStringList& found);
+
+}  // namespace lx

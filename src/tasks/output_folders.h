@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace lx {
+
+// How path texts are read: Windows (drives, UNC shares, both slashes, letter case ignored)
+// or POSIX. Everything uses the native style; the other one exists so that both can be tested
+// on one machine.
+enum class PathStyle { Posix, Windows };
+
+#ifdef Q_OS_WIN
+inline constexpr PathStyle kNativePathStyle = PathStyle::Windows;
+#else
+inline constexpr PathStyle kNativePathStyle = PathStyle::Posix;
+#endif
+
+// The path without its last component, as text ("/a/b.pdf" -> "/a", "C:\\b.pdf" -> "C:\\").
+QString parent_path(const QString& path, PathStyle style = kNativePathStyle);
+
+// base joined to name with the style's separator (none added after a separator or a bare
+// drive, nor to an empty base).
+QString join_path(const QString& base, const QString& name, PathStyle style = kNativePathStyle);
+
+// The longest common path of paths by whole components, spelt as in the first path; empty
+// components and "." are ignored. Nothing when the paths mix absolute and relative ones, lie on
+// different drives, or the list is empty.
+std::optional<QString> common_path(const QStringList& paths, PathStyle style = kNativePathStyle);
+
+// The folder that holds all items: each existing folder gives the folder containing it, any
+// other item its text parent; then their common path, or the first parent when there is none.
+// An empty list gives the current folder.
+QString common_parent_dir(const QStringList& items, PathStyle style = kNativePathStyle);
+
+// Default output folder of the document tab: "转换输出_{FORMAT}" beside the listed files;
+// empty for an empty list.
+QString default_doc_output_folder(const QStringList& task_items, const QString& target_format,
+                                  PathStyle style = kNativePathStyle);
+
+// Default output folder of the image tab: "图片OCR输出_TXT" beside the listed images.
+QString default_image_output_folder(const QStringList& image_items,
+                                    PathStyle style = kNativePathStyle);
+
+// The folder chosen by a drop onto an output-folder entry: the first path, made absolute; an
+// existing file gives its folder. Nothing unless the result is an existing folder.
+std::optional<QString> folder_from_drop(const QStringList& paths);
+
+}  // namespace lx

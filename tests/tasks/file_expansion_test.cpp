@@ -1,0 +1,196 @@
+#include "tasks/file_expansion.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "support/test_support.h"
+#include "tasks/qt_printers.h"
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+using namespace lx;
+
+namespace {
+
+// Sets the process's current folder for one test.
+class CurrentDir {
+public:
+    explicit CurrentDir(const QString& path) : saved_(QDir::currentPath()) {
+        QDir::setCurrent(path);
+    }
+    ~CurrentDir() { QDir::setCurrent(saved_); }
+
+private:
+    QString saved_;
+};
+
+class FileExpansion : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tmp_.isValid());
+        root_ = QDir::cleanPath(tmp_.path()) + "/tree";
+    }
+
+    // Creates an empty file (and its folders) under the tree; returns its native path.
+    QString touch(const QString& relative) {
+        const QString path = root_ + "/" + relative;
+        test::write_file(path, "x");
+        return native(relative);
+    }
+    QString native(const QString& relative) const {
+        return QDir::toNativeSeparators(root_ + (relative.isEmpty() ? "" : "/" + relative));
+    }
+
+    QTemporaryDir tmp_;
+    QString root_;
+};
+
+}  // namespace
+
+TEST(Extensions, MatchTheEndOfTheLowerCasedPath) {
+    struct Case {
+        const char* path;
+        bool document;
+        bool image;
+    };
+    const Case cases[] = {
+        {"/d/A.PDF", true, false},   {"/d/b.Docx", true, false}, {"/d/c.txt.bak", false, false},
+        {"/d/old.DOC", true, false}, {"/d/x.TIFF", false, true}, {"/d/y.jpeg", false, true},
+        {"/d/z.WebP", false, true},  {"/d/pdf", false, false},   {"/d/scan.tif.txt", true, false},
+        {"/d/noext", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(has_extension(c.path, document_extensions()), c.document);
+        EXPECT_EQ(has_extension(c.path, image_extensions()), c.image);
+    }
+}
+
+TEST_F(FileExpansion, WalksTopDownFilesBeforeSubFolders) {
+    const QString a = touch("A.PDF");
+    const QString b = touch("b.Docx");
+    touch("c.txt.bak");
+    touch("picture.png");
+    const QString hidden = touch(".notes.txt");
+    const QString d = touch("sub/d.txt");
+    const QString e = touch("sub/deeper/e.doc");
+    const QString f = touch("sub/z.pdf");
+    const QString g = touch("other/g.pdf");
+
+    const QStringList found = iter_files_from_paths({native("")}, document_extensions());
+    ASSERT_EQ(QSet<QString>(found.begin(), found.end()), QSet<QString>({a, b, hidden, d, e, f, g}));
+
+    // The files of a folder come before anything in its sub-folders, and each sub-folder's
+    // tree is listed in one piece.
+    const auto pos = [&](const QString& p) { return found.indexOf(p); };
+    for (const QString& top : {a, b, hidden}) {
+        for (const QString& below : {d, e, f, g}) EXPECT_LT(pos(top), pos(below));
+    }
+    EXPECT_LT(pos(d), pos(e));
+    EXPECT_LT(pos(f), pos(e));
+    const bool sub_first = pos(d) < pos(g);
+    for (const QString& in_sub : {d, e, f}) EXPECT_EQ(pos(in_sub) < pos(g), sub_first);
+}
+
+#ifdef Q_OS_UNIX
+// No sorting: a flat folder comes out in the order the file system lists it, which is the
+// order find(1) prints.
+TEST_F(FileExpansion, KeepsTheFileSystemListingOrder) {
+    for (char c = 'a'; c <= 'z'; ++c) touch(QString("%1%1.txt").arg(QChar(c)));
+    const QStringList listed =
+        QString::fromLocal8Bit(
+            test::run_tool("find", {root_, "-mindepth", "1", "-maxdepth", "1", "-type", "f"}))
+            .split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(listed.size(), 26);
+    EXPECT_EQ(iter_files_from_paths({root_}, document_extensions()), listed);
+}
+
+TEST_F(FileExpansion, DoesNotFollowLinksToFoldersInsideTheWalk) {
+    const QString kept = touch("a.pdf");
+    const QString outside = QDir::cleanPath(tmp_.path()) + "/outside";
+    test::write_file(outside + "/hidden.pdf", "x");
+    test::write_file(outside + "/target.txt", "x");
+    ASSERT_TRUE(QFile::link(outside, root_ + "/linked"));
+    ASSERT_TRUE(QFile::link(outside + "/target.txt", root_ + "/file-link.txt"));
+    ASSERT_TRUE(QFile::link(root_ + "/missing.pdf", root_ + "/dangling.pdf"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(root_ + "/pipe.txt").constData(), 0600), 0);
+
+    // A link to a file is a file; a dangling link and a FIFO have nothing to read.
+    QStringList found = iter_files_from_paths({root_}, document_extensions());
+    found.sort();
+    EXPECT_EQ(found, QStringList({kept, root_ + "/file-link.txt"}));
+
+    // Given directly, a link to a folder is walked like the folder itself.
+    EXPECT_EQ(iter_files_from_paths({root_ + "/linked/"}, {".pdf"}),
+              QStringList({root_ + "/linked/hidden.pdf"}));
+}
+
+// Unreadable folders are passed over. Root reads everything, so as root the walk runs with the
+// effective user "nobody".
+TEST_F(FileExpansion, SkipsUnreadableFoldersSilently) {
+    const QString readable = touch("ok/a.pdf");
+    touch("locked/b.pdf");
+    const QString after = touch("zzz/c.pdf");
+    for (const QString& dir : {tmp_.path(), root_, root_ + "/ok", root_ + "/zzz"}) {
+        ASSERT_EQ(chmod(QFile::encodeName(dir).constData(), 0755), 0);
+    }
+    ASSERT_EQ(chmod(QFile::encodeName(root_ + "/locked").constData(), 0), 0);
+
+    const bool as_root = geteuid() == 0;
+    if (as_root && seteuid(65534) != 0) GTEST_SKIP() << "cannot drop root rights";
+    QStringList found = iter_files_from_paths({root_}, {".pdf"});
+    const QStringList locked_alone = iter_files_from_paths({root_ + "/locked"}, {".pdf"});
+    const int restored = as_root ? seteuid(0) : 0;
+    ASSERT_EQ(restored, 0);
+    chmod(QFile::encodeName(root_ + "/locked").constData(), 0755);
+
+    found.sort();
+    EXPECT_EQ(found, QStringList({readable, after}));
+    EXPECT_TRUE(locked_alone.isEmpty());
+}
+#endif
+
+TEST_F(FileExpansion, NormalisesAbsolutePathsAndDropsWhatDoesNotMatch) {
+    const QString a = touch("sub/a.pdf");
+    const QString b = touch("b.txt");
+    touch("c.bak");
+    const CurrentDir cwd(root_);
+
+    const QStringList input{"",      "sub/./a.pdf", "sub//../sub/a.pdf",    "missing.pdf",
+                            "c.bak", "./b.txt",     root_ + "/sub/../b.txt"};
+    EXPECT_EQ(iter_files_from_paths(input, document_extensions()), QStringList({a, b}));
+}
+
+TEST_F(FileExpansion, KeepsTheFirstOccurrenceOfRepeats) {
+    const QString a = touch("a.pdf");
+    const QString b = touch("sub/b.pdf");
+    EXPECT_EQ(iter_files_from_paths({b, native(""), a, native(""), b}, {".pdf"}),
+              QStringList({b, a}));
+}
+
+TEST(AppendNewPaths, AppendsOnlyTextsNotYetListedAndReportsThem) {
+    QStringList list{"/a.pdf", "/b.pdf"};
+    EXPECT_EQ(append_new_paths(list, {"/b.pdf", "/c.pdf", "/C.pdf", "/c.pdf"}),
+              QStringList({"/c.pdf", "/C.pdf"}));
+    EXPECT_EQ(list, QStringList({"/a.pdf", "/b.pdf", "/c.pdf", "/C.pdf"}));
+    EXPECT_TRUE(append_new_paths(list, {"/a.pdf", "/C.pdf"}).isEmpty());
+
+    // Exact comparison: Windows spellings that differ only in case are two entries.
+    QStringList win{"C:\\Docs\\a.pdf"};
+    EXPECT_EQ(append_new_paths(win, {"c:\\docs\\a.pdf"}), QStringList({"c:\\docs\\a.pdf"}));
+}
+
+#ifdef Q_OS_WIN
+TEST_F(FileExpansion, UsesBackslashesOnWindows) {
+    const QString a = touch("sub/a.pdf");
+    const QStringList found = iter_files_from_paths({root_ + "/sub//a.pdf", root_}, {".pdf"});
+    EXPECT_EQ(found, QStringList({a}));
+    EXPECT_FALSE(found.front().contains('/'));
+}
+#endif
