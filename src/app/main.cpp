@@ -1,1 +1,61 @@
-int main() { return 0; }
+#include <QApplication>
+#include <QWidget>
+#include <cstdio>
+
+#include "app/unified_doc_converter_app.h"
+#include "common/process.h"
+#include "common/startup_values.h"
+#include "formats/word_automation.h"
+#include "ocr/tool_discovery.h"
+
+#ifdef Q_OS_WIN
+#include <stdlib.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+bool display_available() {
+#if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
+    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
+           qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+#else
+    return true;
+#endif
+}
+
+// Leaves at once: a batch may still run on the worker thread, and no static destructor may
+// race it. Child processes are killed so that none outlives the window.
+[[noreturn]] void leave(int code) {
+    lx::kill_running_children();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(code);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!display_available()) {
+        std::fprintf(stderr,
+                     "lanxu-docconv: no display found; run it on a desktop, or without one as: "
+                     "xvfb-run -a %s\n",
+                     argv[0]);
+        return 1;
+    }
+    QApplication qt(argc, argv);
+    lx::set_program_dir(QCoreApplication::applicationDirPath());
+
+    // Start-up order: drop support, Word automation, Tesseract, its language data, Poppler.
+    lx::DND_AVAILABLE = true;  // Qt's file drops are built in
+    lx::COM_AVAILABLE = lx::probe_com_available();
+    lx::discover_tools();
+
+    QWidget master;
+    master.setAcceptDrops(lx::DND_AVAILABLE);
+    lx::UnifiedDocConverterApp app(&master);
+    master.show();
+    const int code = qt.exec();
+    leave(code);
+}

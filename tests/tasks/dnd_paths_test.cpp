@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tasks/qt_printers.h"
+#include "support/test_support.h"
 
 using namespace lx;
 

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "support/test_support.h"
-#include "tasks/qt_printers.h"
+#include "support/test_support.h"
 
 using namespace lx;
 

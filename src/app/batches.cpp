@@ -1,0 +1,111 @@
+// Starting and stopping batches on the GUI thread; the work itself runs in the engine.
+#include <QDir>
+#include <QFileInfo>
+
+#include "app/unified_doc_converter_app.h"
+#include "common/text.h"
+#include "engine/batch_runners.h"
+
+namespace lx {
+
+namespace {
+
+BatchChannel channel(const UnifiedDocConverterApp& app, std::shared_ptr<LiveValue<bool>> open,
+                     std::shared_ptr<LiveValue<double>> progress) {
+    return BatchChannel{app.queue, app.stop_event, std::move(open), std::move(progress)};
+}
+
+// A folder that cannot be made ends the start; the user is told why instead of seeing nothing.
+bool ensure_folder(UnifiedDocConverterApp& app, const QString& folder) {
+    if (QDir().mkpath(folder)) return true;
+    app.show_box(QMessageBox::Critical, QStringLiteral("错误"),
+                 QStringLiteral("无法创建输出目录：%1").arg(QDir::toNativeSeparators(folder)));
+    return false;
+}
+
+}  // namespace
+
+void UnifiedDocConverterApp::start_conversion() {
+    if (worker_thread.is_alive()) {
+        show_box(QMessageBox::Information, QStringLiteral("提示"),
+                 QStringLiteral("当前任务正在执行中。"));
+        return;
+    }
+    if (task_items.isEmpty()) {
+        show_box(QMessageBox::Critical, QStringLiteral("错误"),
+                 QStringLiteral("请先添加文件或文件夹"));
+        return;
+    }
+    const QString folder = trim_ws(output_folder.get());
+    if (folder.isEmpty()) {
+        show_box(QMessageBox::Critical, QStringLiteral("错误"), QStringLiteral("请设置输出目录"));
+        return;
+    }
+    if (!ensure_folder(*this, folder)) return;
+
+    stop_event->clear();
+    progress_var.set(0.0);
+    status_var.set(QStringLiteral("正在转换…"));
+    _log(QString(50, QLatin1Char('=')));
+    _log(QStringLiteral("开始转换：目标格式 = %1  输出目录 = %2")
+             .arg(target_format.get().toLower(),
+                  QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath())));
+    _set_busy(true);
+
+    // The worker gets a copy of everything it needs; it never touches the window.
+    DocBatchSettings settings;
+    settings.out_dir = folder;
+    settings.target = target_format.get().toLower();
+    settings.lang_raw = ocr_lang.get();
+    settings.dpi_text = pdf_dpi.get();
+    settings.force_ocr = force_ocr.get();
+    settings.extract_imgs = extract_images_var.get();
+    settings.items = task_items;
+    worker_thread.start([settings, ch = channel(*this, open_folder_after_mirror, progress_mirror)] {
+        _run_conversion(settings, ch);
+    });
+}
+
+void UnifiedDocConverterApp::start_image_ocr() {
+    if (worker_thread.is_alive()) {
+        show_box(QMessageBox::Information, QStringLiteral("提示"),
+                 QStringLiteral("当前任务正在执行中。"));
+        return;
+    }
+    if (image_items.isEmpty()) {
+        show_box(QMessageBox::Critical, QStringLiteral("错误"), QStringLiteral("请先添加图片或文件夹"));
+        return;
+    }
+    const QString folder = trim_ws(image_output_folder.get());
+    if (folder.isEmpty()) {
+        show_box(QMessageBox::Critical, QStringLiteral("错误"), QStringLiteral("请设置输出目录"));
+        return;
+    }
+    if (!ensure_folder(*this, folder)) return;
+
+    stop_event->clear();
+    img_progress_var.set(0.0);
+    img_status_var.set(QStringLiteral("正在提取…"));
+    _log(QString(50, QLatin1Char('=')), QStringLiteral("img"));
+    _log(QStringLiteral("开始图片 OCR：输出目录 = %1")
+             .arg(QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath())),
+         QStringLiteral("img"));
+    _set_busy(true);
+
+    ImageBatchSettings settings;
+    settings.out_dir = folder;
+    settings.lang_raw = image_lang.get();
+    settings.items = image_items;
+    worker_thread.start(
+        [settings, ch = channel(*this, image_open_folder_after_mirror, img_progress_mirror)] {
+            _run_image_ocr(settings, ch);
+        });
+}
+
+void UnifiedDocConverterApp::stop() {
+    stop_event->set();
+    status_var.set(QStringLiteral("正在停止（当前文件完成后停止）…"));
+    img_status_var.set(QStringLiteral("正在停止（当前文件完成后停止）…"));
+}
+
+}  // namespace lx

@@ -1,0 +1,60 @@
+#include "app/ui_style.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace lx::ui {
+
+QFont font(int points) {
+    QFont f;
+    f.setFamilies({QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei"),
+                   QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC")});
+    f.setPointSize(points);
+    return f;
+}
+
+QFont mono_font(int points) {
+    QFont f;
+    f.setFamilies({QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"),
+                   QStringLiteral("WenQuanYi Zen Hei Mono")});
+    f.setStyleHint(QFont::Monospace);
+    f.setPointSize(points);
+    return f;
+}
+
+int char_width(const QFont& f, int n) { return QFontMetrics(f).averageCharWidth() * n; }
+
+QPushButton* make_button(const QString& text, int width_chars, const char* background,
+                         int font_points, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setFont(font(font_points));
+    b->setFlat(true);
+    b->setAutoFillBackground(true);
+    b->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: none;"
+                                    " padding: 5px 8px; }"
+                                    "QPushButton:disabled { color: #e0e0e0; background-color: %1;"
+                                    " }"
+                                    "QPushButton:pressed { padding-top: 6px; }")
+                         .arg(QLatin1String(background)));
+    if (width_chars > 0) b->setMinimumWidth(char_width(b->font(), width_chars) + 16);
+    return b;
+}
+
+QLabel* make_label(const QString& text, int font_points, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setFont(font(font_points));
+    return l;
+}
+
+QWidget* padded(QWidget* w, int left, int top, int right, int bottom) {
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(left, top, right, bottom);
+    layout->setSpacing(0);
+    layout->addWidget(w);
+    return box;
+}
+
+}  // namespace lx::ui

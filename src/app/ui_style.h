@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+// The look shared by both tabs: fonts, flat coloured buttons, margins.
+namespace lx::ui {
+
+inline constexpr const char* kBackground = "#f7f7f7";
+
+QFont font(int points);       // "微软雅黑", with CJK fallbacks where it is missing
+QFont mono_font(int points);  // "Consolas", with monospace fallbacks
+
+// A flat button with white text on the given colour, width in average characters (0: natural).
+QPushButton* make_button(const QString& text, int width_chars, const char* background,
+                         int font_points, QWidget* parent);
+QLabel* make_label(const QString& text, int font_points, QWidget* parent);
+
+// Width of n average characters of a font.
+int char_width(const QFont& f, int n);
+
+// Wraps a widget in a container with the given outer margins.
+QWidget* padded(QWidget* w, int left, int top, int right, int bottom);
+
+}  // namespace lx::ui
