@@ -26,14 +26,16 @@ struct PageTextBuffers {
     fz_stext_page* text = nullptr;
 };
 
-// The page as `mutool draw -F txt` prints it: default structured-text options (ligatures
-// expanded, white space normalised), each line followed by LF, each block by one more LF.
+// The page as `mutool draw -F txt` prints it: ligatures expanded, white space normalised,
+// characters outside the page box left out (invisible text parked off the page), each line
+// followed by LF and each block by one more LF.
 QString page_plain_text(fz_context* ctx, const MuPdfPage& page, int index) {
     const QString what = QStringLiteral("无法读取第 %1 页的文字").arg(index + 1);
     PageTextBuffers b(ctx);
     fz_page* p = page.get();
     b.text = mupdf_call<fz_stext_page*>(ctx, what, [p](fz_context* c) {
         fz_stext_options options = {};
+        options.flags = FZ_STEXT_MEDIABOX_CLIP;
         return fz_new_stext_page_from_page(c, p, &options);
     });
     b.buffer =
