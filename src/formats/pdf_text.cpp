@@ -1,0 +1,23 @@
+#include "formats/pdf_text.h"
+
+#include "formats/pdf_text_pages.h"
+
+namespace lx {
+
+QString join_page_texts(const QStringList& pages) {
+    QStringList kept;
+    for (const QString& page : pages) {
+        if (!page.isEmpty()) kept.append(page);  // white space only is kept: it is not empty
+    }
+    return kept.join(QStringLiteral("\n\n"));
+}
+
+QString extract_pdf_text_by_layout(const QString& pdf_path, const StopFlag* stop_evt) {
+    return join_page_texts(read_pdf_pages_by_layout(pdf_path, stop_evt));
+}
+
+QString extract_pdf_text_by_mupdf(const QString& pdf_path, const StopFlag* stop_evt) {
+    return join_page_texts(read_pdf_pages_by_mupdf(pdf_path, stop_evt));
+}
+
+}  // namespace lx

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "common/stop_flag.h"
+
+// The page readers behind pdf_text.h, one per library, each in its own source file.
+namespace lx {
+
+// Called with the 0-based page index at the moment the stop flag is about to be tested for
+// that page: after the page is analysed (layout reader) or before it is loaded (MuPDF reader).
+// Lets a caller follow the pages; tests use it to stop in the middle of a document.
+using PdfPageHook = std::function<void(int page_index)>;
+
+// The text of each page kept, in page order, empty texts included.
+QStringList read_pdf_pages_by_layout(const QString& pdf_path, const StopFlag* stop_evt,
+                                     const PdfPageHook& on_page = {});
+QStringList read_pdf_pages_by_mupdf(const QString& pdf_path, const StopFlag* stop_evt,
+                                    const PdfPageHook& on_page = {});
+
+// Drops the empty page texts and joins the rest with two LFs.
+QString join_page_texts(const QStringList& pages);
+
+}  // namespace lx

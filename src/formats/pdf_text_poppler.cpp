@@ -1,0 +1,128 @@
+// The layout page reader: Poppler's TextOutputDev analyses each page into flows of text
+// blocks, the same analysis pdftotext runs in its default (reading-order) mode.
+#include <poppler/Error.h>
+#include <poppler/ErrorCodes.h>
+#include <poppler/GlobalParams.h>
+#include <poppler/PDFDoc.h>
+#include <poppler/TextOutputDev.h>
+#include <poppler/goo/GooString.h>
+
+#include <QFile>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "common/errors.h"
+#include "formats/pdf_file_check.h"
+#include "formats/pdf_text_pages.h"
+
+namespace lx {
+
+namespace {
+
+// Poppler reports through one process-wide callback; each thread keeps its own last message
+// so a failure can quote what Poppler said about this file, and nothing reaches stderr.
+thread_local QString t_last_poppler_error;
+
+void record_poppler_error(ErrorCategory category, Goffset, const char* msg) {
+    if (category == errSyntaxWarning) return;  // worked around by Poppler itself
+    t_last_poppler_error = QString::fromUtf8(msg);
+}
+
+// Poppler's global parameters (CMaps, fonts) live for the whole process: set up once, on
+// whichever thread comes first, and never assigned by hand.
+void ensure_poppler_ready() {
+    static const bool ready = [] {
+        static GlobalParamsIniter initer(record_poppler_error);
+        setErrorCallback(record_poppler_error);  // in case another owner set them up first
+        return true;
+    }();
+    (void)ready;
+}
+
+QString with_poppler_detail(const QString& message) {
+    if (t_last_poppler_error.isEmpty()) return message;
+    return QStringLiteral("%1（Poppler：%2）").arg(message, t_last_poppler_error);
+}
+
+std::unique_ptr<PDFDoc> open_document(const QString& pdf_path) {
+    t_last_poppler_error.clear();
+#ifdef _WIN32
+    std::wstring wide = pdf_path.toStdWString();
+    auto doc = std::make_unique<PDFDoc>(wide.data(), static_cast<int>(wide.size()));
+#else
+    auto doc = std::make_unique<PDFDoc>(
+        std::make_unique<GooString>(QFile::encodeName(pdf_path).constData()));
+#endif
+    if (!doc->isOk()) {
+        switch (doc->getErrorCode()) {
+            case errEncrypted:
+                throw Error(QStringLiteral("PDF 文件有密码保护（需要打开密码），无法读取"));
+            case errOpenFile:
+                throw Error(QStringLiteral("无法打开文件：%1")
+                                .arg(QString::fromLocal8Bit(std::strerror(doc->getFopenErrno()))));
+            case errDamaged:
+            case errBadCatalog:
+                throw Error(with_poppler_detail(QStringLiteral("PDF 文件已损坏，无法读取")));
+            default:
+                throw Error(
+                    with_poppler_detail(QStringLiteral("Poppler 无法读取此 PDF（错误代码 %1）")
+                                            .arg(doc->getErrorCode())));
+        }
+    }
+    // A truncated file can be rebuilt into a document without pages; that is no blank PDF.
+    if (doc->getNumPages() <= 0) {
+        throw Error(with_poppler_detail(QStringLiteral("PDF 文件已损坏：找不到任何页面")));
+    }
+    return doc;
+}
+
+// A block's lines in order, each ending with one LF; inside a line the words are joined
+// with a space where the analysis found one.
+void append_block(QString& out, const TextBlock* block) {
+    for (const TextLine* line = block->getLines(); line; line = line->getNext()) {
+        for (const TextWord* word = line->getWords(); word; word = word->getNext()) {
+            static_assert(sizeof(Unicode) == sizeof(char32_t));
+            out.append(QString::fromUcs4(reinterpret_cast<const char32_t*>(word->getChar(0)),
+                                         word->getLength()));
+            if (word->getSpaceAfter() && word->getNext()) out.append(QLatin1Char(' '));
+        }
+        out.append(QLatin1Char('\n'));
+    }
+}
+
+QString page_text(const TextOutputDev& dev) {
+    QString text;
+    for (const TextFlow* flow = dev.getFlows(); flow; flow = flow->getNext()) {
+        for (const TextBlock* block = flow->getBlocks(); block; block = block->getNext()) {
+            append_block(text, block);
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+QStringList read_pdf_pages_by_layout(const QString& pdf_path, const StopFlag* stop_evt,
+                                     const PdfPageHook& on_page) {
+    check_pdf_file(pdf_path);
+    ensure_poppler_ready();
+    const std::unique_ptr<PDFDoc> doc = open_document(pdf_path);
+
+    // No output file: the device only keeps the analysed text of the last page shown.
+    TextOutputDev dev(nullptr, false, 0, false, false);
+    if (!dev.isOk()) throw Error(QStringLiteral("Poppler 无法建立文字分析"));
+
+    QStringList pages;
+    const int count = doc->getNumPages();
+    for (int number = 1; number <= count; ++number) {
+        // 72 dpi, media box, no crop, screen mode: the settings pdftotext uses.
+        doc->displayPage(&dev, number, 72, 72, 0, true, false, false);
+        if (on_page) on_page(number - 1);
+        if (stop_requested(stop_evt)) break;  // this page's analysis is dropped
+        pages.append(page_text(dev));
+    }
+    return pages;
+}
+
+}  // namespace lx
