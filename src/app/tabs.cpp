@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "app/tab_rows.h"
@@ -41,11 +41,29 @@ QCheckBox* make_check(const QString& text, int points, QWidget* parent) {
     return c;
 }
 
-// Delete on a list box removes its selected rows, only while the list has the focus.
+// Delete on a list box removes its selected rows. Key presses reach only the widget with the
+// keyboard focus, so this acts only while the list has it.
+class DeleteKeyFilter : public QObject {
+public:
+    DeleteKeyFilter(QObject* parent, std::function<void()> action)
+        : QObject(parent), action_(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+            action_();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> action_;
+};
+
 void bind_delete_key(QListWidget* list, std::function<void()> action) {
-    auto* shortcut = new QShortcut(QKeySequence::Delete, list);
-    shortcut->setContext(Qt::WidgetShortcut);
-    QObject::connect(shortcut, &QShortcut::activated, list, std::move(action));
+    list->installEventFilter(new DeleteKeyFilter(list, std::move(action)));
 }
 
 void fill_list(QListWidget* list, const QStringList& items) {

@@ -29,7 +29,10 @@ int remove_rows(QListWidget* box, QStringList& list) {
 }  // namespace
 
 void UnifiedDocConverterApp::_init_dnd(QWidget* widget, const QString& kind) {
-    if (!DND_AVAILABLE) return;
+    if (!DND_AVAILABLE) {
+        widget->setAcceptDrops(false);  // entries would otherwise take dragged text
+        return;
+    }
     FileDropTarget::Handler handler;
     if (kind == QLatin1String("doc")) {
         handler = [this](const QStringList& p) { _on_drop_docs(p); };

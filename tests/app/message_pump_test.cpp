@@ -1,5 +1,9 @@
 // The busy state, the logs and the pump that turns worker messages into what the window shows.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -26,9 +30,9 @@ std::vector<QWidget*> busy_controls(UnifiedDocConverterApp& a) {
 }
 
 std::vector<QWidget*> always_live(UnifiedDocConverterApp& a) {
-    return {a.btn_pick_out, a.img_btn_pick_out, a.format_menu, a.chk_open_folder,
-            a.chk_extract_images, a.lang_entry, a.dpi_entry, a.chk_force_ocr,
-            a.img_lang_menu, a.img_chk_open_folder, a.listbox, a.img_listbox};
+    return {a.btn_pick_out,       a.img_btn_pick_out, a.format_menu,   a.chk_open_folder,
+            a.chk_extract_images, a.lang_entry,       a.dpi_entry,     a.chk_force_ocr,
+            a.img_lang_menu,      a.img_chk_open_folder, a.listbox,   a.img_listbox};
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Filling the lists from pickers and drops, removing and clearing, and the output folder that
 // follows each list until the user picks one.
+#include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -132,23 +134,24 @@ TEST_F(TaskLists, RemovingSelectedRowsAndClearing) {
 
 TEST_F(TaskLists, DeleteKeyRemovesOnlyWhileTheListHasFocus) {
     f.master->show();
+    QApplication::setActiveWindow(f.master.get());
     f.app->_add_image_paths({path("img")});
     ASSERT_EQ(f.app->image_items.size(), 2);
     f.app->nb->setCurrentWidget(f.app->tab_image);
     f.app->img_listbox->item(0)->setSelected(true);
 
     f.app->img_out_entry->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), f.app->img_out_entry);
     {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-        QCoreApplication::sendEvent(f.app->img_out_entry, &press);
+        QCoreApplication::sendEvent(QApplication::focusWidget(), &press);
     }
     EXPECT_EQ(f.app->image_items.size(), 2);
 
     f.app->img_listbox->setFocus();
-    QKeyEvent shortcut(QEvent::ShortcutOverride, Qt::Key_Delete, Qt::NoModifier);
-    QCoreApplication::sendEvent(f.app->img_listbox, &shortcut);
+    ASSERT_EQ(QApplication::focusWidget(), f.app->img_listbox);
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-    QCoreApplication::sendEvent(f.app->img_listbox, &press);
+    QCoreApplication::sendEvent(QApplication::focusWidget(), &press);
     EXPECT_EQ(f.app->image_items.size(), 1);
     EXPECT_TRUE(f.img_log().endsWith(QStringLiteral("已移除 1 个条目。\n")));
 }
