@@ -27,33 +27,6 @@ constexpr double kLineHeight = 6 * kPtPerMm;
 constexpr double kFirstBaseline = kPageHeight - kMargin;
 constexpr double kFontSize = 12;
 
-// Maps every 2-byte code to the same Unicode value, so text extraction does not depend on
-// the reader having Adobe's GB1 tables.
-std::string identity_to_unicode_cmap() {
-    std::string ranges;
-    int count = 0;
-    std::string out =
-        "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-        "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-        "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-    auto flush = [&] {
-        out += std::to_string(count) + " beginbfrange\n" + ranges + "endbfrange\n";
-        ranges.clear();
-        count = 0;
-    };
-    for (int hi = 0; hi < 256; ++hi) {
-        if (hi >= 0xD8 && hi <= 0xDF) continue;  // surrogates are never written
-        char line[40];
-        std::snprintf(line, sizeof line, "<%02X00> <%02XFF> <%02X00>\n", hi, hi, hi);
-        ranges += line;
-        if (++count == 100) flush();
-    }
-    if (count > 0) flush();
-    out += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-    return out;
-}
-
 QPDFObjectHandle declare_stsong_light(QPDF& pdf) {
     std::string widths = "[1 [";
     for (int w : kStSongAsciiWidths) widths += std::to_string(w) + ' ';
@@ -70,7 +43,6 @@ QPDFObjectHandle declare_stsong_light(QPDF& pdf) {
     auto font = pdf.makeIndirectObject(QPDFObjectHandle::parse(
         "<< /Type /Font /Subtype /Type0 /BaseFont /STSong-Light /Encoding /UniGB-UCS2-H >>"));
     font.replaceKey("/DescendantFonts", QPDFObjectHandle::newArray({cid_font}));
-    font.replaceKey("/ToUnicode", pdf.newStream(identity_to_unicode_cmap()));
     return font;
 }
 
