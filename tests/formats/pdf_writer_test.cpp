@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
+#include <thread>
 
 #include "common/errors.h"
 #include "formats/pdf_probe.h"
@@ -53,6 +54,20 @@ TEST(PdfWriter, TheEmbeddingWriterTakesOverWhenTheFirstCannotWrite) {
     EXPECT_TRUE(fonts[0].type.contains(QStringLiteral("TrueType")));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
               QStringList{QStringLiteral("out.pdf")});
+}
+
+TEST(PdfWriter, BothWritersRunOnAWorkerThread) {
+    // Batches write from their worker thread, never from the GUI thread.
+    QTemporaryDir dir;
+    const QString cid = dir.filePath(QStringLiteral("cid.pdf"));
+    const QString qt = dir.filePath(QStringLiteral("qt.pdf"));
+    std::thread worker([&] {
+        write_pdf_cid(cid, kText);
+        write_pdf_qt(qt, kText);
+    });
+    worker.join();
+    EXPECT_EQ(without_space(pdf_text(cid)), without_space(kText));
+    EXPECT_EQ(without_space(pdf_text(qt)), without_space(kText));
 }
 
 TEST(PdfWriter, WhenBothWritersFailTheSecondOnesErrorLeaves) {
