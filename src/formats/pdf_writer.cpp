@@ -1,0 +1,18 @@
+#include "formats/pdf_writer.h"
+
+#include "formats/pdf_writer_cid.h"
+#include "formats/pdf_writer_qt.h"
+
+namespace lx {
+
+void write_pdf_from_text(const QString& path, const QString& text) {
+    try {
+        write_pdf_cid(path, text);
+        return;
+    } catch (...) {
+        // Any failure of the first writer is dropped; the second starts over.
+    }
+    write_pdf_qt(path, text);
+}
+
+}  // namespace lx

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+#include "formats/pdf_text_measure.h"
+
+namespace lx {
+
+// Lays the text out on A4 pages in a standard PDF font that is named, not embedded, and
+// writes the file with qpdf. The font is STSong-Light under UniGB-UCS2-H unless `font` asks
+// for Helvetica or the CJK font cannot be declared. Lines are broken at whatever character
+// reaches the text width. The file is created only at the final save; a save that fails
+// half-way removes what it wrote. Throws on any failure.
+void write_pdf_cid(const QString& path, const QString& text, CidFont font = CidFont::StSongLight);
+
+}  // namespace lx

@@ -1,0 +1,172 @@
+// The writer with the standard CJK font, checked through what poppler reads back.
+#include "formats/pdf_writer_cid.h"
+
+#include <gtest/gtest.h>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "formats/pdf_probe.h"
+#include "formats/pdf_text_measure.h"
+#include "support/test_support.h"
+
+namespace lx {
+namespace {
+
+using test::pdf_fonts;
+using test::pdf_page_count;
+using test::pdf_text;
+using test::pdf_words;
+using test::PdfWord;
+using test::without_space;
+
+constexpr double kMm = 72.0 / 25.4;
+constexpr double kLine = 6 * kMm;
+constexpr double kMargin = 18 * kMm;
+
+class CidWriter : public ::testing::Test {
+protected:
+    QString write(const QString& text, CidFont font = CidFont::StSongLight) {
+        const QString path = dir.filePath(QStringLiteral("out.pdf"));
+        write_pdf_cid(path, text, font);
+        return path;
+    }
+    QTemporaryDir dir;
+};
+
+// Lines of text as pdftotext -bbox groups them: words sharing a page and a baseline.
+struct Line {
+    int page;
+    double y;  // bottom of the word boxes, top-left origin
+    double x;
+    QString text;
+};
+QList<Line> lines_of(const QList<PdfWord>& words) {
+    QList<Line> lines;
+    for (const PdfWord& w : words) {
+        if (!lines.isEmpty() && lines.last().page == w.page &&
+            qAbs(lines.last().y - w.y_max) < 0.5) {
+            lines.last().text += QStringLiteral(" ") + w.text;
+        } else {
+            lines.append({w.page, w.y_max, w.x_min, w.text});
+        }
+    }
+    return lines;
+}
+
+TEST_F(CidWriter, TextComesBackInTheUnembeddedStandardCjkFont) {
+    QString ascii;
+    for (char16_t c = 0x21; c <= 0x7E; ++c) ascii += QChar(c);
+    const QString text = QStringLiteral("第一章 总则\nThe quick brown fox 跳过了 lazy dog。\n") +
+                         ascii + QStringLiteral("\n全角标点：，。！？“”（）《》\n");
+    const QString pdf = write(text);
+
+    EXPECT_EQ(without_space(pdf_text(pdf)), without_space(text));
+    const auto fonts = pdf_fonts(pdf);
+    ASSERT_EQ(fonts.size(), 1);
+    EXPECT_EQ(fonts[0].name, QStringLiteral("STSong-Light"));
+    EXPECT_EQ(fonts[0].type, QStringLiteral("CID Type 0"));
+    EXPECT_FALSE(fonts[0].embedded);
+    EXPECT_EQ(test::pdf_page_size(pdf), QStringLiteral("595.28 x 841.89 pts (A4)"));
+}
+
+TEST_F(CidWriter, FortyFourLinesFillAPageAndTheNextStartsAtTheTop) {
+    QStringList rows;
+    for (int i = 1; i <= 45; ++i) rows << QStringLiteral("第%1行").arg(i);
+    const QList<Line> lines = lines_of(pdf_words(write(rows.mid(0, 44).join(u'\n'))));
+    ASSERT_EQ(lines.size(), 44);
+    EXPECT_EQ(lines.last().page, 1);
+    for (int i = 1; i < 44; ++i) EXPECT_NEAR(lines[i].y - lines[i - 1].y, kLine, 0.05) << i;
+    // The 44th baseline is 21 mm above the bottom edge.
+    EXPECT_NEAR(lines[43].y - lines[0].y, 43 * kLine, 0.1);
+    EXPECT_EQ(pdf_page_count(dir.filePath("out.pdf")), 1);
+
+    const QList<Line> more = lines_of(pdf_words(write(rows.join(u'\n'))));
+    ASSERT_EQ(more.size(), 45);
+    EXPECT_EQ(more[44].page, 2);
+    EXPECT_NEAR(more[44].y, more[0].y, 0.05);
+    EXPECT_EQ(pdf_page_count(dir.filePath("out.pdf")), 2);
+}
+
+TEST_F(CidWriter, LongLinesBreakAtTheTextWidth) {
+    struct Case {
+        const char* name;
+        QString line;
+        QStringList pieces;
+    };
+    const QString han = QString(100, QChar(u'汉'));
+    const QString as = QString(95, u'a');  // 95 × 5.004 pt, then X 7.764, Y 7.44, Z 7.284
+    const Case cases[] = {
+        {"100 full-width characters", han, {han.left(41), han.mid(41, 41), han.right(18)}},
+        {"Latin word crossing the width",
+         as + QStringLiteral("XYZWORD and more"),
+         {as + QStringLiteral("XY"), QStringLiteral("ZWORD and more")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<Line> lines = lines_of(pdf_words(write(c.line)));
+        ASSERT_EQ(lines.size(), c.pieces.size());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].text, c.pieces[i]);
+            EXPECT_NEAR(lines[i].x, kMargin, 0.05);
+            if (i > 0) {
+                EXPECT_NEAR(lines[i].y - lines[i - 1].y, kLine, 0.05);
+            }
+        }
+    }
+}
+
+TEST_F(CidWriter, BlankLinesMoveDownAndIndentsStay) {
+    // Empty, spaces only, ideographic spaces only, no-break space: each is one line height.
+    const QString text = QStringLiteral("甲\n\n   \n\u3000\u3000\n\u00A0\n    乙");
+    const QList<Line> lines = lines_of(pdf_words(write(text)));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_NEAR(lines[1].y - lines[0].y, 5 * kLine, 0.1);
+    EXPECT_NEAR(lines[1].x - lines[0].x, 4 * 0.207 * 12, 0.05);
+}
+
+TEST_F(CidWriter, BlankLinesAtTheTopOfANewPageStillMoveDown) {
+    QStringList rows(44, QStringLiteral("行"));
+    rows << QString() << QString() << QStringLiteral("尾");
+    const QList<Line> lines = lines_of(pdf_words(write(rows.join(u'\n'))));
+    ASSERT_EQ(lines.size(), 45);
+    EXPECT_EQ(lines.last().page, 2);
+    EXPECT_NEAR(lines.last().y - lines.first().y, 2 * kLine, 0.05);
+}
+
+TEST_F(CidWriter, CharactersOutsideTheBmpBecomeQuestionMarksAndSpoilNothingAfterThem) {
+    // Under UCS-2 each of these would take two code units and shift the rest of the line.
+    const QString text = QStringLiteral("前\U0001F600后 emoji\n罕见\U00020000字 ok\n");
+    const QString got = pdf_text(write(text));
+    EXPECT_TRUE(got.contains(QStringLiteral("前?后 emoji"))) << got.toStdString();
+    EXPECT_TRUE(got.contains(QStringLiteral("罕见?字 ok"))) << got.toStdString();
+}
+
+TEST_F(CidWriter, HelveticaDrawsPrintableAsciiAndMarksTheRest) {
+    const QString pdf = write(QStringLiteral("Hello 世界 café"), CidFont::Helvetica);
+    EXPECT_EQ(pdf_text(pdf).trimmed(), QStringLiteral("Hello ?? caf?"));
+    const auto fonts = pdf_fonts(pdf);
+    ASSERT_EQ(fonts.size(), 1);
+    EXPECT_EQ(fonts[0].name, QStringLiteral("Helvetica"));
+    EXPECT_FALSE(fonts[0].embedded);
+}
+
+TEST_F(CidWriter, NoFileIsLeftWhenTheFolderCannotBeMade) {
+    test::write_file(dir.filePath("plain"), "not a folder");
+    const QString path = dir.filePath("plain/sub/out.pdf");
+    EXPECT_THROW(write_pdf_cid(path, QStringLiteral("文字")), std::exception);
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST(CidMeasure, PrefixSearchKeepsAnExactFitAndAlwaysMeasuresInPoints) {
+    // Full-width characters are 1000/1000 em: 12 pt each at 12 pt.
+    EXPECT_DOUBLE_EQ(string_width(u"中文", CidFont::StSongLight, 12), 24.0);
+    EXPECT_DOUBLE_EQ(string_width(u"Wi", CidFont::StSongLight, 12), (972 + 241) * 0.012);
+    EXPECT_EQ(longest_fitting_prefix(u"中中中", CidFont::StSongLight, 12, 24.0), 2);
+    EXPECT_EQ(longest_fitting_prefix(u"中中中", CidFont::StSongLight, 12, 23.99), 1);
+    EXPECT_EQ(longest_fitting_prefix(u"中中中", CidFont::StSongLight, 12, 11.0), 0);
+    EXPECT_EQ(longest_fitting_prefix(QString(300000, u'i'), CidFont::StSongLight, 12, 493.23),
+              170);  // 170 × 2.892 pt = 491.6 pt
+}
+
+}  // namespace
+}  // namespace lx
