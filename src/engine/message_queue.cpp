@@ -3,6 +3,7 @@
 namespace lx {
 
 void MessageQueue::put(WorkerMessage msg) {
+    if (observer_) observer_(msg);
     std::lock_guard lock(mutex_);
     items_.push_back(std::move(msg));
 }
