@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include "common/stop_flag.h"
+
+namespace lx {
+
+// The text of a DOCX file: the paragraphs that stand directly in the body, each without its
+// trailing white space, joined with LF, the whole trimmed.
+QString read_docx_text(const QString& docx_path);
+
+// Writes a DOCX made from the program's default template with one paragraph per line of the
+// text ("（未提取到文字）" for an empty text). Saved as "{name}.tmp" beside the output and then
+// renamed over it, so a reader never sees a half-written file under the output name.
+void write_docx_file(const QString& path, const QString& text);
+
+// Saves every picture of the main document part into out_dir as "image_{n}{ext}" and returns
+// how many were saved. Tests the stop flag before each relationship.
+int extract_docx_images(const QString& docx_path, const QString& out_dir,
+                        const StopFlag* stop_evt = nullptr);
+
+}  // namespace lx

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <QByteArray>
+#include <QString>
+
+namespace lx::docx {
+
+// A new document made from the default template, built in memory and saved as a package.
+class DocxDocument {
+public:
+    DocxDocument();
+    DocxDocument(const DocxDocument&) = delete;
+    DocxDocument& operator=(const DocxDocument&) = delete;
+
+    // The style definitions part, for changing a style.
+    pugi::xml_document& styles() { return styles_; }
+
+    // Appends a paragraph with exactly this text and no style of its own. A tab becomes a tab
+    // element; characters XML 1.0 cannot hold are left out.
+    void append_paragraph(const QString& text);
+
+    // The whole package as DOCX bytes.
+    QByteArray to_package() const;
+    // Writes the package to a file of any name.
+    void save(const QString& path) const;
+
+private:
+    pugi::xml_document document_;
+    pugi::xml_document styles_;
+    pugi::xml_node body_;
+    pugi::xml_node section_;
+};
+
+// The text without the characters XML 1.0 cannot hold: C0 controls other than tab, LF and CR,
+// U+FFFE, U+FFFF and unpaired surrogates.
+QString xml_safe_text(const QString& text);
+
+}  // namespace lx::docx

@@ -1,0 +1,53 @@
+// extract_docx_images: copies the pictures of the main document part into a folder.
+#include "formats/docx.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "common/errors.h"
+#include "formats/docx/docx_package.h"
+#include "formats/docx/part_names.h"
+
+namespace lx {
+
+namespace {
+
+void write_picture(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes) != bytes.size() || !file.flush()) {
+        throw Error(QStringLiteral("无法写入图片：%1（%2）")
+                        .arg(QDir::toNativeSeparators(path), file.errorString()));
+    }
+}
+
+}  // namespace
+
+int extract_docx_images(const QString& docx_path, const QString& out_dir,
+                        const StopFlag* stop_evt) {
+    // Opening comes first: a file that cannot be read leaves no empty folder behind.
+    const docx::DocxPackage package(docx_path);
+    const std::vector<docx::Relationship> rels =
+        docx::read_relationships(package.zip(), package.main_part());
+
+    if (!QDir().mkpath(out_dir)) {
+        throw Error(QStringLiteral("无法创建文件夹：%1").arg(QDir::toNativeSeparators(out_dir)));
+    }
+    const QDir dir(out_dir);
+    int count = 0;
+    for (const docx::Relationship& r : rels) {
+        if (stop_requested(stop_evt)) break;
+        if (!r.type.contains(QStringLiteral("image"))) continue;
+        // A linked picture lives outside the package: there is nothing to copy.
+        if (r.external) continue;
+        const QByteArray bytes = package.zip().read_part(r.target_part);
+        ++count;
+        // The extension is cleaned so a crafted part name cannot leave the folder.
+        const QString name =
+            QStringLiteral("image_%1%2").arg(count).arg(docx::safe_extension(r.target_part));
+        write_picture(dir.filePath(name), bytes);
+    }
+    return count;
+}
+
+}  // namespace lx

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <string_view>
+#include <vector>
+
+namespace lx::docx {
+
+inline constexpr std::string_view kWordNs =
+    "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+inline constexpr std::string_view kWordStrictNs =
+    "http://purl.oclc.org/ooxml/wordprocessingml/main";
+inline constexpr std::string_view kMarkupCompatibilityNs =
+    "http://schemas.openxmlformats.org/markup-compatibility/2006";
+
+// The namespace declarations in force at an element. pugixml keeps names as written, so a
+// reader that must accept any prefix resolves them itself. A scope is made only for elements
+// that declare namespaces; the others share their parent's.
+class NamespaceScope {
+public:
+    NamespaceScope() = default;
+    // The scope inside `element`: the parent's bindings plus the element's own declarations.
+    NamespaceScope(const NamespaceScope* parent, const pugi::xml_node& element);
+
+    static bool declares_namespaces(const pugi::xml_node& element);
+
+    // The namespace of a prefix ("" for the default namespace); empty when unbound.
+    std::string_view uri_of(std::string_view prefix) const;
+
+    // The namespace and local part of an element's name.
+    struct Name {
+        std::string_view uri;
+        std::string_view local;
+    };
+    Name name_of(const pugi::xml_node& element) const;
+
+private:
+    std::vector<std::pair<std::string_view, std::string_view>> bindings_;
+};
+
+inline bool is_word_ns(std::string_view uri) {
+    return uri == kWordNs || uri == kWordStrictNs;
+}
+
+}  // namespace lx::docx

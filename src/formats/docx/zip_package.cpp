@@ -1,0 +1,136 @@
+#include "formats/docx/zip_package.h"
+
+#include <zip.h>
+
+#include <QDir>
+#include <QFile>
+#include <QUrl>
+#include <memory>
+
+#include "common/errors.h"
+
+namespace lx::docx {
+
+namespace {
+
+QByteArray native_path(const QString& path) {
+#ifdef _WIN32
+    return path.toUtf8();  // libzip takes UTF-8 names on Windows
+#else
+    return QFile::encodeName(path);
+#endif
+}
+
+// An OLE compound file: what Word makes of an encrypted DOCX, and the legacy .doc format.
+bool is_compound_file(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    return f.read(8) == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+}
+
+QString open_error_text(const QString& path, int code) {
+    const QString file = QDir::toNativeSeparators(path);
+    switch (code) {
+        case ZIP_ER_NOENT:
+            return QStringLiteral("文件不存在：%1").arg(file);
+        case ZIP_ER_OPEN:
+        case ZIP_ER_READ:
+            return QStringLiteral("无法打开文件：%1").arg(file);
+        case ZIP_ER_NOZIP:
+            if (is_compound_file(path)) {
+                return QStringLiteral("不是 DOCX 文件（文件已加密，或是旧版 .doc 格式）：%1")
+                    .arg(file);
+            }
+            return QStringLiteral("不是 DOCX 文件（不是 ZIP 压缩包）：%1").arg(file);
+        default: {
+            zip_error_t err;
+            zip_error_init_with_code(&err, code);
+            const QString reason = QString::fromUtf8(zip_error_strerror(&err));
+            zip_error_fini(&err);
+            return QStringLiteral("DOCX 文件已损坏（%1）：%2").arg(reason, file);
+        }
+    }
+}
+
+QString entry_name(const QString& part_name) {
+    return part_name.startsWith(u'/') ? part_name.mid(1) : part_name;
+}
+
+struct FileCloser {
+    void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+
+}  // namespace
+
+ZipPackage::ZipPackage(const QString& path, qint64 max_part_size) : max_part_size_(max_part_size) {
+    int code = 0;
+    zip_ = zip_open(native_path(path).constData(), ZIP_RDONLY, &code);
+    if (zip_ == nullptr) throw Error(open_error_text(path, code));
+}
+
+ZipPackage::~ZipPackage() {
+    if (zip_ != nullptr) zip_discard(zip_);
+}
+
+qint64 ZipPackage::find_entry(const QString& part_name) const {
+    const QString name = entry_name(part_name);
+    QList<QByteArray> candidates{name.toUtf8()};
+    if (name.contains(u'%')) candidates.append(QUrl::fromPercentEncoding(name.toUtf8()).toUtf8());
+    for (zip_flags_t flags : {zip_flags_t(0), zip_flags_t(ZIP_FL_NOCASE)}) {
+        for (const QByteArray& c : candidates) {
+            const zip_int64_t index = zip_name_locate(zip_, c.constData(), flags);
+            if (index >= 0) return index;
+        }
+    }
+    return -1;
+}
+
+bool ZipPackage::has_part(const QString& part_name) const {
+    return find_entry(part_name) >= 0;
+}
+
+QByteArray ZipPackage::read_part(const QString& part_name) const {
+    const QString name = entry_name(part_name);
+    const qint64 index = find_entry(part_name);
+    if (index < 0) throw Error(QStringLiteral("DOCX 文件已损坏：缺少部件 %1").arg(name));
+
+    const QString too_big = QStringLiteral(
+                                "DOCX 文件中的部件 %1 解压后超过 %2 MiB，拒绝读取"
+                                "（文件已损坏或是恶意构造的）")
+                                .arg(name)
+                                .arg(max_part_size_ >> 20);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(zip_, zip_uint64_t(index), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
+        st.size > zip_uint64_t(max_part_size_)) {
+        throw Error(too_big);
+    }
+
+    std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(zip_, zip_uint64_t(index), 0));
+    if (!file) {
+        const int code = zip_error_code_zip(zip_get_error(zip_));
+        if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD) {
+            throw Error(QStringLiteral("DOCX 文件中的部件 %1 已加密，无法读取").arg(name));
+        }
+        throw Error(QStringLiteral("无法读取 DOCX 文件中的部件 %1（%2）")
+                        .arg(name, QString::fromUtf8(zip_strerror(zip_))));
+    }
+
+    // The declared size may lie, so the bound is also kept while unpacking.
+    QByteArray out;
+    if (st.valid & ZIP_STAT_SIZE) out.reserve(qsizetype(st.size));
+    char buffer[1 << 16];
+    for (;;) {
+        const zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            throw Error(QStringLiteral("DOCX 文件已损坏：无法解压部件 %1（%2）")
+                            .arg(name, QString::fromUtf8(zip_file_strerror(file.get()))));
+        }
+        if (n == 0) break;
+        if (out.size() + n > max_part_size_) throw Error(too_big);
+        out.append(buffer, qsizetype(n));
+    }
+    return out;
+}
+
+}  // namespace lx::docx

@@ -1,0 +1,70 @@
+// The written package checked against the ECMA-376 transitional schemas (RELAX NG with jing,
+// the packaging XML Schemas with xmllint), when those tools are installed.
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include "common/process.h"
+#include "formats/docx.h"
+#include "formats/docx/zip_package.h"
+#include "support/test_support.h"
+
+using namespace lx;
+
+namespace {
+
+QString schema(const QString& relative) {
+    return QDir(QStringLiteral(LX_SCHEMA_DIR)).filePath(relative);
+}
+
+void check(const QString& program, const QStringList& args) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    ProcessResult r = run_process(program, args);
+    EXPECT_TRUE(r.started);
+    EXPECT_EQ(r.exit_code, 0) << r.std_out.toStdString() << r.std_err.toStdString();
+}
+
+}  // namespace
+
+TEST(DocxSchema, WrittenPackageIsValid) {
+    if (!QDir(schema("rnc")).exists()) GTEST_SKIP() << "schemas not present";
+    const bool jing = lx::test::have_tool("jing");
+    const bool xmllint = lx::test::have_tool("xmllint");
+    if (!jing && !xmllint) GTEST_SKIP() << "neither jing nor xmllint installed";
+
+    QTemporaryDir tmp;
+    const QString docx = tmp.filePath("out.docx");
+    write_docx_file(docx, QStringLiteral("  第一行\t制表 <&>\n\n\x01最后一行  \n"));
+    const docx::ZipPackage package(docx);
+    auto unpack = [&](const QString& part) {
+        const QString file = tmp.filePath("unpacked" + part);
+        lx::test::write_file(file, package.read_part(part));
+        return file;
+    };
+
+    if (jing) {
+        const struct {
+            const char* part;
+            const char* rnc;
+        } parts[] = {
+            {"/word/document.xml", "WordprocessingML_Main_Document.rnc"},
+            {"/word/styles.xml", "WordprocessingML_Style_Definitions.rnc"},
+            {"/word/settings.xml", "WordprocessingML_Document_Settings.rnc"},
+            {"/word/fontTable.xml", "WordprocessingML_Font_Table.rnc"},
+            {"/docProps/app.xml", "Shared_Extended_File_Properties.rnc"},
+        };
+        for (const auto& p : parts) {
+            check("jing", {"-c", schema(QStringLiteral("rnc/") + p.rnc), unpack(p.part)});
+        }
+    }
+    if (xmllint) {
+        check("xmllint", {"--noout", "--schema", schema("opc/opc-contentTypes.xsd"),
+                          unpack("/[Content_Types].xml")});
+        for (const char* rels : {"/_rels/.rels", "/word/_rels/document.xml.rels"}) {
+            check("xmllint",
+                  {"--noout", "--schema", schema("opc/opc-relationships.xsd"), unpack(rels)});
+        }
+        // Core properties import Dublin Core schemas from the web: check well-formedness only.
+        check("xmllint", {"--noout", unpack("/docProps/core.xml")});
+    }
+}

@@ -1,0 +1,119 @@
+#include "formats/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "common/errors.h"
+#include "support/test_support.h"
+
+using namespace lx;
+using lx::test::read_file;
+using lx::test::write_file;
+
+TEST(WriteTextFile, WritesUtf8BytesExactlyWithoutBomOrTranslation) {
+    QTemporaryDir tmp;
+    struct Case {
+        const char* name;
+        QString text;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"empty", QString(), QByteArray()},
+        {"crlf", QStringLiteral("a\r\nb\r\n"), QByteArray("a\r\nb\r\n")},
+        {"chinese", QStringLiteral("中文\n"), QByteArray("\xe4\xb8\xad\xe6\x96\x87\n")},
+        {"bom in text stays", QStringLiteral("\uFEFFx"), QByteArray("\xef\xbb\xbfx")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = tmp.filePath(QString::fromUtf8(c.name) + ".txt");
+        write_text_file(path, c.text);
+        EXPECT_TRUE(QFile::exists(path));
+        EXPECT_EQ(read_file(path), c.bytes);
+    }
+}
+
+TEST(WriteTextFile, CreatesMissingFoldersAndTruncatesAnExistingFile) {
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath("a/b/输出.txt");
+    write_text_file(path, QStringLiteral("a much longer first text"));
+    write_text_file(path, QStringLiteral("short"));
+    EXPECT_EQ(read_file(path), QByteArray("short"));
+}
+
+TEST(WriteTextFile, PathWithoutFolderGoesToTheCurrentFolder) {
+    QTemporaryDir tmp;
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(tmp.path());
+    write_text_file(QStringLiteral("plain.txt"), QStringLiteral("x"));
+    QDir::setCurrent(old);
+    EXPECT_EQ(read_file(tmp.filePath("plain.txt")), QByteArray("x"));
+}
+
+TEST(WriteTextFile, FailuresRaiseReadableErrors) {
+    QTemporaryDir tmp;
+    write_file(tmp.filePath("file"), "x");
+    // The folder part is an existing file, and the target is an existing folder.
+    for (const QString& path : {tmp.filePath("file/sub/out.txt"), tmp.path()}) {
+        SCOPED_TRACE(path.toStdString());
+        try {
+            write_text_file(path, QStringLiteral("x"));
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_FALSE(e.message().isEmpty());
+        }
+    }
+}
+
+TEST(ReadTextSource, DecodesUtf8DroppingInvalidBytesAndKeepingTheBom) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+    };
+    const Case cases[] = {
+        {"empty", QByteArray(), QString()},
+        {"bom kept",
+         QByteArray("\xef\xbb\xbf"
+                    "abc"),
+         QStringLiteral("\uFEFFabc")},
+        {"chinese and crlf", QByteArray("\xe4\xb8\xad\r\n\xe6\x96\x87"),
+         QStringLiteral("中\r\n文")},
+        {"astral", QByteArray("\xf0\x9f\x98\x80"), QStringLiteral("\U0001F600")},
+        {"gbk bytes dropped", QByteArray("a\xd6\xd0z"), QStringLiteral("az")},
+        {"truncated sequence", QByteArray("a\xe4\xb8"), QStringLiteral("a")},
+        {"lone continuation",
+         QByteArray("a\x80\xbf"
+                    "b"),
+         QStringLiteral("ab")},
+        {"overlong slash",
+         QByteArray("a\xc0\xaf"
+                    "b"),
+         QStringLiteral("ab")},
+        {"encoded surrogate",
+         QByteArray("a\xed\xa0\x80"
+                    "b"),
+         QStringLiteral("ab")},
+        {"above U+10FFFF",
+         QByteArray("a\xf4\x90\x80\x80"
+                    "b"),
+         QStringLiteral("ab")},
+        {"nul kept", QByteArray("a\0b", 3), QString(QStringLiteral("a") + QChar(0) + "b")},
+    };
+    QTemporaryDir tmp;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = tmp.filePath(QString::fromUtf8(c.name));
+        write_file(path, c.bytes);
+        EXPECT_EQ(read_text_source(path), c.text);
+    }
+}
+
+TEST(ReadTextSource, UnreadableSourceRaisesAnError) {
+    QTemporaryDir tmp;
+    for (const QString& path : {tmp.filePath("missing.txt"), tmp.path()}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_THROW(read_text_source(path), Error);
+    }
+}
