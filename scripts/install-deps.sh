@@ -20,11 +20,19 @@ RUNTIME_PKGS=(
 TEST_PKGS=(
   libreoffice-writer-nogui jing libxml2-utils qpdf mupdf-tools imagemagick
 )
+# Only for the comparisons in bench/ and the screenshots script.
+BENCH_PKGS=(
+  pandoc hyperfine xdotool
+)
 
 want=("${BUILD_PKGS[@]}" "${RUNTIME_PKGS[@]}")
-if [ "${1:-}" = "--with-tests" ]; then
-  want+=("${TEST_PKGS[@]}")
-fi
+for arg in "$@"; do
+  case "$arg" in
+    --with-tests) want+=("${TEST_PKGS[@]}") ;;
+    --with-bench) want+=("${TEST_PKGS[@]}" "${BENCH_PKGS[@]}") ;;
+    *) echo "usage: $0 [--with-tests] [--with-bench]" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${want[@]}"; do
