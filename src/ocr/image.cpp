@@ -23,7 +23,7 @@ void leptonica_message(const char* msg) {
     }
 }
 
-// Collects Leptonica's messages while it lives; last() is the outermost failure.
+// Collects Leptonica's messages on this thread while it lives.
 class MessageCapture {
 public:
     MessageCapture() {
@@ -36,14 +36,33 @@ public:
     MessageCapture(const MessageCapture&) = delete;
     MessageCapture& operator=(const MessageCapture&) = delete;
 
-    QString last(const QString& fallback) const {
-        return messages_.isEmpty() ? fallback : messages_.last();
+    // The first message names the innermost cause ("cannot read compressed BMP files"); the
+    // callers above it only add "no pix returned".
+    QString first(const QString& fallback) const {
+        return messages_.isEmpty() ? fallback : messages_.first();
     }
 
 private:
     QStringList messages_;
     QStringList* previous_ = nullptr;
 };
+
+// Leptonica writes a pHYs chunk even for an image without a resolution (as 0 dots per metre);
+// the chunk is taken out, so that a file without a resolution really has none.
+QByteArray without_phys_chunk(const QByteArray& png) {
+    constexpr qsizetype kSignature = 8;
+    QByteArray out = png.left(kSignature);
+    qsizetype at = kSignature;
+    while (at + 12 <= png.size()) {
+        const auto* p = reinterpret_cast<const uchar*>(png.constData() + at);
+        const qsizetype length = (qsizetype(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+        const qsizetype chunk = 12 + length;                    // length, type, data, CRC
+        if (length < 0 || at + chunk > png.size()) return png;  // not what we wrote: keep it
+        if (png.mid(at + 4, 4) != "pHYs") out += png.mid(at, chunk);
+        at += chunk;
+    }
+    return at == png.size() ? out : png;
+}
 
 }  // namespace
 
@@ -65,7 +84,7 @@ Image Image::decode(const QByteArray& bytes) {
     }
     if (pix == nullptr) {
         throw Error(QStringLiteral("无法读取图片：%1")
-                        .arg(capture.last(QStringLiteral("empty or unknown image data"))));
+                        .arg(capture.first(QStringLiteral("empty or unknown image data"))));
     }
     return Image(pix);
 }
@@ -123,7 +142,7 @@ Image Image::converted_to_rgb() const {
         rgb = pixConvertTo32(pix_);
     }
     if (rgb == nullptr) {
-        throw Error(capture.last(QStringLiteral("cannot convert a %1 image to RGB").arg(mode())));
+        throw Error(capture.first(QStringLiteral("cannot convert a %1 image to RGB").arg(mode())));
     }
     pixSetSpp(rgb, 3);
     return Image(rgb);
@@ -131,21 +150,16 @@ Image Image::converted_to_rgb() const {
 
 QByteArray Image::png_bytes() const {
     MessageCapture capture;
-    // The resolution is left out of the file; it is cleared for the write and put back.
-    const l_int32 xres = pixGetXRes(pix_);
-    const l_int32 yres = pixGetYRes(pix_);
-    pixSetResolution(pix_, 0, 0);
     l_uint8* data = nullptr;
     size_t size = 0;
     const l_ok failed = pixWriteMemPng(&data, &size, pix_, 0.0f);
-    pixSetResolution(pix_, xres, yres);
     if (failed || data == nullptr) {
         lept_free(data);
-        throw Error(capture.last(QStringLiteral("cannot encode the image as PNG")));
+        throw Error(capture.first(QStringLiteral("cannot encode the image as PNG")));
     }
-    QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     lept_free(data);
-    return bytes;
+    return without_phys_chunk(bytes);
 }
 
 void Image::save_png(const QString& path) const {

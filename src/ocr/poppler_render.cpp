@@ -40,8 +40,14 @@ QString not_runnable_message(const QString& program, const QString& why) {
         .arg(program, why);
 }
 
-// The page count from pdfinfo, or nothing when pdfinfo cannot tell.
-std::optional<int> page_count(const QString& pdf_path, const std::optional<QString>& poppler_bin) {
+// The page count for a run that ended with status 99: from pdftoppm's own complaint about
+// the page range ("... can not be after the last page (N)."), else from pdfinfo.
+std::optional<int> page_count(const QString& pdf_path, const std::optional<QString>& poppler_bin,
+                              const QByteArray& std_err) {
+    static const QRegularExpression range(QStringLiteral("last page \\((\\d+)\\)"));
+    const QRegularExpressionMatch said = range.match(QString::fromUtf8(std_err));
+    if (said.hasMatch()) return said.captured(1).toInt();
+
     const ProcessResult run =
         run_process(poppler_program(poppler_bin, QStringLiteral("pdfinfo")), {pdf_path});
     if (!run.started || run.crashed || run.exit_code != 0) return std::nullopt;
@@ -83,9 +89,8 @@ QStringList render_pdf_page_to_png(const QString& pdf_path, int dpi, int page,
     }
     const QString detail = last_line(run.std_err);
     if (!run.crashed && run.exit_code == kOtherError) {
-        // Asked only once per document, after its last page: a page range past the end is
-        // one of several failures that share this status.
-        const std::optional<int> pages = page_count(pdf_path, poppler_bin);
+        // A page range past the end is one of several failures that share this status.
+        const std::optional<int> pages = page_count(pdf_path, poppler_bin, run.std_err);
         if (pages && page > *pages) return {};
     }
     if (!run.crashed && run.exit_code == kOpenFailed) {

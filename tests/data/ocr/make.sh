@@ -16,7 +16,7 @@ convert -size 260x60 xc:white -font "$FONT" -fill black -pointsize 30 \
   -annotate +12+42 'OCR TEST 42' -strip "$T/base.png"
 convert "$T/base.png" -strip PNG24:format.png
 convert "$T/base.png" -strip -quality 92 format.jpg
-convert "$T/base.png" -strip BMP3:format.bmp
+convert "$T/base.png" -strip -type TrueColor BMP3:format.bmp
 convert "$T/base.png" -strip -compress lzw format.tif
 convert "$T/base.png" -strip -quality 90 format.webp
 
@@ -53,7 +53,7 @@ make_scanned_pdf() {  # out.pdf page1.jpg page2.jpg ...
     obj=$((obj + 3))
   done
   printf 'trailer << /Root 1 0 R /Size %d >>\n%%%%EOF\n' "$obj" >> "$raw"
-  qpdf --warning-exit-0 "$raw" "$out" 2>/dev/null  # warns of the missing table it rebuilds
+  qpdf --deterministic-id --warning-exit-0 "$raw" "$out" 2>/dev/null  # warns of the missing table it rebuilds
 }
 
 # Three pages (6 x 2 inches) with a blank middle page, and one tiny page (1 x 0.5 inch).
@@ -69,4 +69,4 @@ line_page "$T/tiny.jpg" 100 50 30 10 38 'A1'
 make_scanned_pdf tiny.pdf "$T/tiny.jpg"
 
 # A PDF without pages.
-qpdf --empty no_pages.pdf
+qpdf --deterministic-id --empty no_pages.pdf
