@@ -34,6 +34,7 @@ MupdfPageRenderer::MupdfPageRenderer(const QString& pdf_path) : path_(pdf_path) 
     volatile int needs_password = 0;
     QString failure;
     fz_try(ctx_) {
+        fz_register_document_handlers(ctx_);
         stream = fz_open_file(ctx_, path.constData());
         doc = fz_open_document_with_stream(ctx_, "application/pdf", stream);
         needs_password = fz_needs_password(ctx_, doc);

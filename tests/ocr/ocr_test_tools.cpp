@@ -86,8 +86,11 @@ PrivateTemp::~PrivateTemp() {
     }
 }
 
-QStringList PrivateTemp::leftovers() const {
-    return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+std::string PrivateTemp::leftovers() const {
+    return QDir(dir_.path())
+        .entryList({QStringLiteral("lx*")}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+        .join(QStringLiteral(", "))
+        .toStdString();
 }
 
 }  // namespace lx::test

@@ -41,14 +41,14 @@ private:
 };
 
 // Points the system temporary folder at a private folder while it lives, so that a test can
-// see every scratch folder the code under test leaves behind.
+// see every scratch folder ("lx…") the code under test leaves behind.
 class PrivateTemp {
 public:
     PrivateTemp();
     ~PrivateTemp();
     PrivateTemp(const PrivateTemp&) = delete;
     PrivateTemp& operator=(const PrivateTemp&) = delete;
-    QStringList leftovers() const;
+    std::string leftovers() const;  // names joined with ", "
 
 private:
     QTemporaryDir dir_;

@@ -151,7 +151,7 @@ TEST(RunTesseract, FailsForAMissingProgramOrInputWithoutLeavingFiles) {
                                               QStringLiteral("eng"));
                     }).startsWith(QStringLiteral("无法读取图片：")));
     }
-    EXPECT_EQ(temp.leftovers(), QStringList());
+    EXPECT_EQ(temp.leftovers(), "");
 }
 
 TEST(RunTesseract, EveryEntryNeedsTesseract) {
