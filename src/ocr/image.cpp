@@ -1,0 +1,174 @@
+#include "ocr/image.h"
+
+#include <leptonica/allheaders.h>
+#include <QFile>
+#include <QStringList>
+#include <mutex>
+
+#include "common/errors.h"
+#include "common/text.h"
+
+namespace lx {
+
+namespace {
+
+// Leptonica writes its messages to stderr. They are routed here instead: kept for the error
+// of the current call on this thread, never printed.
+thread_local QStringList* t_messages = nullptr;
+
+void leptonica_message(const char* msg) {
+    if (t_messages != nullptr && msg != nullptr) {
+        const QString line = trim_ws(QString::fromLocal8Bit(msg));
+        if (!line.isEmpty()) t_messages->append(line);
+    }
+}
+
+// Collects Leptonica's messages on this thread while it lives.
+class MessageCapture {
+public:
+    MessageCapture() {
+        static std::once_flag once;
+        std::call_once(once, [] { leptSetStderrHandler(leptonica_message); });
+        previous_ = t_messages;
+        t_messages = &messages_;
+    }
+    ~MessageCapture() { t_messages = previous_; }
+    MessageCapture(const MessageCapture&) = delete;
+    MessageCapture& operator=(const MessageCapture&) = delete;
+
+    // The first message names the innermost cause ("cannot read compressed BMP files"); the
+    // callers above it only add "no pix returned".
+    QString first(const QString& fallback) const {
+        return messages_.isEmpty() ? fallback : messages_.first();
+    }
+
+private:
+    QStringList messages_;
+    QStringList* previous_ = nullptr;
+};
+
+// Leptonica writes a pHYs chunk even for an image without a resolution (as 0 dots per metre);
+// the chunk is taken out, so that a file without a resolution really has none.
+QByteArray without_phys_chunk(const QByteArray& png) {
+    constexpr qsizetype kSignature = 8;
+    QByteArray out = png.left(kSignature);
+    qsizetype at = kSignature;
+    while (at + 12 <= png.size()) {
+        const auto* p = reinterpret_cast<const uchar*>(png.constData() + at);
+        const qsizetype length = (qsizetype(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+        const qsizetype chunk = 12 + length;                    // length, type, data, CRC
+        if (length < 0 || at + chunk > png.size()) return png;  // not what we wrote: keep it
+        if (png.mid(at + 4, 4) != "pHYs") out += png.mid(at, chunk);
+        at += chunk;
+    }
+    return at == png.size() ? out : png;
+}
+
+}  // namespace
+
+Image Image::open_file(const QString& path) {
+    // Read through Qt rather than Leptonica's fopen, which cannot take every path on Windows.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw Error(QStringLiteral("无法读取图片：%1").arg(file.errorString()));
+    }
+    return decode(file.readAll());
+}
+
+Image Image::decode(const QByteArray& bytes) {
+    MessageCapture capture;
+    Pix* pix = nullptr;
+    if (!bytes.isEmpty()) {
+        pix = pixReadMem(reinterpret_cast<const l_uint8*>(bytes.constData()),
+                         static_cast<size_t>(bytes.size()));
+    }
+    if (pix == nullptr) {
+        throw Error(QStringLiteral("无法读取图片：%1")
+                        .arg(capture.first(QStringLiteral("empty or unknown image data"))));
+    }
+    return Image(pix);
+}
+
+Image::Image(Image&& other) noexcept : pix_(other.pix_) {
+    other.pix_ = nullptr;
+}
+
+Image& Image::operator=(Image&& other) noexcept {
+    if (this != &other) {
+        pixDestroy(&pix_);
+        pix_ = other.pix_;
+        other.pix_ = nullptr;
+    }
+    return *this;
+}
+
+Image::~Image() {
+    pixDestroy(&pix_);
+}
+
+int Image::width() const {
+    return pixGetWidth(pix_);
+}
+int Image::height() const {
+    return pixGetHeight(pix_);
+}
+
+QString Image::mode() const {
+    if (pixGetColormap(pix_) != nullptr) return QStringLiteral("P");
+    switch (pixGetDepth(pix_)) {
+        case 1:
+            return QStringLiteral("1");
+        case 2:
+            return QStringLiteral("L;2");
+        case 4:
+            return QStringLiteral("L;4");
+        case 8:
+            return QStringLiteral("L");
+        case 16:
+            return QStringLiteral("I;16");
+        case 32:
+            return pixGetSpp(pix_) == 4 ? QStringLiteral("RGBA") : QStringLiteral("RGB");
+        default:
+            return QStringLiteral("depth %1").arg(pixGetDepth(pix_));
+    }
+}
+
+Image Image::converted_to_rgb() const {
+    MessageCapture capture;
+    Pix* rgb = nullptr;
+    if (pixGetDepth(pix_) == 32 && pixGetSpp(pix_) == 4) {
+        rgb = pixAlphaBlendUniform(pix_, 0xffffff00);
+    } else {
+        rgb = pixConvertTo32(pix_);
+    }
+    if (rgb == nullptr) {
+        throw Error(capture.first(QStringLiteral("cannot convert a %1 image to RGB").arg(mode())));
+    }
+    pixSetSpp(rgb, 3);
+    return Image(rgb);
+}
+
+QByteArray Image::png_bytes() const {
+    MessageCapture capture;
+    l_uint8* data = nullptr;
+    size_t size = 0;
+    const l_ok failed = pixWriteMemPng(&data, &size, pix_, 0.0f);
+    if (failed || data == nullptr) {
+        lept_free(data);
+        throw Error(capture.first(QStringLiteral("cannot encode the image as PNG")));
+    }
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    lept_free(data);
+    return without_phys_chunk(bytes);
+}
+
+void Image::save_png(const QString& path) const {
+    const QByteArray bytes = png_bytes();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes) != bytes.size() || !file.flush()) {
+        throw Error(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    }
+}
+
+}  // namespace lx

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace lx {
+
+// Renders page `page` (1-based) of a PDF as a PNG file at `dpi` into `output_folder` with
+// Poppler's pdftoppm, taken from `poppler_bin` when given and from the search path
+// otherwise. Returns the path of the image written, or an empty list when the page is past
+// the document's last page. A PDF that cannot be read, or a pdftoppm that cannot be run,
+// throws lx::Error.
+QStringList render_pdf_page_to_png(const QString& pdf_path, int dpi, int page,
+                                   const QString& output_folder,
+                                   const std::optional<QString>& poppler_bin);
+
+}  // namespace lx

@@ -1,0 +1,122 @@
+#include "ocr/tesseract_runner.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include "common/errors.h"
+#include "common/process.h"
+#include "common/scratch_dir.h"
+#include "common/startup_values.h"
+#include "common/text.h"
+#include "ocr/image.h"
+#include "ocr/ocr_language.h"
+#include "ocr/text_decoding.h"
+
+namespace lx {
+
+namespace {
+
+void require_tesseract() {
+    if (!TESSERACT_CMD) throw Error(tesseract_missing_message());
+}
+
+// A plain copy first, with the source's times; when that fails for any reason (a file
+// system without times, an odd source), the bytes are copied by hand.
+void copy_input(const QString& from, const QString& to) {
+    if (QFile::copy(from, to)) {
+        QFile copied(to);
+        const QFileInfo source(from);
+        if (copied.open(QIODevice::ReadWrite) &&
+            copied.setFileTime(source.lastModified(), QFileDevice::FileModificationTime) &&
+            copied.setFileTime(source.lastRead(), QFileDevice::FileAccessTime)) {
+            return;
+        }
+        copied.close();
+        QFile::remove(to);
+    }
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly)) {
+        throw Error(QStringLiteral("%1: %2").arg(from, in.errorString()));
+    }
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+        throw Error(QStringLiteral("%1: %2").arg(from, in.errorString()));
+    }
+    QFile out(to);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() ||
+        !out.flush()) {
+        throw Error(QStringLiteral("%1: %2").arg(to, out.errorString()));
+    }
+}
+
+}  // namespace
+
+QString tesseract_missing_message() {
+    return QStringLiteral(
+        "未找到 Tesseract。请将 Tesseract-OCR 文件夹放在程序同目录，或设置环境变量 "
+        "TESSERACT_CMD。");
+}
+
+QString _run_tesseract(const QString& input_image_path, const QString& lang,
+                       std::optional<int> dpi) {
+    require_tesseract();
+    const QString language = lang.isEmpty() ? kDefaultOcrLang : lang;
+    const bool with_dpi = dpi.has_value() && *dpi != 0;
+
+    ScratchDir scratch(QStringLiteral("lx_tess"));
+    const QString in_png = scratch.file_path(QStringLiteral("in.png"));
+    const QString out_base = scratch.file_path(QStringLiteral("out"));
+    copy_input(input_image_path, in_png);
+
+    QStringList args{in_png, out_base, QStringLiteral("-l"), language};
+    if (TESSDATA_DIR) args << QStringLiteral("--tessdata-dir") << *TESSDATA_DIR;
+    if (with_dpi) args << QStringLiteral("--dpi") << QString::number(*dpi);
+
+    ProcessOptions options;
+    options.env_defaults.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    const ProcessResult run = run_process(*TESSERACT_CMD, args, options);
+    if (!run.started) throw Error(run.error);
+
+    // A child killed by a signal reports the signal's number; it is shown negated so that it
+    // is never mistaken for a success or an ordinary exit status.
+    const int status = run.crashed ? -qAbs(run.exit_code == 0 ? 1 : run.exit_code) : run.exit_code;
+    if (status != 0) {
+        const QByteArray& raw = run.std_err.isEmpty() ? run.std_out : run.std_err;
+        const QString message = trim_ws(_decode_bytes_fallback(raw));
+        if (!message.isEmpty()) throw Error(message);
+        throw Error(QStringLiteral("tesseract 失败（code=%1）").arg(status));
+    }
+
+    QFile out(out_base + QStringLiteral(".txt"));
+    if (!out.exists()) throw Error(QStringLiteral("tesseract 未生成输出文本"));
+    if (!out.open(QIODevice::ReadOnly)) {
+        throw Error(QStringLiteral("%1: %2").arg(out.fileName(), out.errorString()));
+    }
+    return trim_ws(_decode_bytes_fallback(out.readAll()));
+}
+
+QString _run_tesseract_on_image(const Image& img, const QString& lang, std::optional<int> dpi) {
+    require_tesseract();
+    ScratchDir scratch(QStringLiteral("lx_tessimg"));
+    const QString in_png = scratch.file_path(QStringLiteral("in.png"));
+    try {
+        const QString mode = img.mode();
+        if (mode == QLatin1String("RGB") || mode == QLatin1String("L")) {
+            img.save_png(in_png);
+        } else {
+            img.converted_to_rgb().save_png(in_png);
+        }
+    } catch (const Error& e) {
+        throw Error(QStringLiteral("图片保存为临时文件失败：%1").arg(e.message()));
+    }
+    return _run_tesseract(in_png, lang, dpi);
+}
+
+QString ocr_image_to_text(const QString& image_path, const QString& lang) {
+    require_tesseract();
+    const Image img = Image::open_file(image_path);
+    return trim_ws(_run_tesseract_on_image(img, lang));
+}
+
+}  // namespace lx

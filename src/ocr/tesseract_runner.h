@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace lx {
+
+class Image;
+
+// The message for every OCR call made while Tesseract was not found at start-up.
+QString tesseract_missing_message();
+
+// Runs Tesseract once on a copy of the image file, in a scratch folder of its own, and
+// returns the text it wrote, decoded and trimmed. An empty or absent `lang` means
+// "chi_sim+eng"; a `dpi` of 0 or absent gives Tesseract no "--dpi". The child runs with
+// OMP_THREAD_LIMIT=1 unless the user's environment sets it: Tesseract's own threads make it
+// several times slower on small machines, and pages are done one at a time anyway.
+QString _run_tesseract(const QString& input_image_path, const QString& lang,
+                       std::optional<int> dpi = std::nullopt);
+
+// Saves an image in memory as PNG ("RGB" and "L" unchanged, every other mode converted to
+// "RGB" first) and runs _run_tesseract on it.
+QString _run_tesseract_on_image(const Image& img, const QString& lang,
+                                std::optional<int> dpi = std::nullopt);
+
+// Opens an image file and recognises it, without a resolution.
+QString ocr_image_to_text(const QString& image_path, const QString& lang);
+
+}  // namespace lx

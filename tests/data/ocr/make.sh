@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Remakes the OCR fixtures in this folder with ImageMagick and qpdf.
+# Text images are rendered with the WenQuanYi Zen Hei font (fonts-wqy-zenhei).
+set -euo pipefail
+cd "$(dirname "$0")"
+FONT=/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc
+T=$(mktemp -d); trap 'rm -rf "$T"' EXIT
+
+# Chinese and English on one image, for chi_sim+eng.
+convert -size 560x130 xc:white -font "$FONT" -fill black -pointsize 34 \
+  -annotate +20+50 '光学字符识别测试' -annotate +20+105 'Hello OCR World' \
+  -strip PNG24:zh_en.png
+
+# One English line in the five file formats.
+convert -size 260x60 xc:white -font "$FONT" -fill black -pointsize 30 \
+  -annotate +12+42 'OCR TEST 42' -strip "$T/base.png"
+convert "$T/base.png" -strip PNG24:format.png
+convert "$T/base.png" -strip -quality 92 format.jpg
+convert "$T/base.png" -strip -type TrueColor BMP3:format.bmp
+convert "$T/base.png" -strip -compress lzw format.tif
+convert "$T/base.png" -strip -quality 90 format.webp
+
+# The same line in other pixel modes.
+convert "$T/base.png" -strip -type Grayscale -depth 8 PNG8:"$T/g.png"
+convert "$T/base.png" -strip -colorspace Gray -depth 8 -define png:color-type=0 mode_l.png
+convert "$T/base.png" -strip -fuzz 10% -transparent white PNG32:mode_rgba.png
+convert "$T/base.png" -strip -colors 16 PNG8:mode_p.png
+convert "$T/base.png" -strip -monochrome mode_1.png
+convert "$T/base.png" -strip -colorspace Gray -depth 16 mode_16.tif
+convert "$T/base.png" -strip -colorspace CMYK -quality 92 mode_cmyk.jpg
+
+# Scanned PDFs: grey JPEG page images at 100 DPI wrapped in a bare PDF by hand (below), which
+# qpdf then rewrites into a proper file with a cross-reference table. ImageMagick's PDF writer
+# is disabled by Debian's security policy, and this is how scanners store pages anyway.
+make_scanned_pdf() {  # out.pdf page1.jpg page2.jpg ...
+  local out=$1; shift
+  local raw="$T/raw.pdf" n=$# kids="" obj i=0
+  printf '%%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n' > "$raw"
+  for ((i = 0; i < n; i++)); do kids="$kids $((3 + 3 * i)) 0 R"; done
+  printf '2 0 obj << /Type /Pages /Kids [%s ] /Count %d >> endobj\n' "$kids" "$n" >> "$raw"
+  obj=3
+  for img in "$@"; do
+    read -r w h < <(identify -format '%w %h\n' "$img")
+    local pw=$((w * 72 / 100)) ph=$((h * 72 / 100))
+    local content="q $pw 0 0 $ph 0 0 cm /Im0 Do Q"
+    printf '%d 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 %d %d] /Contents %d 0 R /Resources << /XObject << /Im0 %d 0 R >> >> >> endobj\n' \
+      "$obj" "$pw" "$ph" $((obj + 1)) $((obj + 2)) >> "$raw"
+    printf '%d 0 obj << /Length %d >> stream\n%s\nendstream endobj\n' $((obj + 1)) "${#content}" "$content" >> "$raw"
+    printf '%d 0 obj << /Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode /Length %d >> stream\n' \
+      $((obj + 2)) "$w" "$h" "$(stat -c %s "$img")" >> "$raw"
+    cat "$img" >> "$raw"
+    printf '\nendstream endobj\n' >> "$raw"
+    obj=$((obj + 3))
+  done
+  printf 'trailer << /Root 1 0 R /Size %d >>\n%%%%EOF\n' "$obj" >> "$raw"
+  qpdf --deterministic-id --warning-exit-0 "$raw" "$out" 2>/dev/null  # warns of the missing table it rebuilds
+}
+
+# Three pages (6 x 2 inches) with a blank middle page, and one tiny page (1 x 0.5 inch).
+line_page() {  # out.jpg width height pointsize x y text
+  convert -size "$2x$3" xc:white -font "$FONT" -fill black -pointsize "$4" \
+    -annotate "+$5+$6" "$7" -colorspace Gray -strip -quality 90 "$1"
+}
+line_page "$T/p1.jpg" 600 200 40 30 120 'FIRST PAGE ALPHA'
+convert -size 600x200 xc:white -colorspace Gray -strip -quality 90 "$T/p2.jpg"
+line_page "$T/p3.jpg" 600 200 40 30 120 'THIRD PAGE GAMMA'
+make_scanned_pdf scan3.pdf "$T/p1.jpg" "$T/p2.jpg" "$T/p3.jpg"
+line_page "$T/tiny.jpg" 100 50 30 10 38 'A1'
+make_scanned_pdf tiny.pdf "$T/tiny.jpg"
+
+# A PDF without pages.
+qpdf --deterministic-id --empty no_pages.pdf

@@ -1,0 +1,96 @@
+#include "ocr/ocr_test_tools.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+
+#include "common/startup_values.h"
+#include "support/test_support.h"
+
+namespace lx::test {
+
+ToolValues::ToolValues(std::optional<QString> tesseract, std::optional<QString> tessdata,
+                       std::optional<QString> poppler)
+    : old_tesseract_(TESSERACT_CMD), old_tessdata_(TESSDATA_DIR), old_poppler_(POPLER_BIN) {
+    TESSERACT_CMD = std::move(tesseract);
+    TESSDATA_DIR = std::move(tessdata);
+    POPLER_BIN = std::move(poppler);
+}
+
+ToolValues::~ToolValues() {
+    TESSERACT_CMD = old_tesseract_;
+    TESSDATA_DIR = old_tessdata_;
+    POPLER_BIN = old_poppler_;
+}
+
+ToolValues ToolValues::real() {
+    return ToolValues(QStringLiteral("/usr/bin/tesseract"),
+                      QStringLiteral("/usr/share/tesseract-ocr/5/tessdata"),
+                      QStringLiteral("/usr/bin"));
+}
+
+FakeTesseract::FakeTesseract(const QString& body) {
+    const QString script = QStringLiteral(
+                               "#!/bin/sh\n"
+                               "d='%1'\n"
+                               "n=$(cat \"$d/calls\" 2>/dev/null || echo 0)\n"
+                               "echo $((n + 1)) > \"$d/calls\"\n"
+                               "printf '%s\\n' \"$@\" > \"$d/args\"\n"
+                               "printf '%s' \"${OMP_THREAD_LIMIT-<unset>}\" > \"$d/omp\"\n"
+                               "dirname \"$1\" > \"$d/scratch\"\n"
+                               "cp \"$1\" \"$d/seen.png\" 2>/dev/null\n")
+                               .arg(dir_.path()) +
+                           body + QLatin1Char('\n');
+    write_file(path(), script.toUtf8());
+    QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QString FakeTesseract::path() const {
+    return dir_.filePath(QStringLiteral("tesseract"));
+}
+
+int FakeTesseract::calls() const {
+    return QString::fromUtf8(read_file(dir_.filePath(QStringLiteral("calls")))).trimmed().toInt();
+}
+
+QStringList FakeTesseract::args() const {
+    QString text = QString::fromUtf8(read_file(dir_.filePath(QStringLiteral("args"))));
+    if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+QString FakeTesseract::omp_thread_limit() const {
+    return QString::fromUtf8(read_file(dir_.filePath(QStringLiteral("omp"))));
+}
+
+QString FakeTesseract::scratch_folder() const {
+    return QString::fromUtf8(read_file(dir_.filePath(QStringLiteral("scratch")))).trimmed();
+}
+
+QString FakeTesseract::seen_image() const {
+    return dir_.filePath(QStringLiteral("seen.png"));
+}
+
+PrivateTemp::PrivateTemp() {
+    had_old_ = qEnvironmentVariableIsSet("TMPDIR");
+    old_ = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(dir_.path()));
+    EXPECT_TRUE(QDir(QDir::tempPath()) == QDir(dir_.path()));
+}
+
+PrivateTemp::~PrivateTemp() {
+    if (had_old_) {
+        qputenv("TMPDIR", old_);
+    } else {
+        qunsetenv("TMPDIR");
+    }
+}
+
+std::string PrivateTemp::leftovers() const {
+    return QDir(dir_.path())
+        .entryList({QStringLiteral("lx*")}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+        .join(QStringLiteral(", "))
+        .toStdString();
+}
+
+}  // namespace lx::test

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <optional>
+
+namespace lx::test {
+
+// Sets the three start-up tool values for one test and puts the old ones back afterwards.
+class ToolValues {
+public:
+    ToolValues(std::optional<QString> tesseract, std::optional<QString> tessdata,
+               std::optional<QString> poppler);
+    ~ToolValues();
+    ToolValues(const ToolValues&) = delete;
+    ToolValues& operator=(const ToolValues&) = delete;
+
+    // Debian's Tesseract, its language data and Poppler in /usr/bin.
+    static ToolValues real();
+
+private:
+    std::optional<QString> old_tesseract_, old_tessdata_, old_poppler_;
+};
+
+// A stand-in for the Tesseract program: a shell script that records each call (its
+// arguments, OMP_THREAD_LIMIT, the folder and a copy of the input image), then runs `body`
+// with "$1" the input image and "$2" the output base.
+class FakeTesseract {
+public:
+    explicit FakeTesseract(const QString& body);
+    QString path() const;
+    int calls() const;
+    QStringList args() const;          // of the last call
+    QString omp_thread_limit() const;  // "<unset>" when the child did not have it
+    QString scratch_folder() const;    // the folder of the input image of the last call
+    QString seen_image() const;        // copy of the last call's input image
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Points the system temporary folder at a private folder while it lives, so that a test can
+// see every scratch folder ("lx…") the code under test leaves behind.
+class PrivateTemp {
+public:
+    PrivateTemp();
+    ~PrivateTemp();
+    PrivateTemp(const PrivateTemp&) = delete;
+    PrivateTemp& operator=(const PrivateTemp&) = delete;
+    std::string leftovers() const;  // names joined with ", "
+
+private:
+    QTemporaryDir dir_;
+    QByteArray old_;
+    bool had_old_ = false;
+};
+
+}  // namespace lx::test

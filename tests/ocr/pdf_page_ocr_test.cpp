@@ -1,0 +1,175 @@
+#include "ocr/pdf_page_ocr.h"
+
+#include <gtest/gtest.h>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "common/errors.h"
+#include "ocr/image.h"
+#include "ocr/ocr_test_tools.h"
+#include "support/test_support.h"
+
+using lx::test::data_path;
+using lx::test::FakeTesseract;
+using lx::test::ToolValues;
+
+namespace {
+
+using OcrFn = QString (*)(const QString&, const QString&, std::optional<int>, const lx::StopFlag*);
+
+struct OcrPath {
+    const char* name;
+    OcrFn run;
+};
+
+const OcrPath kPaths[] = {{"mupdf", &lx::ocr_pdf_by_mupdf}, {"poppler", &lx::ocr_pdf_by_poppler}};
+
+const char kWritesText[] = "printf 'text\\n' > \"$2.txt\"";
+
+QString pdf(const char* name) {
+    return data_path(QStringLiteral("ocr/") + name);
+}
+
+QString error_of(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const lx::Error& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+TEST(PdfPageOcr, EffectiveResolution) {
+    const std::pair<std::optional<int>, int> cases[] = {
+        {std::nullopt, 200}, {0, 200}, {50, 72}, {71, 72}, {72, 72}, {-5, 72}, {600, 600}};
+    for (const auto& [dpi, expected] : cases) {
+        EXPECT_EQ(lx::effective_ocr_dpi(dpi), expected) << dpi.value_or(-999);
+    }
+}
+
+TEST(PdfPageOcr, JoinsNonEmptyPagesWithOneEmptyLine) {
+    EXPECT_EQ(lx::join_page_texts({"a", "", "b", "", ""}), QStringLiteral("a\n\nb"));
+    EXPECT_EQ(lx::join_page_texts({"", ""}), QString());
+}
+
+// Both paths, with the real Tesseract: the blank middle page leaves no trace.
+TEST(PdfPageOcr, ReadsAScannedPdfWithABlankPage) {
+    ToolValues tools = ToolValues::real();
+    for (const OcrPath& path : kPaths) {
+        SCOPED_TRACE(path.name);
+        EXPECT_EQ(path.run(pdf("scan3.pdf"), QStringLiteral("eng"), std::nullopt, nullptr),
+                  QStringLiteral("FIRST PAGE ALPHA\n\nTHIRD PAGE GAMMA"));
+    }
+}
+
+// Pages are rendered at the effective resolution, and Tesseract is told the same one. The
+// page is 1 x 0.5 inch, so the image is R x R/2 pixels.
+TEST(PdfPageOcr, RendersAndTellsTesseractTheEffectiveResolution) {
+    FakeTesseract fake(kWritesText);
+    ToolValues tools(fake.path(), std::nullopt, QStringLiteral("/usr/bin"));
+    const std::pair<std::optional<int>, int> cases[] = {
+        {std::nullopt, 200}, {0, 200}, {50, 72}, {600, 600}};
+    for (const OcrPath& path : kPaths) {
+        for (const auto& [dpi, r] : cases) {
+            SCOPED_TRACE(std::string(path.name) + " " + std::to_string(dpi.value_or(-1)));
+            EXPECT_EQ(path.run(pdf("tiny.pdf"), QStringLiteral("eng"), dpi, nullptr),
+                      QStringLiteral("text"));
+            EXPECT_EQ(fake.args().mid(2), (QStringList{"-l", "eng", "--dpi", QString::number(r)}));
+            const lx::Image seen = lx::Image::open_file(fake.seen_image());
+            EXPECT_EQ(seen.width(), r);
+            EXPECT_EQ(seen.height(), r / 2);
+        }
+    }
+}
+
+TEST(PdfPageOcr, StopFlagSetBeforeTheCall) {
+    FakeTesseract fake(kWritesText);
+    ToolValues tools(fake.path(), std::nullopt, QStringLiteral("/usr/bin"));
+    lx::StopFlag stop;
+    stop.set();
+    for (const OcrPath& path : kPaths) {
+        SCOPED_TRACE(path.name);
+        EXPECT_EQ(path.run(pdf("scan3.pdf"), QStringLiteral("eng"), std::nullopt, &stop),
+                  QString());
+    }
+    EXPECT_EQ(fake.calls(), 0);
+    // MuPDF opens the document before its first test of the flag; Poppler renders nothing.
+    QTemporaryDir tmp;
+    const QString junk = tmp.filePath(QStringLiteral("junk.pdf"));
+    lx::test::write_file(junk, "not a pdf");
+    EXPECT_THROW(lx::ocr_pdf_by_mupdf(junk, QStringLiteral("eng"), 0, &stop), lx::Error);
+    EXPECT_EQ(lx::ocr_pdf_by_poppler(junk, QStringLiteral("eng"), 0, &stop), QString());
+}
+
+TEST(PdfPageOcr, TesseractFailingOnEveryPage) {
+    FakeTesseract fake(QStringLiteral("echo 'page broke' >&2; exit 1"));
+    ToolValues tools(fake.path(), std::nullopt, QStringLiteral("/usr/bin"));
+    EXPECT_EQ(error_of([] { lx::ocr_pdf_by_mupdf(pdf("scan3.pdf"), "eng", 100); }),
+              QStringLiteral("page broke"));
+    EXPECT_EQ(fake.calls(), 1);
+    EXPECT_EQ(lx::ocr_pdf_by_poppler(pdf("scan3.pdf"), "eng", 100), QString());
+    EXPECT_EQ(fake.calls(), 1 + 3);
+}
+
+TEST(PdfPageOcr, APdfWithoutPagesGivesEmptyText) {
+    FakeTesseract fake(kWritesText);
+    ToolValues tools(fake.path(), std::nullopt, QStringLiteral("/usr/bin"));
+    for (const OcrPath& path : kPaths) {
+        SCOPED_TRACE(path.name);
+        EXPECT_EQ(path.run(pdf("no_pages.pdf"), QStringLiteral("eng"), 0, nullptr), QString());
+    }
+    EXPECT_EQ(fake.calls(), 0);
+}
+
+// What is not a readable PDF fails on both paths with a message that says why, and no path
+// leaves a scratch folder or page image behind, whether it succeeded or failed.
+TEST(PdfPageOcr, UnreadablePdfsFailReadablyAndNothingIsLeftBehind) {
+    lx::test::PrivateTemp temp;
+    FakeTesseract fake(kWritesText);
+    ToolValues tools(fake.path(), std::nullopt, QStringLiteral("/usr/bin"));
+    QTemporaryDir tmp;
+    const QString text = tmp.filePath(QStringLiteral("text.pdf"));
+    lx::test::write_file(text, "Plain text with a .pdf name.\n");
+    // The first 200 bytes of a real PDF: readers "repair" it into a document without pages.
+    const QString truncated = tmp.filePath(QStringLiteral("truncated.pdf"));
+    lx::test::write_file(truncated, lx::test::read_file(pdf("scan3.pdf")).left(200));
+    const std::pair<QString, QString> cases[] = {
+        {text, QStringLiteral("不是有效的 PDF 文件")},
+        {lx::test::corpus_path(QStringLiteral("pdf/libreoffice-writer-password.pdf")),
+         QStringLiteral("PDF 文件已加密")},
+        {tmp.filePath(QStringLiteral("missing.pdf")), QStringLiteral("无法打开 PDF 文件")},
+        {truncated, QString()},  // worded by each reader
+    };
+    for (const OcrPath& path : kPaths) {
+        for (const auto& [file, message] : cases) {
+            SCOPED_TRACE(std::string(path.name) + " " + file.toStdString());
+            const QString got = error_of([&] { path.run(file, "eng", 72, nullptr); });
+            EXPECT_TRUE(got.startsWith(message)) << got.toStdString();
+            EXPECT_TRUE(got.contains(QFileInfo(file).fileName())) << got.toStdString();
+        }
+        EXPECT_EQ(path.run(pdf("scan3.pdf"), "eng", 72, nullptr),
+                  QStringLiteral("text\n\ntext\n\ntext"));
+    }
+    EXPECT_EQ(fake.calls(), 6);
+    EXPECT_EQ(temp.leftovers(), "");
+}
+
+TEST(PdfPageOcr, WithoutTesseractOrPoppler) {
+    QTemporaryDir no_tools;
+    {
+        ToolValues tools(std::nullopt, std::nullopt, QStringLiteral("/usr/bin"));
+        for (const OcrPath& path : kPaths) {
+            EXPECT_TRUE(error_of([&] {
+                            path.run(pdf("scan3.pdf"), "eng", 0, nullptr);
+                        }).startsWith(QStringLiteral("未找到 Tesseract。")));
+        }
+    }
+    FakeTesseract fake(kWritesText);
+    ToolValues tools(fake.path(), std::nullopt, no_tools.path());
+    const QString message = error_of([] { lx::ocr_pdf_by_poppler(pdf("scan3.pdf"), "eng", 0); });
+    EXPECT_TRUE(message.contains(QStringLiteral("pdftoppm"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("POPLER_BIN"))) << message.toStdString();
+}
+
+}  // namespace
