@@ -4,14 +4,6 @@
 
 namespace lx {
 
-QString join_page_texts(const QStringList& pages) {
-    QStringList kept;
-    for (const QString& page : pages) {
-        if (!page.isEmpty()) kept.append(page);  // white space only is kept: it is not empty
-    }
-    return kept.join(QStringLiteral("\n\n"));
-}
-
 QString extract_pdf_text_by_layout(const QString& pdf_path, const StopFlag* stop_evt) {
     return join_page_texts(read_pdf_pages_by_layout(pdf_path, stop_evt));
 }

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "common/page_texts.h"
 #include "common/stop_flag.h"
 
 // The page readers behind pdf_text.h, one per library, each in its own source file.
@@ -20,7 +21,5 @@ QStringList read_pdf_pages_by_layout(const QString& pdf_path, const StopFlag* st
 QStringList read_pdf_pages_by_mupdf(const QString& pdf_path, const StopFlag* stop_evt,
                                     const PdfPageHook& on_page = {});
 
-// Drops the empty page texts and joins the rest with two LFs.
-QString join_page_texts(const QStringList& pages);
 
 }  // namespace lx

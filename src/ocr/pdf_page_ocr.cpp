@@ -20,14 +20,6 @@ int effective_ocr_dpi(std::optional<int> dpi) {
     return r == 0 ? 200 : std::max(r, 72);
 }
 
-QString join_page_texts(const QStringList& page_texts) {
-    QStringList kept;
-    for (const QString& text : page_texts) {
-        if (!text.isEmpty()) kept << text;
-    }
-    return kept.join(QStringLiteral("\n\n"));
-}
-
 QString ocr_pdf_by_mupdf(const QString& pdf_path, const QString& lang, std::optional<int> dpi,
                          const StopFlag* stop_evt) {
     if (!TESSERACT_CMD) throw Error(tesseract_missing_message());

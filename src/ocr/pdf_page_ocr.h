@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "common/page_texts.h"
 #include "common/stop_flag.h"
 
 namespace lx {
@@ -12,8 +13,6 @@ namespace lx {
 // anything below 72 gives 72. There is no upper limit.
 int effective_ocr_dpi(std::optional<int> dpi);
 
-// The non-empty page texts joined so that consecutive pages are one empty line apart.
-QString join_page_texts(const QStringList& page_texts);
 
 // OCR of a whole PDF, page by page, with pages rendered by MuPDF in memory. Any failure,
 // Tesseract's on any page included, fails the whole call. A stop request, tested before each

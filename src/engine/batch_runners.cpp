@@ -1,0 +1,132 @@
+#include "engine/batch_runners.h"
+
+#include <QDir>
+#include <cmath>
+
+#include "common/errors.h"
+#include "common/text.h"
+#include "engine/output_names.h"
+#include "engine/routes.h"
+#include "formats/text_file.h"
+#include "ocr/ocr_language.h"
+#include "ocr/tesseract_runner.h"
+
+namespace lx {
+
+namespace {
+
+constexpr int kDefaultDpi = 200;
+
+double percent(qsizetype done, qsizetype total) {
+    return static_cast<double>(done) / static_cast<double>(std::max<qsizetype>(total, 1)) * 100.0;
+}
+
+// Posts the final status and the one "done" message, whatever happened before.
+void finish(const BatchChannel& ch, const QString& which, const QString& counts,
+            const QString& out_dir) {
+    const bool stopped = ch.stop_event->is_set();
+    const QString text = QStringLiteral("完成：") + counts +
+                         (stopped ? QStringLiteral("（已停止）") : QString());
+    ch.queue->put(WorkerMessage::status(text, stopped ? ch.progress->get() : 100.0, which));
+    ch.queue->put(WorkerMessage::done({ch.open_folder_after->get(), out_dir, stopped}, which));
+}
+
+}  // namespace
+
+std::optional<int> parse_dpi(const QString& text) {
+    const QString t = trim_ws(text);
+    if (t.isEmpty()) return kDefaultDpi;
+    bool ok = false;
+    const double value = t.toDouble(&ok);
+    if (!ok || !std::isfinite(value) || std::fabs(value) > 1e9) return std::nullopt;
+    const int whole = static_cast<int>(std::trunc(value));
+    return whole == 0 ? kDefaultDpi : whole;
+}
+
+void _run_conversion(const DocBatchSettings& s, const BatchChannel& ch) {
+    const QString which = QStringLiteral("doc");
+    MessageQueue& queue = *ch.queue;
+    int done = 0, skipped = 0, failed = 0;
+    try {
+        const QString lang = normalize_ocr_lang(s.lang_raw);
+        const std::optional<int> parsed_dpi = parse_dpi(s.dpi_text);
+        if (!parsed_dpi) {
+            queue.put(WorkerMessage::log(
+                QStringLiteral("[WARN] DPI 不是数字（%1），按 %2 处理").arg(s.dpi_text).arg(kDefaultDpi),
+                which));
+        }
+        const int dpi = parsed_dpi.value_or(kDefaultDpi);
+        const RouteContext ctx{queue, ch.stop_event.get()};
+        const qsizetype total = s.items.size();
+        for (qsizetype i = 1; i <= total; ++i) {
+            if (ch.stop_event->is_set()) break;
+            const QString& src = s.items[i - 1];
+            const QString name = file_name_of(src);
+            const QString base = base_name_of(name);
+            const QString ext = extension_of(name);
+            queue.put(WorkerMessage::status(QStringLiteral("处理 %1/%2: %3").arg(i).arg(total).arg(name),
+                                            percent(i - 1, total), which));
+            try {
+                bool converted = false;
+                if (s.target == QLatin1String("txt")) {
+                    converted = _convert_to_txt(ctx, src, ext, s.out_dir, base, lang, dpi,
+                                                s.force_ocr, s.extract_imgs);
+                } else if (s.target == QLatin1String("docx")) {
+                    converted =
+                        _convert_to_docx(ctx, src, ext, s.out_dir, base, lang, dpi, s.force_ocr);
+                } else if (s.target == QLatin1String("pdf")) {
+                    converted = _convert_to_pdf(ctx, src, ext, s.out_dir, base);
+                } else {
+                    throw Error(QStringLiteral("不支持的目标格式：%1").arg(s.target));
+                }
+                ++(converted ? done : skipped);
+            } catch (const std::exception& e) {
+                ++failed;
+                queue.put(WorkerMessage::log(
+                    QStringLiteral("[错误] %1 -> %2").arg(name, error_text(e)), which));
+            }
+            queue.put(WorkerMessage::progress_value(percent(i, total), which));
+        }
+    } catch (const std::exception& e) {
+        // Outside any one file (out of memory, say): still end the batch properly.
+        queue.put(WorkerMessage::log(QStringLiteral("[错误] %1").arg(error_text(e)), which));
+    }
+    finish(ch, which,
+           QStringLiteral("成功 %1，跳过 %2，失败 %3").arg(done).arg(skipped).arg(failed),
+           s.out_dir);
+}
+
+void _run_image_ocr(const ImageBatchSettings& s, const BatchChannel& ch) {
+    const QString which = QStringLiteral("img");
+    MessageQueue& queue = *ch.queue;
+    int done = 0, failed = 0;
+    try {
+        const QString lang = normalize_ocr_lang(s.lang_raw);
+        const qsizetype total = s.items.size();
+        for (qsizetype i = 1; i <= total; ++i) {
+            if (ch.stop_event->is_set()) break;
+            const QString& src = s.items[i - 1];
+            const QString name = file_name_of(src);
+            queue.put(WorkerMessage::status(QStringLiteral("处理 %1/%2: %3").arg(i).arg(total).arg(name),
+                                            percent(i - 1, total), which));
+            try {
+                const QString text = ocr_image_to_text(src, lang);
+                const QString out = unique_out_path(s.out_dir, base_name_of(name), QStringLiteral("txt"));
+                write_text_file(out, text);
+                ++done;
+                queue.put(WorkerMessage::log(
+                    QStringLiteral("[OK] %1 -> %2").arg(name, file_name_of(out)), which));
+            } catch (const std::exception& e) {
+                ++failed;
+                queue.put(WorkerMessage::log(
+                    QStringLiteral("[错误] %1 -> %2").arg(name, error_text(e)), which));
+            }
+            queue.put(WorkerMessage::progress_value(percent(i, total), which));
+        }
+    } catch (const std::exception& e) {
+        queue.put(WorkerMessage::log(QStringLiteral("[错误] %1").arg(error_text(e)), which));
+    }
+    finish(ch, which, QStringLiteral("成功 %1，失败 %2").arg(done).arg(failed), s.out_dir);
+}
+
+}  // namespace lx
