@@ -1,6 +1,5 @@
 // Starting and stopping batches on the GUI thread; the work itself runs in the engine.
 #include <QDir>
-#include <QFileInfo>
 
 #include "app/unified_doc_converter_app.h"
 #include "common/text.h"
@@ -46,10 +45,7 @@ void UnifiedDocConverterApp::start_conversion() {
     stop_event->clear();
     progress_var.set(0.0);
     status_var.set(QStringLiteral("正在转换…"));
-    _log(QString(50, QLatin1Char('=')));
-    _log(QStringLiteral("开始转换：目标格式 = %1  输出目录 = %2")
-             .arg(target_format.get().toLower(),
-                  QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath())));
+    for (const QString& line : document_batch_header(target_format.get(), folder)) _log(line);
     _set_busy(true);
 
     // The worker gets a copy of everything it needs; it never touches the window.
@@ -86,10 +82,7 @@ void UnifiedDocConverterApp::start_image_ocr() {
     stop_event->clear();
     img_progress_var.set(0.0);
     img_status_var.set(QStringLiteral("正在提取…"));
-    _log(QString(50, QLatin1Char('=')), QStringLiteral("img"));
-    _log(QStringLiteral("开始图片 OCR：输出目录 = %1")
-             .arg(QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath())),
-         QStringLiteral("img"));
+    for (const QString& line : image_batch_header(folder)) _log(line, QStringLiteral("img"));
     _set_busy(true);
 
     ImageBatchSettings settings;

@@ -33,6 +33,19 @@ void finish(const BatchChannel& ch, const QString& which, const QString& counts,
 
 }  // namespace
 
+QStringList document_batch_header(const QString& target_format, const QString& out_dir) {
+    return {QString(50, QLatin1Char('=')),
+            QStringLiteral("开始转换：目标格式 = %1  输出目录 = %2")
+                .arg(target_format.toLower(),
+                     QDir::toNativeSeparators(QDir(out_dir).absolutePath()))};
+}
+
+QStringList image_batch_header(const QString& out_dir) {
+    return {QString(50, QLatin1Char('=')),
+            QStringLiteral("开始图片 OCR：输出目录 = %1")
+                .arg(QDir::toNativeSeparators(QDir(out_dir).absolutePath()))};
+}
+
 std::optional<int> parse_dpi(const QString& text) {
     const QString t = trim_ws(text);
     if (t.isEmpty()) return kDefaultDpi;

@@ -41,6 +41,11 @@ struct BatchChannel {
 // nothing when the text is not a number.
 std::optional<int> parse_dpi(const QString& text);
 
+// The two lines a batch's log starts with: a rule of 50 "=", then what runs where
+// (the folder made absolute).
+QStringList document_batch_header(const QString& target_format, const QString& out_dir);
+QStringList image_batch_header(const QString& out_dir);
+
 // Bodies of the worker thread. Each posts exactly one "done" message, as its last.
 void _run_conversion(const DocBatchSettings& settings, const BatchChannel& channel);
 void _run_image_ocr(const ImageBatchSettings& settings, const BatchChannel& channel);
