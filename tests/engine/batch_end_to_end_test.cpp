@@ -1,0 +1,242 @@
+// Whole document batches with the real readers, writers, MuPDF, Poppler and Tesseract: the
+// exact messages a batch posts, the files it writes and what they hold.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "common/startup_values.h"
+#include "engine/batch_runners.h"
+#include "engine/batch_test_support.h"
+#include "formats/docx.h"
+#include "formats/pdf_text.h"
+#include "ocr/tool_discovery.h"
+#include "support/test_support.h"
+
+using namespace lx;
+using namespace lx::test;
+
+namespace {
+
+const QString kDocMessage = QStringLiteral("处理 DOC 文件需要");
+
+class DocumentBatch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        discover_tools();
+        ASSERT_TRUE(TESSERACT_CMD.has_value()) << "the tests need the real Tesseract";
+        src = tmp.filePath("src");
+        out = tmp.filePath("out");
+        QDir().mkpath(out);
+        copy(data_path("docx/paragraphs.docx"), "report.docx");
+        copy(data_path("pdf/three_pages.pdf"), "report.pdf");
+        copy(data_path("ocr/scan3.pdf"), "scan.pdf");
+        write_file(src + "/utf8.txt", QStringLiteral("第一行\nsecond line\n").toUtf8());
+        write_file(src + "/gbk.txt", QByteArray("\xd6\xd0\xce\xc4" "ABC"));
+        copy(data_path("pdf/three_pages.pdf"), ".pdf");
+        write_file(src + "/notes.xyz", "x");
+        copy(data_path("pdf/truncated.pdf"), "damaged.pdf");
+        write_file(src + "/legacy.doc", QByteArray("\xd0\xcf\x11\xe0", 4));
+    }
+    void copy(const QString& from, const QString& name) {
+        QDir().mkpath(src);
+        ASSERT_TRUE(QFile::copy(from, src + "/" + name)) << from.toStdString();
+    }
+    QStringList items(const QStringList& names) const {
+        QStringList out_items;
+        for (const QString& n : names) out_items.append(src + "/" + n);
+        return out_items;
+    }
+    DocBatchSettings settings(const QString& target, const QStringList& names) const {
+        DocBatchSettings s;
+        s.out_dir = out;
+        s.target = target;
+        s.lang_raw = QStringLiteral("中文");
+        s.dpi_text = QStringLiteral("200");
+        s.items = items(names);
+        return s;
+    }
+    QString out_file(const QString& name) const { return out + "/" + name; }
+    QStringList written() const {
+        return QDir(out).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    QTemporaryDir tmp;
+    QString src, out;
+    BatchRecorder rec;
+};
+
+const QStringList kAll = {"report.docx", "report.pdf", "scan.pdf",    "utf8.txt",   "gbk.txt",
+                          ".pdf",        "notes.xyz",  "damaged.pdf", "legacy.doc"};
+
+std::vector<Expected> frames(const std::vector<std::pair<QString, std::vector<Expected>>>& files) {
+    std::vector<Expected> out;
+    const int total = static_cast<int>(files.size());
+    for (int i = 0; i < total; ++i) {
+        auto f = file_frame(i + 1, total, files[i].first, files[i].second);
+        out.insert(out.end(), f.begin(), f.end());
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(DocumentBatch, MixedSourcesToTxt) {
+    _run_conversion(settings("txt", kAll), rec.channel);
+    std::vector<Expected> want = frames({
+        {"report.docx", {log_line("[OK] report.docx -> report.txt")}},
+        {"report.pdf", {log_line("[OK] report.pdf -> report(1).txt")}},
+        {"scan.pdf", {log_line("[OK] scan.pdf -> scan.txt")}},
+        {"utf8.txt", {log_line("[跳过] utf8.txt 已是 TXT")}},
+        {"gbk.txt", {log_line("[跳过] gbk.txt 已是 TXT")}},
+        {".pdf", {log_line("[跳过] .pdf 不支持转 TXT")}},
+        {"notes.xyz", {log_line("[跳过] notes.xyz 不支持转 TXT")}},
+        {"damaged.pdf", {log_line("[错误] damaged.pdf -> ", true)}},
+        {"legacy.doc", {log_line("[错误] legacy.doc -> " + kDocMessage, true)}},
+    });
+    want.push_back({"status", QStringLiteral("完成：成功 3，跳过 4，失败 2"), 100.0});
+    expect_messages(rec.take_all(), want, "doc", {true, out, false});
+
+    EXPECT_EQ(written(), QStringList({"report(1).txt", "report.txt", "scan.txt"}));
+    EXPECT_EQ(QString::fromUtf8(read_file(out_file("report.txt"))),
+              read_docx_text(src + "/report.docx"));
+    const QString pdf_text = QString::fromUtf8(read_file(out_file("report(1).txt")));
+    EXPECT_EQ(pdf_text, extract_pdf_text_by_layout(src + "/report.pdf"));
+    EXPECT_TRUE(pdf_text.contains(QStringLiteral("Page three 第三页")));
+    EXPECT_EQ(QString::fromUtf8(read_file(out_file("scan.txt"))),
+              QStringLiteral("FIRST PAGE ALPHA\n\nTHIRD PAGE GAMMA"));
+}
+
+TEST_F(DocumentBatch, MixedSourcesToDocx) {
+    rec.channel.open_folder_after->set(false);
+    _run_conversion(settings("docx", {"report.docx", "report.pdf", "utf8.txt", "gbk.txt",
+                                      "notes.xyz", "legacy.doc"}),
+                    rec.channel);
+    std::vector<Expected> want = frames({
+        {"report.docx", {log_line("[跳过] report.docx 已是 DOCX")}},
+        {"report.pdf", {log_line("[OK] report.pdf -> report.docx")}},
+        {"utf8.txt", {log_line("[OK] utf8.txt -> utf8.docx")}},
+        {"gbk.txt", {log_line("[OK] gbk.txt -> gbk.docx")}},
+        {"notes.xyz", {log_line("[跳过] notes.xyz 不支持转 DOCX")}},
+        {"legacy.doc", {log_line("[错误] legacy.doc -> " + kDocMessage, true)}},
+    });
+    want.push_back({"status", QStringLiteral("完成：成功 3，跳过 2，失败 1"), 100.0});
+    expect_messages(rec.take_all(), want, "doc", {false, out, false});
+
+    EXPECT_EQ(written(), QStringList({"gbk.docx", "report.docx", "utf8.docx"}));
+    EXPECT_EQ(read_docx_text(out_file("utf8.docx")), QStringLiteral("第一行\nsecond line"));
+    EXPECT_EQ(read_docx_text(out_file("gbk.docx")), QStringLiteral("ABC"));  // not UTF-8: dropped
+    EXPECT_TRUE(read_docx_text(out_file("report.docx")).contains(QStringLiteral("Page two 第二页")));
+}
+
+TEST_F(DocumentBatch, MixedSourcesToPdf) {
+    _run_conversion(settings("pdf", {"report.pdf", "report.docx", "utf8.txt", ".pdf", "legacy.doc"}),
+                    rec.channel);
+    std::vector<Expected> want = frames({
+        {"report.pdf", {log_line("[跳过] report.pdf 已是 PDF")}},
+        {"report.docx", {log_line("[OK] report.docx -> report.pdf（文本渲染）")}},
+        {"utf8.txt", {log_line("[OK] utf8.txt -> utf8.pdf（文本渲染）")}},
+        {".pdf", {log_line("[跳过] .pdf 不支持转 PDF")}},
+        {"legacy.doc", {log_line("[错误] legacy.doc -> DOC 转 PDF 需要 Windows", true)}},
+    });
+    want.push_back({"status", QStringLiteral("完成：成功 2，跳过 2，失败 1"), 100.0});
+    expect_messages(rec.take_all(), want, "doc", {true, out, false});
+
+    EXPECT_EQ(written(), QStringList({"report.pdf", "utf8.pdf"}));
+    const QString text = QString::fromUtf8(run_tool("pdftotext", {out_file("utf8.pdf"), "-"}));
+    EXPECT_TRUE(text.contains(QStringLiteral("第一行"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("second line")));
+    const QString docx_text = QString::fromUtf8(run_tool("pdftotext", {out_file("report.pdf"), "-"}));
+    EXPECT_TRUE(docx_text.contains(QStringLiteral("第二段")));
+}
+
+TEST_F(DocumentBatch, ExistingOutputsAreNeverOverwritten) {
+    write_file(out_file("utf8.docx"), "keep me");
+    QDir(out).mkdir("gbk.docx");
+    _run_conversion(settings("docx", {"utf8.txt", "gbk.txt"}), rec.channel);
+    EXPECT_EQ(read_file(out_file("utf8.docx")), "keep me");
+    EXPECT_TRUE(QFileInfo::exists(out_file("utf8(1).docx")));
+    EXPECT_TRUE(QFileInfo::exists(out_file("gbk(1).docx")));
+}
+
+TEST_F(DocumentBatch, ForcedOcrAndPicturesOfWordFiles) {
+    copy(data_path("docx/rich.docx"), "rich.docx");
+    DocBatchSettings s = settings("txt", {"report.pdf", "rich.docx", "report.docx"});
+    s.force_ocr = true;
+    s.extract_imgs = true;
+    s.lang_raw = QStringLiteral("英文");
+    _run_conversion(s, rec.channel);
+    const QString rich_images = QDir::toNativeSeparators(out + "/rich_images");
+    const QString report_images = QDir::toNativeSeparators(out + "/report_images");
+    std::vector<Expected> want = frames({
+        {"report.pdf", {log_line("[OK] report.pdf -> report.txt")}},
+        {"rich.docx",
+         {log_line("[OK] rich.docx -> rich.txt"),
+          log_line(QStringLiteral("[INFO] rich.docx 提取图片 2 张 -> ") + rich_images)}},
+        {"report.docx",
+         {log_line("[OK] report.docx -> report(1).txt"),
+          log_line(QStringLiteral("[INFO] report.docx 提取图片 0 张 -> ") + report_images)}},
+    });
+    want.push_back({"status", QStringLiteral("完成：成功 3，跳过 0，失败 0"), 100.0});
+    expect_messages(rec.take_all(), want, "doc", {true, out, false});
+    // Read by OCR although the PDF has a text layer: Tesseract's words, not the layer's.
+    const QString ocr = QString::fromUtf8(read_file(out_file("report.txt")));
+    EXPECT_TRUE(ocr.contains("Page one")) << ocr.toStdString();
+    EXPECT_FALSE(ocr.contains(QStringLiteral("第一页")));
+    EXPECT_EQ(QDir(rich_images).entryList(QDir::Files).size(), 2);
+    EXPECT_TRUE(QDir(report_images).exists());
+}
+
+TEST_F(DocumentBatch, ADpiEntryThatIsNotANumberWarnsAndUses200) {
+    DocBatchSettings s = settings("docx", {"utf8.txt"});
+    s.dpi_text = QStringLiteral("高");
+    _run_conversion(s, rec.channel);
+    std::vector<Expected> want = {log_line(QStringLiteral("[WARN] DPI 不是数字（高），按 200 处理"))};
+    for (const Expected& e : frames({{"utf8.txt", {log_line("[OK] utf8.txt -> utf8.docx")}}}))
+        want.push_back(e);
+    want.push_back({"status", QStringLiteral("完成：成功 1，跳过 0，失败 0"), 100.0});
+    expect_messages(rec.take_all(), want, "doc", {true, out, false});
+}
+
+TEST_F(DocumentBatch, StopBeforeTheFirstFileTouchesNothing) {
+    rec.channel.stop_event->set();
+    rec.channel.progress->set(0.0);
+    _run_conversion(settings("txt", {"report.docx", "report.pdf"}), rec.channel);
+    expect_messages(rec.take_all(),
+                    {{"status", QStringLiteral("完成：成功 0，跳过 0，失败 0（已停止）"), 0.0}}, "doc",
+                    {true, out, true});
+    EXPECT_TRUE(written().isEmpty());
+}
+
+TEST_F(DocumentBatch, StopDuringTheLastFileStillFinishesIt) {
+    // The stop request arrives while the second of two files is being converted; the bar shows
+    // what the window last drew, and the final status keeps it.
+    rec.channel.progress->set(50.0);
+    auto stop = rec.channel.stop_event;
+    rec.channel.queue->set_observer([stop](const WorkerMessage& m) {
+        if (m.kind == "status" && m.payload_text().startsWith(QStringLiteral("处理 2/2"))) stop->set();
+    });
+    _run_conversion(settings("txt", {"report.docx", "report.pdf"}), rec.channel);
+    std::vector<Expected> want = frames({
+        {"report.docx", {log_line("[OK] report.docx -> report.txt")}},
+        {"report.pdf", {log_line("[OK] report.pdf -> report(1).txt")}},
+    });
+    want.push_back({"status", QStringLiteral("完成：成功 2，跳过 0，失败 0（已停止）"), 50.0});
+    expect_messages(rec.take_all(), want, "doc", {true, out, true});
+}
+
+TEST_F(DocumentBatch, StopDuringAScannedPdfWritesThePagesDone) {
+    auto stop = rec.channel.stop_event;
+    rec.channel.queue->set_observer([stop](const WorkerMessage& m) {
+        if (m.kind == "status" && m.payload_text().startsWith(QStringLiteral("处理 1/2"))) stop->set();
+    });
+    DocBatchSettings s = settings("txt", {"scan.pdf", "utf8.txt"});
+    _run_conversion(s, rec.channel);
+    // Stopped before its first page: the partial (empty) text is written and counted as done.
+    const auto got = rec.take_all();
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_EQ(got[1].payload_text(), QStringLiteral("[OK] scan.pdf -> scan.txt"));
+    EXPECT_EQ(got[got.size() - 2].payload_text(), QStringLiteral("完成：成功 1，跳过 0，失败 0（已停止）"));
+    EXPECT_EQ(read_file(out_file("scan.txt")), QByteArray());
+}

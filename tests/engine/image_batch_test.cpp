@@ -1,0 +1,98 @@
+// Image batches with the real Tesseract: one text file per image, numbered names, failures
+// that stay with their image, and the stop request between images.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "common/startup_values.h"
+#include "engine/batch_runners.h"
+#include "engine/batch_test_support.h"
+#include "ocr/tool_discovery.h"
+#include "support/test_support.h"
+
+using namespace lx;
+using namespace lx::test;
+
+namespace {
+
+class ImageBatch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        discover_tools();
+        ASSERT_TRUE(TESSERACT_CMD.has_value());
+        out = tmp.filePath("out");
+        QDir().mkpath(out);
+        QDir().mkpath(tmp.filePath("src"));
+        ASSERT_TRUE(QFile::copy(data_path("ocr/zh_en.png"), src("scan.png")));
+        ASSERT_TRUE(QFile::copy(data_path("ocr/format.jpg"), src("scan.jpg")));
+        ASSERT_TRUE(QFile::copy(data_path("ocr/format.png"), src("photo.page1.png")));
+        write_file(src("broken.png"), "this is not a picture");
+    }
+    QString src(const QString& name) const { return tmp.filePath("src/" + name); }
+    ImageBatchSettings settings(const QStringList& names, const QString& lang) const {
+        ImageBatchSettings s;
+        s.out_dir = out;
+        s.lang_raw = lang;
+        for (const QString& n : names) s.items.append(src(n));
+        return s;
+    }
+    QString text_of(const QString& name) const {
+        return QString::fromUtf8(read_file(out + "/" + name));
+    }
+
+    QTemporaryDir tmp;
+    QString out;
+    BatchRecorder rec;
+};
+
+}  // namespace
+
+TEST_F(ImageBatch, OneTextFilePerImageWithNumberedNamesAndFailures) {
+    write_file(out + "/scan.txt", "an earlier result");
+    _run_image_ocr(settings({"scan.png", "scan.jpg", "broken.png", "photo.page1.png"},
+                            QStringLiteral("中文（简体+英文）")),
+                   rec.channel);
+    std::vector<Expected> want;
+    auto add = [&](int i, const QString& name, const Expected& line) {
+        for (const Expected& e : file_frame(i, 4, name, {line})) want.push_back(e);
+    };
+    add(1, "scan.png", log_line("[OK] scan.png -> scan(1).txt"));
+    add(2, "scan.jpg", log_line("[OK] scan.jpg -> scan(2).txt"));
+    add(3, "broken.png", log_line("[错误] broken.png -> ", true));
+    add(4, "photo.page1.png", log_line("[OK] photo.page1.png -> photo.page1.txt"));
+    want.push_back({"status", QStringLiteral("完成：成功 3，失败 1"), 100.0});
+    expect_messages(rec.take_all(), want, "img", {true, out, false});
+
+    EXPECT_EQ(text_of("scan.txt"), "an earlier result");
+    const QString zh = text_of("scan(1).txt");
+    EXPECT_TRUE(zh.contains(QStringLiteral("光学字符识别测试"))) << zh.toStdString();
+    EXPECT_TRUE(zh.contains("Hello OCR World"));
+    EXPECT_TRUE(text_of("scan(2).txt").contains("OCR TEST 42"));
+    EXPECT_TRUE(text_of("photo.page1.txt").contains("OCR TEST 42"));
+}
+
+TEST_F(ImageBatch, WithoutTesseractEveryImageFails) {
+    const auto saved = TESSERACT_CMD;
+    TESSERACT_CMD.reset();
+    _run_image_ocr(settings({"scan.png"}, QStringLiteral("英文")), rec.channel);
+    TESSERACT_CMD = saved;
+    const auto got = rec.take_all();
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_EQ(got[1].payload_text(),
+              QStringLiteral("[错误] scan.png -> 未找到 Tesseract。请将 Tesseract-OCR 文件夹放在程序同目录，"
+                             "或设置环境变量 TESSERACT_CMD。"));
+    EXPECT_EQ(got[3].payload_text(), QStringLiteral("完成：成功 0，失败 1"));
+}
+
+TEST_F(ImageBatch, StopDuringAnImageFinishesThatImageOnly) {
+    rec.channel.progress->set(12.5);
+    auto stop = rec.channel.stop_event;
+    rec.channel.queue->set_observer([stop](const WorkerMessage& m) {
+        if (m.kind == "status" && m.payload_text().startsWith(QStringLiteral("处理 1/"))) stop->set();
+    });
+    _run_image_ocr(settings({"scan.jpg", "scan.png"}, QStringLiteral("英文")), rec.channel);
+    std::vector<Expected> want = file_frame(1, 2, "scan.jpg", {log_line("[OK] scan.jpg -> scan.txt")});
+    want.push_back({"status", QStringLiteral("完成：成功 1，失败 0（已停止）"), 12.5});
+    expect_messages(rec.take_all(), want, "img", {true, out, true});
+}
