@@ -3,16 +3,10 @@
 #include <cstdio>
 
 #include "app/unified_doc_converter_app.h"
-#include "common/process.h"
+#include "app/shutdown.h"
 #include "common/startup_values.h"
 #include "formats/word_automation.h"
 #include "ocr/tool_discovery.h"
-
-#ifdef Q_OS_WIN
-#include <stdlib.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -23,15 +17,6 @@ bool display_available() {
 #else
     return true;
 #endif
-}
-
-// Leaves at once: a batch may still run on the worker thread, and no static destructor may
-// race it. Child processes are killed so that none outlives the window.
-[[noreturn]] void leave(int code) {
-    lx::kill_running_children();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    _exit(code);
 }
 
 }  // namespace
@@ -57,5 +42,5 @@ int main(int argc, char** argv) {
     lx::UnifiedDocConverterApp app(&master);
     master.show();
     const int code = qt.exec();
-    leave(code);
+    lx::quit_now(code);
 }
