@@ -81,7 +81,7 @@ TEST(CloseDuringBatch, LeavesNoChildBehind) {
     ASSERT_GT(child, 0) << "no Tesseract was running when the window closed";
     QElapsedTimer wait;
     wait.start();
-    while (!process_gone(child) && wait.elapsed() < 5000) QThread::msleep(20);
+    while (!process_gone(child) && wait.elapsed() < 300) QThread::msleep(20);
     EXPECT_TRUE(process_gone(child)) << "Tesseract " << child << " outlived the window";
 }
 #endif
