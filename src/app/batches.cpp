@@ -69,7 +69,8 @@ void UnifiedDocConverterApp::start_image_ocr() {
         return;
     }
     if (image_items.isEmpty()) {
-        show_box(QMessageBox::Critical, QStringLiteral("错误"), QStringLiteral("请先添加图片或文件夹"));
+        show_box(QMessageBox::Critical, QStringLiteral("错误"),
+                 QStringLiteral("请先添加图片或文件夹"));
         return;
     }
     const QString folder = trim_ws(image_output_folder.get());

@@ -14,7 +14,9 @@ namespace lx {
 
 namespace {
 
-bool can_take(const QMimeData* mime) { return mime && (mime->hasUrls() || mime->hasText()); }
+bool can_take(const QMimeData* mime) {
+    return mime && (mime->hasUrls() || mime->hasText());
+}
 
 QStringList dropped_paths(const QMimeData* mime) {
     if (mime->hasUrls()) {

@@ -2,8 +2,8 @@
 #include <QWidget>
 #include <cstdio>
 
-#include "app/unified_doc_converter_app.h"
 #include "app/shutdown.h"
+#include "app/unified_doc_converter_app.h"
 #include "common/startup_values.h"
 #include "formats/word_automation.h"
 #include "ocr/tool_discovery.h"

@@ -4,11 +4,11 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "app/tab_rows.h"
@@ -125,8 +125,8 @@ void UnifiedDocConverterApp::_build_tab_convert() {
     lang_entry->setFixedWidth(ui::char_width(lang_entry->font(), 12) + 8);
     bind_line_edit(lang_entry, ocr_lang);
     grid->addWidget(lang_entry, 0, 1, Qt::AlignLeft);
-    grid->addWidget(ui::padded(ui::make_label(QStringLiteral("DPI："), 10, ocr), 16, 0, 6, 0), 0,
-                    2, Qt::AlignLeft);
+    grid->addWidget(ui::padded(ui::make_label(QStringLiteral("DPI："), 10, ocr), 16, 0, 6, 0), 0, 2,
+                    Qt::AlignLeft);
     dpi_entry = new QLineEdit(ocr);
     dpi_entry->setFont(ui::font(10));
     dpi_entry->setFixedWidth(ui::char_width(dpi_entry->font(), 6) + 8);
@@ -207,8 +207,12 @@ void UnifiedDocConverterApp::_build_tab_image() {
     img_log = ui::add_log_row(tab);
 }
 
-void UnifiedDocConverterApp::_refresh_listbox() { fill_list(listbox, task_items); }
+void UnifiedDocConverterApp::_refresh_listbox() {
+    fill_list(listbox, task_items);
+}
 
-void UnifiedDocConverterApp::_refresh_img_listbox() { fill_list(img_listbox, image_items); }
+void UnifiedDocConverterApp::_refresh_img_listbox() {
+    fill_list(img_listbox, image_items);
+}
 
 }  // namespace lx

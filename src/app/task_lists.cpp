@@ -15,7 +15,8 @@ namespace {
 // Deletes the selected rows from the highest down; returns how many entries were deleted.
 int remove_rows(QListWidget* box, QStringList& list) {
     std::vector<int> rows;
-    for (const QModelIndex& index : box->selectionModel()->selectedRows()) rows.push_back(index.row());
+    for (const QModelIndex& index : box->selectionModel()->selectedRows())
+        rows.push_back(index.row());
     std::sort(rows.begin(), rows.end(), std::greater<>());
     int count = 0;
     for (int row : rows) {
@@ -49,7 +50,8 @@ void UnifiedDocConverterApp::_init_dnd(QWidget* widget, const QString& kind) {
 }
 
 void UnifiedDocConverterApp::_add_paths(const QStringList& paths) {
-    const int count = static_cast<int>(append_new_paths(task_items, iter_files_from_paths(paths, document_extensions())).size());
+    const int count = static_cast<int>(
+        append_new_paths(task_items, iter_files_from_paths(paths, document_extensions())).size());
     if (count < 1) return;
     _refresh_listbox();
     _refresh_default_output();
@@ -57,7 +59,8 @@ void UnifiedDocConverterApp::_add_paths(const QStringList& paths) {
 }
 
 void UnifiedDocConverterApp::_add_image_paths(const QStringList& paths) {
-    const int count = static_cast<int>(append_new_paths(image_items, iter_files_from_paths(paths, image_extensions())).size());
+    const int count = static_cast<int>(
+        append_new_paths(image_items, iter_files_from_paths(paths, image_extensions())).size());
     if (count < 1) return;
     _refresh_img_listbox();
     _refresh_image_default_output();
@@ -65,11 +68,11 @@ void UnifiedDocConverterApp::_add_image_paths(const QStringList& paths) {
 }
 
 void UnifiedDocConverterApp::add_files() {
-    const QStringList picked = pick_files(
-        QStringLiteral("选择文件"),
-        {QStringLiteral("支持类型 (*.pdf *.doc *.docx *.txt)"), QStringLiteral("PDF (*.pdf)"),
-         QStringLiteral("Word (*.doc *.docx)"), QStringLiteral("Text (*.txt)"),
-         QStringLiteral("所有文件 (*.*)")});
+    const QStringList picked =
+        pick_files(QStringLiteral("选择文件"),
+                   {QStringLiteral("支持类型 (*.pdf *.doc *.docx *.txt)"),
+                    QStringLiteral("PDF (*.pdf)"), QStringLiteral("Word (*.doc *.docx)"),
+                    QStringLiteral("Text (*.txt)"), QStringLiteral("所有文件 (*.*)")});
     if (!picked.isEmpty()) _add_paths(picked);
 }
 

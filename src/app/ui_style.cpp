@@ -24,7 +24,9 @@ QFont mono_font(int points) {
     return f;
 }
 
-int char_width(const QFont& f, int n) { return QFontMetrics(f).averageCharWidth() * n; }
+int char_width(const QFont& f, int n) {
+    return QFontMetrics(f).averageCharWidth() * n;
+}
 
 QPushButton* make_button(const QString& text, int width_chars, const char* background,
                          int font_points, QWidget* parent) {
@@ -32,12 +34,13 @@ QPushButton* make_button(const QString& text, int width_chars, const char* backg
     b->setFont(font(font_points));
     b->setFlat(true);
     b->setAutoFillBackground(true);
-    b->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: none;"
-                                    " padding: 5px 8px; }"
-                                    "QPushButton:disabled { color: #e0e0e0; background-color: %1;"
-                                    " }"
-                                    "QPushButton:pressed { padding-top: 6px; }")
-                         .arg(QLatin1String(background)));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: %1; color: white; border: none;"
+                       " padding: 5px 8px; }"
+                       "QPushButton:disabled { color: #e0e0e0; background-color: %1;"
+                       " }"
+                       "QPushButton:pressed { padding-top: 6px; }")
+            .arg(QLatin1String(background)));
     if (width_chars > 0) b->setMinimumWidth(char_width(b->font(), width_chars) + 16);
     return b;
 }

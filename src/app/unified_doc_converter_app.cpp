@@ -5,9 +5,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QLineEdit>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -101,10 +101,10 @@ void UnifiedDocConverterApp::_build_ui() {
     _build_tab_convert();
     _build_tab_image();
 
-    footer = new QLabel(QStringLiteral("Tesseract: %1 | Tessdata: %2 | Poppler: %3")
-                            .arg(tool_state(TESSERACT_CMD), tool_state(TESSDATA_DIR),
-                                 tool_state(POPLER_BIN)),
-                        master);
+    footer = new QLabel(
+        QStringLiteral("Tesseract: %1 | Tessdata: %2 | Poppler: %3")
+            .arg(tool_state(TESSERACT_CMD), tool_state(TESSDATA_DIR), tool_state(POPLER_BIN)),
+        master);
     footer->setFont(ui::font(9));
     footer->setStyleSheet(QStringLiteral("color: #666;"));
     root->addWidget(ui::padded(footer, 16, 0, 16, 10), 0, Qt::AlignLeft);

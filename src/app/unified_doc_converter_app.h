@@ -30,12 +30,13 @@ namespace lx {
 class UnifiedDocConverterApp {
 public:
     // Modal boxes go through one function so that tests can see them without a person.
-    using BoxFunction = std::function<void(QMessageBox::Icon icon, const QString& title,
-                                           const QString& text)>;
+    using BoxFunction =
+        std::function<void(QMessageBox::Icon icon, const QString& title, const QString& text)>;
     // Opens a folder in the desktop's file manager without waiting for it.
     using FolderOpener = std::function<void(const QString& dir)>;
     // Folder and file pickers, replaceable in tests. An empty result means cancelled.
-    using FilesPicker = std::function<QStringList(const QString& title, const QStringList& filters)>;
+    using FilesPicker =
+        std::function<QStringList(const QString& title, const QStringList& filters)>;
     using FolderPicker = std::function<QString(const QString& title)>;
 
     explicit UnifiedDocConverterApp(QWidget* master);

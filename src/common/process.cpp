@@ -8,8 +8,8 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
-#include <csignal>
 #include <sys/types.h>
+#include <csignal>
 #endif
 
 namespace lx {

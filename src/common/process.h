@@ -8,12 +8,12 @@
 namespace lx {
 
 struct ProcessResult {
-    bool started = false;    // false: the program could not be run at all
-    bool crashed = false;    // ended by a signal or killed
+    bool started = false;  // false: the program could not be run at all
+    bool crashed = false;  // ended by a signal or killed
     int exit_code = -1;
     QByteArray std_out;
     QByteArray std_err;
-    QString error;           // why it did not start, in the system's words
+    QString error;  // why it did not start, in the system's words
 };
 
 struct ProcessOptions {
@@ -22,7 +22,7 @@ struct ProcessOptions {
     // Only set when the inherited environment lacks the variable.
     QMap<QString, QString> env_defaults;
     QString working_dir;
-    int timeout_ms = -1;     // -1: wait as long as it takes
+    int timeout_ms = -1;  // -1: wait as long as it takes
 };
 
 // Runs a program with an argument vector (never a shell), waits for it and captures both

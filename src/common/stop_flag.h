@@ -16,6 +16,8 @@ private:
 };
 
 // Long loops take an optional flag; absent means "never stop".
-inline bool stop_requested(const StopFlag* flag) { return flag != nullptr && flag->is_set(); }
+inline bool stop_requested(const StopFlag* flag) {
+    return flag != nullptr && flag->is_set();
+}
 
 }  // namespace lx

@@ -20,7 +20,9 @@ bool is_space(char32_t c) {
 }
 
 // None of the white space characters lies outside the BMP, so one UTF-16 unit is enough.
-static bool unit_is_space(QChar c) { return is_space(c.unicode()); }
+static bool unit_is_space(QChar c) {
+    return is_space(c.unicode());
+}
 
 QString lstrip_ws(const QString& s) {
     qsizetype b = 0;
@@ -34,7 +36,9 @@ QString rstrip_ws(const QString& s) {
     return s.left(e);
 }
 
-QString trim_ws(const QString& s) { return lstrip_ws(rstrip_ws(s)); }
+QString trim_ws(const QString& s) {
+    return lstrip_ws(rstrip_ws(s));
+}
 
 bool is_blank(const QString& s) {
     for (QChar c : s) {

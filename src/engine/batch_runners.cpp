@@ -25,8 +25,8 @@ double percent(qsizetype done, qsizetype total) {
 void finish(const BatchChannel& ch, const QString& which, const QString& counts,
             const QString& out_dir) {
     const bool stopped = ch.stop_event->is_set();
-    const QString text = QStringLiteral("完成：") + counts +
-                         (stopped ? QStringLiteral("（已停止）") : QString());
+    const QString text =
+        QStringLiteral("完成：") + counts + (stopped ? QStringLiteral("（已停止）") : QString());
     ch.queue->put(WorkerMessage::status(text, stopped ? ch.progress->get() : 100.0, which));
     ch.queue->put(WorkerMessage::done({ch.open_folder_after->get(), out_dir, stopped}, which));
 }
@@ -34,10 +34,10 @@ void finish(const BatchChannel& ch, const QString& which, const QString& counts,
 }  // namespace
 
 QStringList document_batch_header(const QString& target_format, const QString& out_dir) {
-    return {QString(50, QLatin1Char('=')),
-            QStringLiteral("开始转换：目标格式 = %1  输出目录 = %2")
-                .arg(target_format.toLower(),
-                     QDir::toNativeSeparators(QDir(out_dir).absolutePath()))};
+    return {
+        QString(50, QLatin1Char('=')),
+        QStringLiteral("开始转换：目标格式 = %1  输出目录 = %2")
+            .arg(target_format.toLower(), QDir::toNativeSeparators(QDir(out_dir).absolutePath()))};
 }
 
 QStringList image_batch_header(const QString& out_dir) {
@@ -64,9 +64,10 @@ void _run_conversion(const DocBatchSettings& s, const BatchChannel& ch) {
         const QString lang = normalize_ocr_lang(s.lang_raw);
         const std::optional<int> parsed_dpi = parse_dpi(s.dpi_text);
         if (!parsed_dpi) {
-            queue.put(WorkerMessage::log(
-                QStringLiteral("[WARN] DPI 不是数字（%1），按 %2 处理").arg(s.dpi_text).arg(kDefaultDpi),
-                which));
+            queue.put(WorkerMessage::log(QStringLiteral("[WARN] DPI 不是数字（%1），按 %2 处理")
+                                             .arg(s.dpi_text)
+                                             .arg(kDefaultDpi),
+                                         which));
         }
         const int dpi = parsed_dpi.value_or(kDefaultDpi);
         const RouteContext ctx{queue, ch.stop_event.get()};
@@ -77,8 +78,9 @@ void _run_conversion(const DocBatchSettings& s, const BatchChannel& ch) {
             const QString name = file_name_of(src);
             const QString base = base_name_of(name);
             const QString ext = extension_of(name);
-            queue.put(WorkerMessage::status(QStringLiteral("处理 %1/%2: %3").arg(i).arg(total).arg(name),
-                                            percent(i - 1, total), which));
+            queue.put(
+                WorkerMessage::status(QStringLiteral("处理 %1/%2: %3").arg(i).arg(total).arg(name),
+                                      percent(i - 1, total), which));
             try {
                 bool converted = false;
                 if (s.target == QLatin1String("txt")) {
@@ -120,11 +122,13 @@ void _run_image_ocr(const ImageBatchSettings& s, const BatchChannel& ch) {
             if (ch.stop_event->is_set()) break;
             const QString& src = s.items[i - 1];
             const QString name = file_name_of(src);
-            queue.put(WorkerMessage::status(QStringLiteral("处理 %1/%2: %3").arg(i).arg(total).arg(name),
-                                            percent(i - 1, total), which));
+            queue.put(
+                WorkerMessage::status(QStringLiteral("处理 %1/%2: %3").arg(i).arg(total).arg(name),
+                                      percent(i - 1, total), which));
             try {
                 const QString text = ocr_image_to_text(src, lang);
-                const QString out = unique_out_path(s.out_dir, base_name_of(name), QStringLiteral("txt"));
+                const QString out =
+                    unique_out_path(s.out_dir, base_name_of(name), QStringLiteral("txt"));
                 write_text_file(out, text);
                 ++done;
                 queue.put(WorkerMessage::log(

@@ -13,13 +13,13 @@ namespace lx {
 
 // What a document batch takes from the window when it starts.
 struct DocBatchSettings {
-    QString out_dir;       // trimmed
-    QString target;        // "txt", "docx" or "pdf"
-    QString lang_raw;      // as typed; normalised by the runner
-    QString dpi_text;      // the DPI entry's text
+    QString out_dir;   // trimmed
+    QString target;    // "txt", "docx" or "pdf"
+    QString lang_raw;  // as typed; normalised by the runner
+    QString dpi_text;  // the DPI entry's text
     bool force_ocr = false;
     bool extract_imgs = false;
-    QStringList items;     // a copy of the task list
+    QStringList items;  // a copy of the task list
 };
 
 struct ImageBatchSettings {

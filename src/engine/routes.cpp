@@ -75,7 +75,9 @@ void copy_with_time(const QString& from, const QString& to) {
 
 }  // namespace
 
-void RouteContext::log(const QString& line) const { queue.put(WorkerMessage::log(line, kDoc)); }
+void RouteContext::log(const QString& line) const {
+    queue.put(WorkerMessage::log(line, kDoc));
+}
 
 QString acquire_pdf_text(const RouteContext& ctx, const QString& src, const QString& lang, int dpi,
                          bool force_ocr) {

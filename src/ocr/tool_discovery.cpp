@@ -33,7 +33,9 @@ QString join(std::initializer_list<QString> parts) {
     return out;
 }
 
-QString env_value(const char* name) { return qEnvironmentVariable(name); }
+QString env_value(const char* name) {
+    return qEnvironmentVariable(name);
+}
 
 bool has_traineddata(const QString& dir) {
     const QStringList entries =
@@ -110,7 +112,9 @@ void set_env_path(const char* name, const QString& value) {
 
 }  // namespace
 
-void set_program_dir(const QString& dir) { program_dir() = dir; }
+void set_program_dir(const QString& dir) {
+    program_dir() = dir;
+}
 
 bool _safe_exists(const std::optional<QString>& p) {
     return p && !p->isEmpty() && QFileInfo::exists(*p);
@@ -146,8 +150,9 @@ std::optional<QString> detect_tesseract_cmd() {
             if (_safe_exists(c)) return c;
         }
     }
-    for (const QString& c : {QStringLiteral("C:\\Program Files\\Tesseract-OCR\\tesseract.exe"),
-                             QStringLiteral("C:\\Program Files (x86)\\Tesseract-OCR\\tesseract.exe")}) {
+    for (const QString& c :
+         {QStringLiteral("C:\\Program Files\\Tesseract-OCR\\tesseract.exe"),
+          QStringLiteral("C:\\Program Files (x86)\\Tesseract-OCR\\tesseract.exe")}) {
         if (_safe_exists(c)) return c;
     }
     const QString found = QStandardPaths::findExecutable(QStringLiteral("tesseract"));

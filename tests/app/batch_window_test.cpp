@@ -1,4 +1,5 @@
 // Starting and stopping batches from the window, with the real engine behind it.
+#include <gtest/gtest.h>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "app/app_fixture.h"
 #include "ocr/tool_discovery.h"

@@ -1,12 +1,12 @@
 // Closing the window during a batch ends the program at once and leaves no Tesseract behind.
 // The closing side runs in a child process (this same test program), since it ends it.
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
-#include <gtest/gtest.h>
 
 #include "app/app_fixture.h"
 #include "app/shutdown.h"
@@ -72,9 +72,8 @@ TEST(CloseDuringBatch, LeavesNoChildBehind) {
     options.timeout_ms = 60000;
     QElapsedTimer t;
     t.start();
-    const ProcessResult r =
-        run_process(QCoreApplication::applicationFilePath(),
-                    {"--gtest_filter=CloseDuringBatch.ChildSide"}, options);
+    const ProcessResult r = run_process(QCoreApplication::applicationFilePath(),
+                                        {"--gtest_filter=CloseDuringBatch.ChildSide"}, options);
     ASSERT_TRUE(r.started);
     EXPECT_EQ(r.exit_code, 0) << r.std_out.toStdString();
     const qint64 child = lx::test::read_file(pid_file).toLongLong();

@@ -1,18 +1,18 @@
 // The busy state, the logs and the pump that turns worker messages into what the window shows.
+#include <gtest/gtest.h>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QLabel>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <thread>
 
 #include "app/app_fixture.h"
@@ -24,15 +24,15 @@ using lx::test::AppFixture;
 namespace {
 
 std::vector<QWidget*> busy_controls(UnifiedDocConverterApp& a) {
-    return {a.btn_add_file,     a.btn_add_dir,     a.btn_remove,     a.btn_clear,
-            a.out_entry,        a.btn_start,       a.img_btn_add_file, a.img_btn_add_dir,
-            a.img_btn_remove,   a.img_btn_clear,   a.img_out_entry,  a.img_btn_start};
+    return {a.btn_add_file,   a.btn_add_dir,   a.btn_remove,       a.btn_clear,
+            a.out_entry,      a.btn_start,     a.img_btn_add_file, a.img_btn_add_dir,
+            a.img_btn_remove, a.img_btn_clear, a.img_out_entry,    a.img_btn_start};
 }
 
 std::vector<QWidget*> always_live(UnifiedDocConverterApp& a) {
-    return {a.btn_pick_out,       a.img_btn_pick_out, a.format_menu,   a.chk_open_folder,
-            a.chk_extract_images, a.lang_entry,       a.dpi_entry,     a.chk_force_ocr,
-            a.img_lang_menu,      a.img_chk_open_folder, a.listbox,   a.img_listbox};
+    return {a.btn_pick_out,       a.img_btn_pick_out,    a.format_menu, a.chk_open_folder,
+            a.chk_extract_images, a.lang_entry,          a.dpi_entry,   a.chk_force_ocr,
+            a.img_lang_menu,      a.img_chk_open_folder, a.listbox,     a.img_listbox};
 }
 
 }  // namespace
@@ -41,7 +41,8 @@ TEST(MessagePump, SetBusySwitchesBothTabsAndNothingElse) {
     AppFixture f;
     auto& a = *f.app;
     a._set_busy(true);
-    for (QWidget* w : busy_controls(a)) EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
+    for (QWidget* w : busy_controls(a))
+        EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
     EXPECT_TRUE(a.btn_stop->isEnabled());
     EXPECT_TRUE(a.img_btn_stop->isEnabled());
     for (QWidget* w : always_live(a)) EXPECT_TRUE(w->isEnabled());
@@ -67,8 +68,8 @@ TEST(MessagePump, HandlesEveryKindInOrder) {
     auto& a = *f.app;
     struct Step {
         WorkerMessage msg;
-        const char* status;      // expected status line of the message's tab
-        double progress;         // expected progress of the message's tab
+        const char* status;  // expected status line of the message's tab
+        double progress;     // expected progress of the message's tab
     };
     const Step steps[] = {
         {WorkerMessage::status("处理 1/3: a.pdf", 0.0, "doc"), "处理 1/3: a.pdf", 0.0},
@@ -117,7 +118,8 @@ TEST(MessagePump, TheTimerDrainsTheQueueEvery100Ms) {
     f.app->queue->put(WorkerMessage::log("from the worker", "doc"));
     QElapsedTimer t;
     t.start();
-    while (f.doc_log().isEmpty() && t.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (f.doc_log().isEmpty() && t.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(f.doc_log(), QStringLiteral("from the worker\n"));
     EXPECT_LT(t.elapsed(), 1000);
 }

@@ -1,5 +1,6 @@
 // Filling the lists from pickers and drops, removing and clearing, and the output folder that
 // follows each list until the user picks one.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -12,7 +13,6 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
-#include <gtest/gtest.h>
 
 #include "app/app_fixture.h"
 #include "support/test_support.h"
@@ -27,9 +27,9 @@ class TaskLists : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(tmp.isValid());
-        for (const char* name : {"docs/a.pdf", "docs/B.DOCX", "docs/c.txt", "docs/d.doc",
-                                 "docs/skip.txt.bak", "docs/sub/e.pdf", "img/1.png",
-                                 "img/2.JPG", "img/notes.txt", "other/x.pdf"}) {
+        for (const char* name :
+             {"docs/a.pdf", "docs/B.DOCX", "docs/c.txt", "docs/d.doc", "docs/skip.txt.bak",
+              "docs/sub/e.pdf", "img/1.png", "img/2.JPG", "img/notes.txt", "other/x.pdf"}) {
             write_file(path(name), "x");
         }
     }
@@ -76,7 +76,8 @@ TEST_F(TaskLists, AddingAFolderTakesDocumentsRecursivelyOnceAndLogs) {
     f.app->add_dir();
     const QStringList items = f.app->task_items;
     EXPECT_EQ(items.size(), 5);
-    for (const char* name : {"docs/a.pdf", "docs/B.DOCX", "docs/c.txt", "docs/d.doc", "docs/sub/e.pdf"}) {
+    for (const char* name :
+         {"docs/a.pdf", "docs/B.DOCX", "docs/c.txt", "docs/d.doc", "docs/sub/e.pdf"}) {
         EXPECT_TRUE(items.contains(path(name))) << name;
     }
     EXPECT_EQ(items.last(), path("docs/sub/e.pdf"));  // files of a folder before its sub-folders
@@ -111,8 +112,8 @@ TEST_F(TaskLists, FilePickersUseTheirTitlesAndFilters) {
 }
 
 TEST_F(TaskLists, RemovingSelectedRowsAndClearing) {
-    f.app->_add_paths({path("docs/a.pdf"), path("docs/c.txt"), path("docs/d.doc"),
-                       path("other/x.pdf")});
+    f.app->_add_paths(
+        {path("docs/a.pdf"), path("docs/c.txt"), path("docs/d.doc"), path("other/x.pdf")});
     f.app->listbox->item(0)->setSelected(true);
     f.app->listbox->item(2)->setSelected(true);
     f.app->remove_selected();
@@ -158,7 +159,8 @@ TEST_F(TaskLists, DeleteKeyRemovesOnlyWhileTheListHasFocus) {
 
 TEST_F(TaskLists, DropsOnTheFourTargets) {
     auto& a = *f.app;
-    EXPECT_TRUE(drag_and_drop(a.listbox->viewport(), url_mime({path("docs/sub"), path("img/1.png")})));
+    EXPECT_TRUE(
+        drag_and_drop(a.listbox->viewport(), url_mime({path("docs/sub"), path("img/1.png")})));
     EXPECT_EQ(a.task_items, QStringList{path("docs/sub/e.pdf")});
 
     EXPECT_TRUE(drag_and_drop(a.img_listbox->viewport(), url_mime({path("img")})));
@@ -204,8 +206,8 @@ TEST_F(TaskLists, DefaultOutputFolderFollowsTheListAndTheFormat) {
     a._add_paths({path("docs/sub/e.pdf")});
     EXPECT_EQ(a.output_folder.get(), out("docs", QStringLiteral("转换输出_PDF")));
     a._add_paths({path("other/x.pdf")});
-    EXPECT_EQ(a.output_folder.get(),
-              QDir::toNativeSeparators(QDir::cleanPath(tmp.path()) + QStringLiteral("/转换输出_PDF")));
+    EXPECT_EQ(a.output_folder.get(), QDir::toNativeSeparators(QDir::cleanPath(tmp.path()) +
+                                                              QStringLiteral("/转换输出_PDF")));
 
     // Typed text is overwritten by the next refresh while the tab is following, also by a
     // choice of the format already shown.

@@ -1,5 +1,7 @@
 // The window as it opens: title, size, tabs, the widgets of every row with their texts and
 // initial states, and the footer.
+#include <gtest/gtest.h>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -9,9 +11,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QApplication>
 #include <QTabWidget>
-#include <gtest/gtest.h>
 
 #include "app/app_fixture.h"
 #include "app/app_title.h"
@@ -135,8 +135,7 @@ TEST(WindowLayout, OnlyTheTaskListGrowsWithTheWindow) {
     EXPECT_GE(a.img_listbox->height(), img_list_before + 250);
     // The start row stays centred.
     const QPoint start = a.btn_start->mapTo(a.tab_convert, QPoint(0, 0));
-    const QPoint stop_end =
-        a.btn_stop->mapTo(a.tab_convert, QPoint(a.btn_stop->width(), 0));
+    const QPoint stop_end = a.btn_stop->mapTo(a.tab_convert, QPoint(a.btn_stop->width(), 0));
     EXPECT_NEAR(start.x(), a.tab_convert->width() - stop_end.x(), 20);
 }
 
@@ -146,7 +145,8 @@ TEST(WindowLayout, FooterReportsTheTools) {
         const char* expected;
     };
     const Case cases[] = {
-        {"/usr/bin/tesseract", "/td", "/usr/bin", "Tesseract: FOUND | Tessdata: FOUND | Poppler: FOUND"},
+        {"/usr/bin/tesseract", "/td", "/usr/bin",
+         "Tesseract: FOUND | Tessdata: FOUND | Poppler: FOUND"},
         {std::nullopt, std::nullopt, "/usr/bin",
          "Tesseract: NOT FOUND | Tessdata: NOT FOUND | Poppler: FOUND"},
         {"", "/td", std::nullopt, "Tesseract: NOT FOUND | Tessdata: FOUND | Poppler: NOT FOUND"},

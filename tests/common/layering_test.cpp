@@ -1,17 +1,17 @@
 // The core runs without a window: no core source may include a widget header.
+#include <gtest/gtest.h>
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
-#include <gtest/gtest.h>
 
 TEST(Layering, CoreNeverIncludesQtWidgets) {
-    const QRegularExpression widget_include(
-        QStringLiteral(R"(#\s*include\s*[<"](QtWidgets/|QApplication|QWidget|QMessageBox|QMainWindow|QDialog|QFileDialog))"));
+    const QRegularExpression widget_include(QStringLiteral(
+        R"(#\s*include\s*[<"](QtWidgets/|QApplication|QWidget|QMessageBox|QMainWindow|QDialog|QFileDialog))"));
     const QStringList areas = {"common", "tasks", "engine", "formats", "ocr"};
     int files = 0;
     for (const QString& area : areas) {
-        QDirIterator it(QStringLiteral(LX_SOURCE_DIR "/src/") + area, {"*.h", "*.cpp"},
-                        QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(QStringLiteral(LX_SOURCE_DIR "/src/") + area, {"*.h", "*.cpp"}, QDir::Files,
+                        QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
             QFile f(path);

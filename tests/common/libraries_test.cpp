@@ -1,10 +1,10 @@
 // Each library the core is built on links and answers. Deeper tests live with the code that
 // uses each one.
-#include <QDir>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
 #include <zip.h>
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <pugixml.hpp>
 #include <qpdf/QPDF.hh>
@@ -31,8 +31,12 @@ TEST(Libraries, MuPdfOpensAPdf) {
         doc = fz_open_document(ctx, corpus_path("pdf/pdflatex-4-pages.pdf").toUtf8().constData());
         pages = fz_count_pages(ctx, doc);
     }
-    fz_always(ctx) { fz_drop_document(ctx, doc); }
-    fz_catch(ctx) { pages = -2; }
+    fz_always(ctx) {
+        fz_drop_document(ctx, doc);
+    }
+    fz_catch(ctx) {
+        pages = -2;
+    }
     fz_drop_context(ctx);
     EXPECT_EQ(pages, 4);
 }

@@ -29,7 +29,14 @@ TEST(Text, SplitLinesFollowsTheLineBoundaryRule) {
         {"a\r\rb", {"a", "", "b"}},
         {"a\n\rb", {"a", "", "b"}},
         {"a\vb\fc", {"a", "b", "c"}},
-        {"a\x1c" "b\x1d" "c\x1e" "d\x1f" "e", {"a", "b", "c", "d\x1f" "e"}},
+        {"a\x1c"
+         "b\x1d"
+         "c\x1e"
+         "d\x1f"
+         "e",
+         {"a", "b", "c",
+          "d\x1f"
+          "e"}},
         {"a\u0085b\u2028c\u2029d", {"a", "b", "c", "d"}},
         {"a\tb", {"a\tb"}},
     };

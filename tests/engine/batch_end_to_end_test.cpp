@@ -1,10 +1,10 @@
 // Whole document batches with the real readers, writers, MuPDF, Poppler and Tesseract: the
 // exact messages a batch posts, the files it writes and what they hold.
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "common/startup_values.h"
 #include "engine/batch_runners.h"
@@ -33,7 +33,8 @@ protected:
         copy(data_path("pdf/three_pages.pdf"), "report.pdf");
         copy(data_path("ocr/scan3.pdf"), "scan.pdf");
         write_file(src + "/utf8.txt", QStringLiteral("第一行\nsecond line\n").toUtf8());
-        write_file(src + "/gbk.txt", QByteArray("\xd6\xd0\xce\xc4" "ABC"));
+        write_file(src + "/gbk.txt", QByteArray("\xd6\xd0\xce\xc4"
+                                                "ABC"));
         copy(data_path("pdf/three_pages.pdf"), ".pdf");
         write_file(src + "/notes.xyz", "x");
         copy(data_path("pdf/truncated.pdf"), "damaged.pdf");
@@ -67,7 +68,7 @@ protected:
     BatchRecorder rec;
 };
 
-const QStringList kAll = {"report.docx", "report.pdf", "scan.pdf",    "utf8.txt",   "gbk.txt",
+const QStringList kAll = {"report.docx", "report.pdf", "scan.pdf",    "utf8.txt",  "gbk.txt",
                           ".pdf",        "notes.xyz",  "damaged.pdf", "legacy.doc"};
 
 std::vector<Expected> frames(const std::vector<std::pair<QString, std::vector<Expected>>>& files) {
@@ -127,12 +128,14 @@ TEST_F(DocumentBatch, MixedSourcesToDocx) {
     EXPECT_EQ(written(), QStringList({"gbk.docx", "report.docx", "utf8.docx"}));
     EXPECT_EQ(read_docx_text(out_file("utf8.docx")), QStringLiteral("第一行\nsecond line"));
     EXPECT_EQ(read_docx_text(out_file("gbk.docx")), QStringLiteral("ABC"));  // not UTF-8: dropped
-    EXPECT_TRUE(read_docx_text(out_file("report.docx")).contains(QStringLiteral("Page two 第二页")));
+    EXPECT_TRUE(
+        read_docx_text(out_file("report.docx")).contains(QStringLiteral("Page two 第二页")));
 }
 
 TEST_F(DocumentBatch, MixedSourcesToPdf) {
-    _run_conversion(settings("pdf", {"report.pdf", "report.docx", "utf8.txt", ".pdf", "legacy.doc"}),
-                    rec.channel);
+    _run_conversion(
+        settings("pdf", {"report.pdf", "report.docx", "utf8.txt", ".pdf", "legacy.doc"}),
+        rec.channel);
     std::vector<Expected> want = frames({
         {"report.pdf", {log_line("[跳过] report.pdf 已是 PDF")}},
         {"report.docx", {log_line("[OK] report.docx -> report.pdf（文本渲染）")}},
@@ -147,7 +150,8 @@ TEST_F(DocumentBatch, MixedSourcesToPdf) {
     const QString text = QString::fromUtf8(run_tool("pdftotext", {out_file("utf8.pdf"), "-"}));
     EXPECT_TRUE(text.contains(QStringLiteral("第一行"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("second line")));
-    const QString docx_text = QString::fromUtf8(run_tool("pdftotext", {out_file("report.pdf"), "-"}));
+    const QString docx_text =
+        QString::fromUtf8(run_tool("pdftotext", {out_file("report.pdf"), "-"}));
     EXPECT_TRUE(docx_text.contains(QStringLiteral("第二段")));
 }
 
@@ -192,7 +196,8 @@ TEST_F(DocumentBatch, ADpiEntryThatIsNotANumberWarnsAndUses200) {
     DocBatchSettings s = settings("docx", {"utf8.txt"});
     s.dpi_text = QStringLiteral("高");
     _run_conversion(s, rec.channel);
-    std::vector<Expected> want = {log_line(QStringLiteral("[WARN] DPI 不是数字（高），按 200 处理"))};
+    std::vector<Expected> want = {
+        log_line(QStringLiteral("[WARN] DPI 不是数字（高），按 200 处理"))};
     for (const Expected& e : frames({{"utf8.txt", {log_line("[OK] utf8.txt -> utf8.docx")}}}))
         want.push_back(e);
     want.push_back({"status", QStringLiteral("完成：成功 1，跳过 0，失败 0"), 100.0});
@@ -204,8 +209,8 @@ TEST_F(DocumentBatch, StopBeforeTheFirstFileTouchesNothing) {
     rec.channel.progress->set(0.0);
     _run_conversion(settings("txt", {"report.docx", "report.pdf"}), rec.channel);
     expect_messages(rec.take_all(),
-                    {{"status", QStringLiteral("完成：成功 0，跳过 0，失败 0（已停止）"), 0.0}}, "doc",
-                    {true, out, true});
+                    {{"status", QStringLiteral("完成：成功 0，跳过 0，失败 0（已停止）"), 0.0}},
+                    "doc", {true, out, true});
     EXPECT_TRUE(written().isEmpty());
 }
 
@@ -215,7 +220,8 @@ TEST_F(DocumentBatch, StopDuringTheLastFileStillFinishesIt) {
     rec.channel.progress->set(50.0);
     auto stop = rec.channel.stop_event;
     rec.channel.queue->set_observer([stop](const WorkerMessage& m) {
-        if (m.kind == "status" && m.payload_text().startsWith(QStringLiteral("处理 2/2"))) stop->set();
+        if (m.kind == "status" && m.payload_text().startsWith(QStringLiteral("处理 2/2")))
+            stop->set();
     });
     _run_conversion(settings("txt", {"report.docx", "report.pdf"}), rec.channel);
     std::vector<Expected> want = frames({
@@ -229,7 +235,8 @@ TEST_F(DocumentBatch, StopDuringTheLastFileStillFinishesIt) {
 TEST_F(DocumentBatch, StopDuringAScannedPdfWritesThePagesDone) {
     auto stop = rec.channel.stop_event;
     rec.channel.queue->set_observer([stop](const WorkerMessage& m) {
-        if (m.kind == "status" && m.payload_text().startsWith(QStringLiteral("处理 1/2"))) stop->set();
+        if (m.kind == "status" && m.payload_text().startsWith(QStringLiteral("处理 1/2")))
+            stop->set();
     });
     DocBatchSettings s = settings("txt", {"scan.pdf", "utf8.txt"});
     _run_conversion(s, rec.channel);
@@ -237,6 +244,7 @@ TEST_F(DocumentBatch, StopDuringAScannedPdfWritesThePagesDone) {
     const auto got = rec.take_all();
     ASSERT_GE(got.size(), 3u);
     EXPECT_EQ(got[1].payload_text(), QStringLiteral("[OK] scan.pdf -> scan.txt"));
-    EXPECT_EQ(got[got.size() - 2].payload_text(), QStringLiteral("完成：成功 1，跳过 0，失败 0（已停止）"));
+    EXPECT_EQ(got[got.size() - 2].payload_text(),
+              QStringLiteral("完成：成功 1，跳过 0，失败 0（已停止）"));
     EXPECT_EQ(read_file(out_file("scan.txt")), QByteArray());
 }

@@ -16,7 +16,9 @@ std::vector<WorkerMessage> BatchRecorder::take_all() {
     return out;
 }
 
-Expected log_line(const QString& text, bool prefix) { return {"log", text, std::nullopt, prefix}; }
+Expected log_line(const QString& text, bool prefix) {
+    return {"log", text, std::nullopt, prefix};
+}
 
 std::vector<Expected> file_frame(int i, int total, const QString& name,
                                  const std::vector<Expected>& route_lines) {

@@ -13,7 +13,7 @@ namespace lx::test {
 // A message as the test expects it. `prefix` allows error lines whose tail is a library's text.
 struct Expected {
     QString kind;
-    QString text;              // payload text ("log", "status")
+    QString text;                  // payload text ("log", "status")
     std::optional<double> number;  // "progress" payload, or "status" progress
     bool prefix = false;
 };

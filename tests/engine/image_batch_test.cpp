@@ -1,9 +1,9 @@
 // Image batches with the real Tesseract: one text file per image, numbered names, failures
 // that stay with their image, and the stop request between images.
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "common/startup_values.h"
 #include "engine/batch_runners.h"
@@ -80,8 +80,9 @@ TEST_F(ImageBatch, WithoutTesseractEveryImageFails) {
     const auto got = rec.take_all();
     ASSERT_EQ(got.size(), 5u);
     EXPECT_EQ(got[1].payload_text(),
-              QStringLiteral("[错误] scan.png -> 未找到 Tesseract。请将 Tesseract-OCR 文件夹放在程序同目录，"
-                             "或设置环境变量 TESSERACT_CMD。"));
+              QStringLiteral(
+                  "[错误] scan.png -> 未找到 Tesseract。请将 Tesseract-OCR 文件夹放在程序同目录，"
+                  "或设置环境变量 TESSERACT_CMD。"));
     EXPECT_EQ(got[3].payload_text(), QStringLiteral("完成：成功 0，失败 1"));
 }
 
@@ -89,10 +90,12 @@ TEST_F(ImageBatch, StopDuringAnImageFinishesThatImageOnly) {
     rec.channel.progress->set(12.5);
     auto stop = rec.channel.stop_event;
     rec.channel.queue->set_observer([stop](const WorkerMessage& m) {
-        if (m.kind == "status" && m.payload_text().startsWith(QStringLiteral("处理 1/"))) stop->set();
+        if (m.kind == "status" && m.payload_text().startsWith(QStringLiteral("处理 1/")))
+            stop->set();
     });
     _run_image_ocr(settings({"scan.jpg", "scan.png"}, QStringLiteral("英文")), rec.channel);
-    std::vector<Expected> want = file_frame(1, 2, "scan.jpg", {log_line("[OK] scan.jpg -> scan.txt")});
+    std::vector<Expected> want =
+        file_frame(1, 2, "scan.jpg", {log_line("[OK] scan.jpg -> scan.txt")});
     want.push_back({"status", QStringLiteral("完成：成功 1，失败 0（已停止）"), 12.5});
     expect_messages(rec.take_all(), want, "img", {true, out, true});
 }

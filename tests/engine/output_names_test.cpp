@@ -1,8 +1,8 @@
 #include "engine/output_names.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "engine/batch_runners.h"
 #include "support/test_support.h"
@@ -59,8 +59,8 @@ TEST(OutputNames, DpiEntry) {
         const char* text;
         std::optional<int> dpi;
     };
-    const Case cases[] = {{"200", 200}, {"300.7", 300}, {"0", 200},  {"", 200},
-                          {"  ", 200},  {"-50", -50},   {"72", 72},  {"abc", std::nullopt},
+    const Case cases[] = {{"200", 200},  {"300.7", 300},       {"0", 200}, {"", 200},
+                          {"  ", 200},   {"-50", -50},         {"72", 72}, {"abc", std::nullopt},
                           {"1e3", 1000}, {"nan", std::nullopt}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

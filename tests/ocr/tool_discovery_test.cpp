@@ -1,9 +1,9 @@
 #include "ocr/tool_discovery.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "support/test_support.h"
 
@@ -67,7 +67,8 @@ protected:
     static void touch(const QString& path) { write_file(path, "x"); }
     // Removes what a folder holds but keeps the folder (it may be the working folder).
     static void empty(const QString& dir) {
-        for (const QFileInfo& e : QDir(dir).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        for (const QFileInfo& e :
+             QDir(dir).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
             if (e.isDir())
                 QDir(e.filePath()).removeRecursively();
             else
@@ -95,21 +96,28 @@ TEST_F(ToolDiscovery, CandidateBaseDirsArePlainFolderThenWorkingFolderWithoutRep
 TEST_F(ToolDiscovery, TesseractCandidatesInOrder) {
     struct Case {
         const char* name;
-        QStringList files;       // relative to root
-        QString env_cmd;         // relative to root; empty: unset
-        QString expected;        // relative to root; empty: absent
+        QStringList files;  // relative to root
+        QString env_cmd;    // relative to root; empty: unset
+        QString expected;   // relative to root; empty: absent
     };
     const Case cases[] = {
         {"env names a folder: taken unchanged", {"given/x"}, "given", "given"},
         {"env names a missing path: ignored",
-         {"program/Tesseract-OCR/tesseract"}, "missing", "program/Tesseract-OCR/tesseract"},
+         {"program/Tesseract-OCR/tesseract"},
+         "missing",
+         "program/Tesseract-OCR/tesseract"},
         {"bin subfolder beats the bare executable",
-         {"program/Tesseract-OCR/bin/tesseract", "program/tesseract.exe"}, "",
+         {"program/Tesseract-OCR/bin/tesseract", "program/tesseract.exe"},
+         "",
          "program/Tesseract-OCR/bin/tesseract"},
-        {".exe name before the plain one", {"program/Tesseract-OCR/tesseract.exe",
-          "program/Tesseract-OCR/tesseract"}, "", "program/Tesseract-OCR/tesseract.exe"},
+        {".exe name before the plain one",
+         {"program/Tesseract-OCR/tesseract.exe", "program/Tesseract-OCR/tesseract"},
+         "",
+         "program/Tesseract-OCR/tesseract.exe"},
         {"program folder beats the working folder",
-         {"cwd/Tesseract-OCR/tesseract", "program/tesseract"}, "", "program/tesseract"},
+         {"cwd/Tesseract-OCR/tesseract", "program/tesseract"},
+         "",
+         "program/tesseract"},
         {"working folder as the last base", {"cwd/tesseract"}, "", "cwd/tesseract"},
         {"nothing anywhere", {}, "", ""},
     };
@@ -145,24 +153,35 @@ TEST_F(ToolDiscovery, TessdataCandidates) {
     struct Case {
         const char* name;
         QStringList files;
-        QString prefix;      // TESSDATA_PREFIX relative to root; empty: unset
-        QString expected;    // relative to root; empty: absent
+        QString prefix;    // TESSDATA_PREFIX relative to root; empty: unset
+        QString expected;  // relative to root; empty: absent
     };
     const Case cases[] = {
-        {"folder beside the executable", {"tools/Tesseract-OCR/bin/tessdata/eng.traineddata"},
-         "", "tools/Tesseract-OCR/bin/tessdata"},
+        {"folder beside the executable",
+         {"tools/Tesseract-OCR/bin/tessdata/eng.traineddata"},
+         "",
+         "tools/Tesseract-OCR/bin/tessdata"},
         {"beside without language data: the parent's folder wins",
          {"tools/Tesseract-OCR/bin/tessdata/readme.txt",
-          "tools/Tesseract-OCR/tessdata/chi_sim.traineddata"}, "", "tools/Tesseract-OCR/tessdata"},
-        {"upper-case suffix counts", {"tools/Tesseract-OCR/tessdata/ENG.TRAINEDDATA"}, "",
+          "tools/Tesseract-OCR/tessdata/chi_sim.traineddata"},
+         "",
+         "tools/Tesseract-OCR/tessdata"},
+        {"upper-case suffix counts",
+         {"tools/Tesseract-OCR/tessdata/ENG.TRAINEDDATA"},
+         "",
          "tools/Tesseract-OCR/tessdata"},
         {"TESSDATA_PREFIX first when it holds language data",
-         {"mine/eng.traineddata", "tools/Tesseract-OCR/tessdata/eng.traineddata"}, "mine", "mine"},
+         {"mine/eng.traineddata", "tools/Tesseract-OCR/tessdata/eng.traineddata"},
+         "mine",
+         "mine"},
         {"TESSDATA_PREFIX without language data is passed over",
-         {"mine/notes.txt", "tools/Tesseract-OCR/tessdata/eng.traineddata"}, "mine",
+         {"mine/notes.txt", "tools/Tesseract-OCR/tessdata/eng.traineddata"},
+         "mine",
          "tools/Tesseract-OCR/tessdata"},
-        {"program folder's Tesseract-OCR/tessdata", {"program/Tesseract-OCR/tessdata/a.traineddata"},
-         "", "program/Tesseract-OCR/tessdata"},
+        {"program folder's Tesseract-OCR/tessdata",
+         {"program/Tesseract-OCR/tessdata/a.traineddata"},
+         "",
+         "program/Tesseract-OCR/tessdata"},
         {"working folder's tessdata", {"cwd/tessdata/a.traineddata"}, "", "cwd/tessdata"},
     };
     for (const Case& c : cases) {

@@ -1,7 +1,7 @@
 // Test entry for the core: a QGuiApplication (the PDF writer that embeds fonts needs one) on
 // Qt's offscreen platform, so no display is needed.
-#include <QGuiApplication>
 #include <gtest/gtest.h>
+#include <QGuiApplication>
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

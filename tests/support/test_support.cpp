@@ -1,10 +1,10 @@
 #include "support/test_support.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <gtest/gtest.h>
 
 #include "common/process.h"
 

@@ -7,7 +7,6 @@
 #include <QTemporaryDir>
 
 #include "support/test_support.h"
-#include "support/test_support.h"
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>

@@ -6,7 +6,6 @@
 #include <QTemporaryDir>
 
 #include "support/test_support.h"
-#include "support/test_support.h"
 
 using namespace lx;
 
