@@ -1,8 +1,6 @@
 #include "formats/pdf_writer_cid.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -12,6 +10,7 @@
 
 #include "common/errors.h"
 #include "common/text.h"
+#include "formats/output_folder.h"
 
 namespace lx {
 
@@ -196,10 +195,7 @@ void write_file_or_remove(const QString& path, const Buffer& bytes) {
 }  // namespace
 
 void write_pdf_cid(const QString& path, const QString& text, CidFont font) {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        throw Error(QStringLiteral("无法创建输出文件夹：%1").arg(folder));
-    }
+    make_parent_folder(path);
     CidDocument doc(font);
     CidLayout layout(doc);
     layout.write_text(text);
