@@ -1,6 +1,7 @@
 #include "formats/mupdf_document.h"
 
 #include <QFile>
+#include <algorithm>
 #include <mutex>
 
 #include "common/errors.h"
@@ -65,31 +66,30 @@ MuPdfDocument::MuPdfDocument(const MuPdfContext& ctx, const QString& pdf_path) :
     const QByteArray path = native_path(pdf_path);
     const char* c_path = path.constData();
 
-    pdf_document* pdf =
-        mupdf_call<pdf_document*>(ctx_, QStringLiteral("PDF 文件已损坏，无法打开"),
-                                  [c_path](fz_context* c) { return pdf_open_document(c, c_path); });
+    pdf_document* pdf = mupdf_call<pdf_document*>(
+        ctx_, pdf_file_message(QStringLiteral("PDF 文件已损坏，无法打开"), pdf_path),
+        [c_path](fz_context* c) { return pdf_open_document(c, c_path); });
     doc_ = &pdf->super;
     try {
-        check_opened(pdf);
+        check_opened(pdf, pdf_path);
     } catch (...) {
         fz_drop_document(ctx_, doc_);  // a constructor that throws runs no destructor
         throw;
     }
 }
 
-void MuPdfDocument::check_opened(pdf_document* pdf) {
+void MuPdfDocument::check_opened(pdf_document* pdf, const QString& pdf_path) {
     // pdf_open_document has already tried the empty password, so this means a real one.
-    if (pdf_needs_password(ctx_, pdf)) {
-        throw Error(QStringLiteral("PDF 文件有密码保护（需要打开密码），无法读取"));
-    }
-    page_count_ = mupdf_call<int>(ctx_, QStringLiteral("PDF 文件已损坏，无法读取页面目录"),
-                                  [pdf](fz_context* c) { return pdf_count_pages(c, pdf); });
+    if (pdf_needs_password(ctx_, pdf)) throw Error(pdf_password_message(pdf_path));
+    page_count_ = mupdf_call<int>(
+        ctx_, pdf_file_message(QStringLiteral("PDF 文件已损坏，无法读取页面目录"), pdf_path),
+        [pdf](fz_context* c) { return pdf_count_pages(c, pdf); });
     // A truncated file can be "repaired" into a document without pages; that is no blank PDF.
-    if (page_count_ <= 0) {
-        throw Error(pdf_was_repaired(ctx_, pdf)
-                        ? QStringLiteral("PDF 文件已损坏：修复后找不到任何页面")
-                        : QStringLiteral("PDF 文件没有任何页面"));
+    if (page_count_ <= 0 && pdf_was_repaired(ctx_, pdf)) {
+        throw Error(
+            pdf_file_message(QStringLiteral("PDF 文件已损坏：修复后找不到任何页面"), pdf_path));
     }
+    page_count_ = std::max(page_count_, 0);
 }
 
 MuPdfDocument::~MuPdfDocument() {

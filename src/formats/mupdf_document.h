@@ -72,9 +72,10 @@ private:
 };
 
 // A PDF file opened with MuPDF, released with the object (also when an error passes).
-// Opening refuses, with a readable lx::Error: a file that is not a PDF or is empty, a file
-// damaged beyond repair (a repaired file without pages counts as damaged) and a file locked
-// by a user password. A broken cross-reference table that MuPDF can rebuild is accepted.
+// Opening refuses, with a readable lx::Error naming the file: a file that is not a PDF or is
+// empty, a file damaged beyond repair (a repaired file without pages counts as damaged) and a
+// file locked by a user password. A broken cross-reference table that MuPDF can rebuild is
+// accepted, and so is a sound PDF without pages (page_count() 0): callers decide about that.
 class MuPdfDocument {
 public:
     MuPdfDocument(const MuPdfContext& ctx, const QString& pdf_path);
@@ -90,7 +91,7 @@ public:
     fz_document* get() const { return doc_; }
 
 private:
-    void check_opened(pdf_document* pdf);
+    void check_opened(pdf_document* pdf, const QString& pdf_path);
 
     fz_context* ctx_;
     fz_document* doc_ = nullptr;

@@ -40,20 +40,32 @@ QString guess_kind(const QByteArray& head) {
 }  // namespace
 
 void check_pdf_file(const QString& pdf_path) {
+    const auto fail = [&pdf_path](const QString& problem) {
+        throw Error(pdf_file_message(problem, pdf_path));
+    };
     const QFileInfo info(pdf_path);
-    if (!info.exists()) throw Error(QStringLiteral("文件不存在"));
-    if (info.isDir()) throw Error(QStringLiteral("这是一个文件夹，不是 PDF 文件"));
+    if (!info.exists()) fail(QStringLiteral("文件不存在"));
+    if (info.isDir()) fail(QStringLiteral("这是一个文件夹，不是 PDF 文件"));
     QFile file(pdf_path);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw Error(QStringLiteral("无法读取文件：%1").arg(file.errorString()));
+        fail(QStringLiteral("无法读取文件（%1）").arg(file.errorString()));
     }
     const QByteArray head = file.read(kHeaderWindow);
-    if (head.isEmpty()) throw Error(QStringLiteral("文件是空的（0 字节），不是有效的 PDF 文件"));
+    if (head.isEmpty()) fail(QStringLiteral("文件是空的（0 字节），不是有效的 PDF 文件"));
     if (head.contains("%PDF-")) return;
 
     const QString kind = guess_kind(head);
-    if (!kind.isEmpty()) throw Error(QStringLiteral("不是 PDF 文件：文件内容是%1").arg(kind));
-    throw Error(QStringLiteral("不是 PDF 文件：文件开头没有 PDF 标记（%PDF-）"));
+    if (!kind.isEmpty()) fail(QStringLiteral("不是 PDF 文件：文件内容是%1").arg(kind));
+    fail(QStringLiteral("不是 PDF 文件：文件开头没有 PDF 标记（%PDF-）"));
+}
+
+QString pdf_file_message(const QString& problem, const QString& pdf_path) {
+    return QStringLiteral("%1：%2").arg(problem, QFileInfo(pdf_path).fileName());
+}
+
+QString pdf_password_message(const QString& pdf_path) {
+    return pdf_file_message(QStringLiteral("PDF 文件有密码保护（需要打开密码），无法读取"),
+                            pdf_path);
 }
 
 }  // namespace lx

@@ -1,7 +1,9 @@
 // The MuPDF page reader: each page's structured text printed as plain text.
 #include <QByteArray>
 
+#include "common/errors.h"
 #include "formats/mupdf_document.h"
+#include "formats/pdf_file_check.h"
 #include "formats/pdf_text_pages.h"
 
 namespace lx {
@@ -61,6 +63,9 @@ QStringList read_pdf_pages_by_mupdf(const QString& pdf_path, const StopFlag* sto
                                     const PdfPageHook& on_page) {
     MuPdfContext ctx;
     MuPdfDocument doc(ctx, pdf_path);
+    if (doc.page_count() == 0) {
+        throw Error(pdf_file_message(QStringLiteral("PDF 文件没有任何页面"), pdf_path));
+    }
     QStringList pages;
     for (int i = 0; i < doc.page_count(); ++i) {
         if (on_page) on_page(i);

@@ -57,22 +57,27 @@ std::unique_ptr<PDFDoc> open_document(const QString& pdf_path) {
     if (!doc->isOk()) {
         switch (doc->getErrorCode()) {
             case errEncrypted:
-                throw Error(QStringLiteral("PDF 文件有密码保护（需要打开密码），无法读取"));
+                throw Error(pdf_password_message(pdf_path));
             case errOpenFile:
-                throw Error(QStringLiteral("无法打开文件：%1")
-                                .arg(QString::fromLocal8Bit(std::strerror(doc->getFopenErrno()))));
+                throw Error(pdf_file_message(
+                    QStringLiteral("无法打开文件（%1）")
+                        .arg(QString::fromLocal8Bit(std::strerror(doc->getFopenErrno()))),
+                    pdf_path));
             case errDamaged:
             case errBadCatalog:
-                throw Error(with_poppler_detail(QStringLiteral("PDF 文件已损坏，无法读取")));
+                throw Error(with_poppler_detail(
+                    pdf_file_message(QStringLiteral("PDF 文件已损坏，无法读取"), pdf_path)));
             default:
-                throw Error(
-                    with_poppler_detail(QStringLiteral("Poppler 无法读取此 PDF（错误代码 %1）")
-                                            .arg(doc->getErrorCode())));
+                throw Error(with_poppler_detail(
+                    pdf_file_message(QStringLiteral("Poppler 无法读取此 PDF（错误代码 %1）")
+                                         .arg(doc->getErrorCode()),
+                                     pdf_path)));
         }
     }
     // A truncated file can be rebuilt into a document without pages; that is no blank PDF.
     if (doc->getNumPages() <= 0) {
-        throw Error(with_poppler_detail(QStringLiteral("PDF 文件已损坏：找不到任何页面")));
+        throw Error(with_poppler_detail(
+            pdf_file_message(QStringLiteral("PDF 文件已损坏：找不到任何页面"), pdf_path)));
     }
     return doc;
 }

@@ -1,8 +1,6 @@
 #include "formats/pdf_writer_cid.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <memory>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -12,6 +10,8 @@
 
 #include "common/errors.h"
 #include "common/text.h"
+#include "formats/output_folder.h"
+#include "formats/write_file_bytes.h"
 
 namespace lx {
 
@@ -176,35 +176,18 @@ private:
     double y_ = kFirstBaseline;
 };
 
-void write_file_or_remove(const QString& path, const Buffer& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        throw Error(QStringLiteral("无法写入 PDF 文件 %1：%2").arg(path, file.errorString()));
-    }
-    const auto size = static_cast<qint64>(bytes.getSize());
-    const bool ok =
-        file.write(reinterpret_cast<const char*>(bytes.getBuffer()), size) == size && file.flush();
-    const QString why = file.errorString();
-    file.close();
-    if (!ok || file.error() != QFileDevice::NoError) {
-        // A half-written PDF must not stay behind looking like a result.
-        file.remove();
-        throw Error(QStringLiteral("无法写入 PDF 文件 %1：%2").arg(path, why));
-    }
-}
-
 }  // namespace
 
 void write_pdf_cid(const QString& path, const QString& text, CidFont font) {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        throw Error(QStringLiteral("无法创建输出文件夹：%1").arg(folder));
-    }
+    make_parent_folder(path);
     CidDocument doc(font);
     CidLayout layout(doc);
     layout.write_text(text);
     doc.finish();
-    write_file_or_remove(path, *doc.save_to_memory());
+    const std::shared_ptr<Buffer> bytes = doc.save_to_memory();
+    write_file_bytes(path,
+                     QByteArray::fromRawData(reinterpret_cast<const char*>(bytes->getBuffer()),
+                                             static_cast<qsizetype>(bytes->getSize())));
 }
 
 }  // namespace lx

@@ -1,6 +1,5 @@
 #include "formats/pdf_writer_qt.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -11,11 +10,11 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextLayout>
-#include <filesystem>
-#include <system_error>
 
 #include "common/errors.h"
 #include "common/text.h"
+#include "formats/output_folder.h"
+#include "formats/replace_file.h"
 
 namespace lx {
 
@@ -189,10 +188,6 @@ void write_document(const QString& file_path, const QString& text,
     }
 }
 
-std::filesystem::path fs_path(const QString& p) {
-    return std::filesystem::path(p.toStdU16String());
-}
-
 }  // namespace
 
 QStringList pdf_font_candidates() {
@@ -212,24 +207,9 @@ void write_pdf_qt(const QString& path, const QString& text, const QStringList& f
             "无法生成 PDF：没有可用的 PDF 写入器。请安装 qpdf（推荐，使用内置中文字体），"
             "或在图形界面环境（QGuiApplication）中运行以使用 Qt 的 PDF 写入器。"));
     }
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        throw Error(QStringLiteral("无法创建输出文件夹：%1").arg(folder));
-    }
-    const QString tmp = path + QStringLiteral(".tmp");
-    try {
-        write_document(tmp, text, font_candidates);
-        std::error_code ec;
-        std::filesystem::rename(fs_path(tmp), fs_path(path), ec);
-        if (ec) {
-            throw Error(QStringLiteral("无法保存 PDF 文件 %1：%2")
-                            .arg(path, QString::fromLocal8Bit(ec.message())));
-        }
-    } catch (...) {
-        QFile::remove(tmp);
-        throw;
-    }
-    QFile::remove(tmp);
+    make_parent_folder(path);
+    replace_file_from_temp(
+        path, [&](const QString& temp_path) { write_document(temp_path, text, font_candidates); });
 }
 
 }  // namespace lx

@@ -6,27 +6,14 @@
 
 #include "common/errors.h"
 #include "formats/output_folder.h"
+#include "formats/write_file_bytes.h"
 
 namespace lx {
 
 void write_text_file(const QString& path, const QString& text) {
     make_parent_folder(path);
-    QFile file(path);
-    // No QIODevice::Text: line ends are written exactly as the text holds them.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        throw Error(QStringLiteral("无法写入文件：%1（%2）")
-                        .arg(QDir::toNativeSeparators(path), file.errorString()));
-    }
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        throw Error(QStringLiteral("写入文件失败：%1（%2）")
-                        .arg(QDir::toNativeSeparators(path), file.errorString()));
-    }
-    file.close();
-    if (file.error() != QFileDevice::NoError) {
-        throw Error(QStringLiteral("写入文件失败：%1（%2）")
-                        .arg(QDir::toNativeSeparators(path), file.errorString()));
-    }
+    // Exactly the UTF-8 bytes: line ends are written as the text holds them.
+    write_file_bytes(path, text.toUtf8());
 }
 
 QString read_text_source(const QString& path) {

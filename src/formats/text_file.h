@@ -5,7 +5,7 @@
 namespace lx {
 
 // Writes the text as UTF-8 without a byte-order mark and without translating line ends,
-// creating the file's folder first. Written in place: a failure may leave a partial file.
+// creating the file's folder first. Written in place; a failed write removes the partial file.
 void write_text_file(const QString& path, const QString& text);
 
 // Reads a .txt source whole as UTF-8. Byte sequences that are not valid UTF-8 are dropped

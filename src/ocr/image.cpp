@@ -7,6 +7,7 @@
 
 #include "common/errors.h"
 #include "common/text.h"
+#include "formats/write_file_bytes.h"
 
 namespace lx {
 
@@ -163,12 +164,7 @@ QByteArray Image::png_bytes() const {
 }
 
 void Image::save_png(const QString& path) const {
-    const QByteArray bytes = png_bytes();
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(bytes) != bytes.size() || !file.flush()) {
-        throw Error(QStringLiteral("%1: %2").arg(path, file.errorString()));
-    }
+    write_file_bytes(path, png_bytes());
 }
 
 }  // namespace lx

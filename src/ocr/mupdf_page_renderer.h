@@ -3,36 +3,27 @@
 #include <QByteArray>
 #include <QString>
 
-struct fz_context;
-struct fz_document;
+#include "formats/mupdf_document.h"
 
 namespace lx {
 
 // One PDF opened with MuPDF for rendering its pages as PNG images in memory. The context
-// belongs to the thread that made the object. MuPDF's warnings and errors are not printed;
-// failures throw lx::Error with MuPDF's message.
+// belongs to the thread that made the object. Opening and failures are those of
+// MuPdfDocument: readable lx::Error messages, nothing printed by MuPDF.
 class MupdfPageRenderer {
 public:
-    // Fails for a file that is not a PDF, cannot be opened, or needs a password.
+    // Fails for a file that is not a PDF, is damaged beyond repair, or needs a password.
     explicit MupdfPageRenderer(const QString& pdf_path);
-    ~MupdfPageRenderer();
-    MupdfPageRenderer(const MupdfPageRenderer&) = delete;
-    MupdfPageRenderer& operator=(const MupdfPageRenderer&) = delete;
 
-    int page_count() const { return page_count_; }
+    int page_count() const { return doc_.page_count(); }
 
     // Page `index` (0-based) rendered in RGB without alpha, scaled by `zoom` in both
     // directions, as PNG bytes that record `dpi` as their resolution.
-    QByteArray render_png(int index, float zoom, int dpi);
+    QByteArray render_png(int index, float zoom, int dpi) const;
 
 private:
-    void release();
-
-    QString path_;
-    fz_context* ctx_ = nullptr;
-    fz_document* doc_ = nullptr;
-    int page_count_ = 0;
-    int warnings_ = 0;
+    MuPdfContext ctx_;  // before doc_: made first, dropped last
+    MuPdfDocument doc_;
 };
 
 }  // namespace lx

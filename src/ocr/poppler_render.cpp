@@ -7,7 +7,7 @@
 #include "common/errors.h"
 #include "common/process.h"
 #include "common/text.h"
-#include "ocr/pdf_header_check.h"
+#include "formats/pdf_file_check.h"
 #include "ocr/text_decoding.h"
 
 namespace lx {
@@ -63,7 +63,7 @@ std::optional<int> page_count(const QString& pdf_path, const std::optional<QStri
 QStringList render_pdf_page_to_png(const QString& pdf_path, int dpi, int page,
                                    const QString& output_folder,
                                    const std::optional<QString>& poppler_bin) {
-    require_pdf_header(pdf_path);
+    check_pdf_file(pdf_path);
     const QString program = poppler_program(poppler_bin, QStringLiteral("pdftoppm"));
     // -singlefile writes exactly "<base>.png", without a page-number suffix to guess.
     const QString base = QDir(output_folder).filePath(QStringLiteral("page-%1").arg(page));
@@ -95,7 +95,7 @@ QStringList render_pdf_page_to_png(const QString& pdf_path, int dpi, int page,
     }
     if (!run.crashed && run.exit_code == kOpenFailed) {
         if (detail.contains(QStringLiteral("password"), Qt::CaseInsensitive)) {
-            throw Error(encrypted_pdf_message(pdf_path));
+            throw Error(pdf_password_message(pdf_path));
         }
         throw Error(QStringLiteral("Poppler 无法打开 PDF 文件 %1：%2")
                         .arg(QFileInfo(pdf_path).fileName(), detail));

@@ -145,4 +145,5 @@ TEST(WriteDocx, FailureToReplaceTheOutputIsReported) {
     QDir().mkpath(path + "/inside");  // a non-empty folder cannot be replaced by a file
     EXPECT_THROW(write_docx_file(path, QStringLiteral("x")), Error);
     EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_FALSE(QFile::exists(path + ".tmp"));
 }

@@ -135,10 +135,10 @@ TEST(PdfPageOcr, UnreadablePdfsFailReadablyAndNothingIsLeftBehind) {
     const QString truncated = tmp.filePath(QStringLiteral("truncated.pdf"));
     lx::test::write_file(truncated, lx::test::read_file(pdf("scan3.pdf")).left(200));
     const std::pair<QString, QString> cases[] = {
-        {text, QStringLiteral("不是有效的 PDF 文件")},
+        {text, QStringLiteral("不是 PDF 文件")},
         {lx::test::corpus_path(QStringLiteral("pdf/libreoffice-writer-password.pdf")),
-         QStringLiteral("PDF 文件已加密")},
-        {tmp.filePath(QStringLiteral("missing.pdf")), QStringLiteral("无法打开 PDF 文件")},
+         QStringLiteral("PDF 文件有密码保护")},
+        {tmp.filePath(QStringLiteral("missing.pdf")), QStringLiteral("文件不存在")},
         {truncated, QString()},  // worded by each reader
     };
     for (const OcrPath& path : kPaths) {

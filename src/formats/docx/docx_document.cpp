@@ -1,11 +1,10 @@
 #include "formats/docx/docx_document.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
 
 #include "common/errors.h"
 #include "formats/docx/default_template.h"
+#include "formats/write_file_bytes.h"
 
 namespace lx::docx {
 
@@ -95,18 +94,7 @@ QByteArray DocxDocument::to_package() const {
 }
 
 void DocxDocument::save(const QString& path) const {
-    const QByteArray bytes = to_package();
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(bytes) != bytes.size() || !file.flush()) {
-        throw Error(QStringLiteral("无法写入文件：%1（%2）")
-                        .arg(QDir::toNativeSeparators(path), file.errorString()));
-    }
-    file.close();
-    if (file.error() != QFileDevice::NoError) {
-        throw Error(QStringLiteral("写入文件失败：%1（%2）")
-                        .arg(QDir::toNativeSeparators(path), file.errorString()));
-    }
+    write_file_bytes(path, to_package());
 }
 
 }  // namespace lx::docx

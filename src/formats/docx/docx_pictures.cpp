@@ -2,26 +2,13 @@
 #include "formats/docx.h"
 
 #include <QDir>
-#include <QFile>
 
 #include "common/errors.h"
 #include "formats/docx/docx_package.h"
 #include "formats/docx/part_names.h"
+#include "formats/write_file_bytes.h"
 
 namespace lx {
-
-namespace {
-
-void write_picture(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(bytes) != bytes.size() || !file.flush()) {
-        throw Error(QStringLiteral("无法写入图片：%1（%2）")
-                        .arg(QDir::toNativeSeparators(path), file.errorString()));
-    }
-}
-
-}  // namespace
 
 int extract_docx_images(const QString& docx_path, const QString& out_dir,
                         const StopFlag* stop_evt) {
@@ -45,7 +32,7 @@ int extract_docx_images(const QString& docx_path, const QString& out_dir,
         // The extension is cleaned so a crafted part name cannot leave the folder.
         const QString name =
             QStringLiteral("image_%1%2").arg(count).arg(docx::safe_extension(r.target_part));
-        write_picture(dir.filePath(name), bytes);
+        write_file_bytes(dir.filePath(name), bytes);
     }
     return count;
 }

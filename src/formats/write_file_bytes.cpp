@@ -1,0 +1,31 @@
+#include "formats/write_file_bytes.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "common/errors.h"
+
+namespace lx {
+
+void write_file_bytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        throw Error(QStringLiteral("无法写入文件：%1（%2）")
+                        .arg(QDir::toNativeSeparators(path), file.errorString()));
+    }
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    const QString why = file.errorString();
+    const bool device = file.isSequential();  // a pipe or a device is never removed
+    // A full disk can show only when the last buffer is written out.
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        // Only a file this call opened and truncated is removed: a half-written output must
+        // not stay behind looking like a result.
+        const QString reason = written ? file.errorString() : why;
+        if (!device) file.remove();
+        throw Error(
+            QStringLiteral("写入文件失败：%1（%2）").arg(QDir::toNativeSeparators(path), reason));
+    }
+}
+
+}  // namespace lx
