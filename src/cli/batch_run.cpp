@@ -27,10 +27,21 @@ struct BatchOutcome {
     bool stopped = false;  // the final status says the batch was stopped
 };
 
-// Prints the batch's messages until its one "done", which is always its last. `bar` plays the
-// window's progress bar: the runner reads it when it was stopped.
-BatchOutcome drain(MessageQueue& queue, ConsoleOutput& console, LiveValue<double>& bar,
-                   const InterruptWatcher& watcher) {
+// The progress bar's value, which a stopped runner reports as its final progress. It is kept
+// on the posting thread, so it always holds the last progress posted; the window's bar may lag
+// behind by one pump.
+void follow_progress(MessageQueue& queue, std::shared_ptr<LiveValue<double>> bar) {
+    queue.set_observer([bar = std::move(bar)](const WorkerMessage& m) {
+        if (m.kind == QLatin1String("progress")) {
+            if (const auto* v = std::get_if<double>(&m.payload)) bar->set(*v);
+        } else if (m.kind == QLatin1String("status") && m.progress) {
+            bar->set(*m.progress);
+        }
+    });
+}
+
+// Prints the batch's messages until its one "done", which is always its last.
+BatchOutcome drain(MessageQueue& queue, ConsoleOutput& console, const InterruptWatcher& watcher) {
     BatchOutcome outcome;
     bool stopping_shown = false;
     QString last_status;
@@ -51,11 +62,9 @@ BatchOutcome drain(MessageQueue& queue, ConsoleOutput& console, LiveValue<double
             console.log_line(line);
         } else if (msg->kind == QLatin1String("status")) {
             last_status = msg->payload_text();
-            if (msg->progress) bar.set(*msg->progress);
             console.status(last_status, msg->progress);
         } else if (msg->kind == QLatin1String("progress")) {
             if (const auto* v = std::get_if<double>(&msg->payload)) {
-                bar.set(*v);
                 console.progress(*v);
             }
         } else if (msg->kind == QLatin1String("done")) {
@@ -103,6 +112,7 @@ int run_batch(const CliOptions& o) {
     auto progress = std::make_shared<LiveValue<double>>(0.0);
     const BatchChannel channel{std::make_shared<MessageQueue>(), stop_flag,
                                std::make_shared<LiveValue<bool>>(false), progress};
+    follow_progress(*channel.queue, progress);
     const InterruptWatcher watcher(stop_flag);
 
     std::thread worker;
@@ -123,7 +133,7 @@ int run_batch(const CliOptions& o) {
         s.items = items;
         worker = std::thread([s, channel] { _run_image_ocr(s, channel); });
     }
-    const BatchOutcome outcome = drain(*channel.queue, console, *progress, watcher);
+    const BatchOutcome outcome = drain(*channel.queue, console, watcher);
     worker.join();
 
     if (outcome.stopped || watcher.interrupted()) return kInterruptedExitCode;
