@@ -10,7 +10,11 @@
 #include "support/test_support.h"
 
 #ifndef Q_OS_WIN
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #endif
 
 namespace lx::test {
@@ -197,6 +201,47 @@ TEST(CliBatch, BrokenImageFailsAndLanguageIsPassedOn) {
 }
 
 #ifndef Q_OS_WIN
+
+// Standard error on a terminal: one status line, redrawn in place, ended by a line break
+// after the final status, which standard output (a pipe here) also ends with.
+TEST(CliBatch, TerminalGetsOneUpdatingStatusLine) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const QString terminal = QString::fromLocal8Bit(ptsname(master));
+
+    QTemporaryDir tmp;
+    write_file(tmp.filePath(QStringLiteral("a.txt")), "a\n");
+    write_file(tmp.filePath(QStringLiteral("b.txt")), "b\n");
+    QProcess proc;
+    proc.setStandardErrorFile(terminal);
+    proc.start(QStringLiteral(LX_CLI_PATH),
+               {QStringLiteral("convert"), QStringLiteral("--to"), QStringLiteral("docx"),
+                tmp.filePath(QStringLiteral("a.txt")), tmp.filePath(QStringLiteral("b.txt"))});
+    ASSERT_TRUE(proc.waitForFinished(60000));
+    EXPECT_EQ(proc.exitCode(), 0);
+    QByteArray screen;
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    char buf[4096];
+    for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) screen.append(buf, n);
+    ::close(master);
+
+    const QString err = QString::fromUtf8(screen);
+    const QString erase = QStringLiteral("\x1b[K");
+    EXPECT_TRUE(err.startsWith(QStringLiteral("\r[  0%] 处理 1/2: a.txt") + erase))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("\r[ 50%] 处理 2/2: b.txt") + erase));
+    // The terminal turns the one line break into CR LF.
+    EXPECT_TRUE(err.endsWith(QStringLiteral("\r[100%] 完成：成功 2，跳过 0，失败 0") + erase +
+                             QStringLiteral("\r\n")))
+        << err.toStdString();
+    EXPECT_EQ(err.count(QLatin1Char('\n')), 1);
+    const QStringList out =
+        QString::fromUtf8(proc.readAllStandardOutput()).split(QLatin1Char('\n'));
+    ASSERT_GE(out.size(), 2);
+    EXPECT_EQ(out[out.size() - 2], QStringLiteral("完成：成功 2，跳过 0，失败 0"));
+}
 
 // Starts a two-file OCR batch (about a second a file) and waits for its first status line.
 struct InterruptedBatch {
