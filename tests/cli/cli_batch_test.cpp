@@ -153,6 +153,16 @@ TEST(CliBatch, FailedFileGivesStatusOne) {
     EXPECT_EQ(run.out_lines[3], QStringLiteral("[OK] good.txt -> good.docx"));
     EXPECT_EQ(run.out_lines[4], QStringLiteral("完成：成功 1，跳过 0，失败 1"));
     EXPECT_TRUE(QFileInfo::exists(out_dir + QStringLiteral("/good.docx")));
+
+    // An output folder that cannot be made (a file is in the way) fails before any file.
+    const CliRun blocked =
+        run_cli({QStringLiteral("convert"), QStringLiteral("--to"), QStringLiteral("docx"),
+                 QStringLiteral("--out"), tmp.filePath(QStringLiteral("good.txt")),
+                 tmp.filePath(QStringLiteral("good.txt"))});
+    EXPECT_EQ(blocked.exit_code, 1);
+    EXPECT_TRUE(blocked.out_lines.isEmpty());
+    EXPECT_TRUE(blocked.err.contains(QStringLiteral("无法创建输出目录")))
+        << blocked.err.toStdString();
 }
 
 TEST(CliBatch, ImagesGoThroughOcr) {
