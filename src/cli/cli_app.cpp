@@ -1,0 +1,66 @@
+#include "cli/cli_app.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+#include "cli/batch_run.h"
+#include "cli/cli_options.h"
+#include "cli/tools_report.h"
+#include "common/errors.h"
+#include "common/startup_values.h"
+#include "formats/word_automation.h"
+#include "ocr/tool_discovery.h"
+
+namespace lx::cli {
+
+namespace {
+
+void print(std::FILE* f, const QString& text) {
+    std::fputs(text.toUtf8().constData(), f);
+    std::fflush(f);
+}
+
+// The window's start-up order, less the drop probe: Word automation, Tesseract, its language
+// data, Poppler.
+void startup_lookups() {
+    set_program_dir(QCoreApplication::applicationDirPath());
+    DND_AVAILABLE = false;
+    COM_AVAILABLE = probe_com_available();
+    discover_tools();
+}
+
+int run_command(const CliOptions& o) {
+    switch (o.command) {
+        case Command::Help:
+            print(stdout, usage_text());
+            return kExitOk;
+        case Command::Version:
+            print(stdout, QStringLiteral("lanxu-docconv-cli %1\n").arg(QStringLiteral(LX_VERSION)));
+            return kExitOk;
+        case Command::Tools:
+            startup_lookups();
+            print(stdout, tools_report().join(QLatin1Char('\n')) + QLatin1Char('\n'));
+            return kExitOk;
+        case Command::Convert:
+        case Command::Ocr:
+            startup_lookups();
+            return run_batch(o);
+    }
+    return kExitUsage;
+}
+
+}  // namespace
+
+int run_cli(const QStringList& args) {
+    try {
+        return run_command(parse_cli_options(args));
+    } catch (const UsageError& e) {
+        print(stderr, QStringLiteral("lanxu-docconv-cli: %1\n\n%2").arg(e.message(), usage_text()));
+        return kExitUsage;
+    } catch (const std::exception& e) {
+        print(stderr, QStringLiteral("lanxu-docconv-cli: %1\n").arg(error_text(e)));
+        return kExitFailed;
+    }
+}
+
+}  // namespace lx::cli

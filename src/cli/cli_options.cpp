@@ -1,0 +1,189 @@
+#include "cli/cli_options.h"
+
+#include "common/text.h"
+#include "engine/batch_runners.h"
+
+namespace lx::cli {
+
+namespace {
+
+bool is_help(const QString& a) {
+    return a == QLatin1String("--help") || a == QLatin1String("-h");
+}
+bool is_version(const QString& a) {
+    return a == QLatin1String("--version");
+}
+
+// Options each command accepts; those in `valued` take a value.
+struct OptionSet {
+    QStringList flags;
+    QStringList valued;
+};
+
+OptionSet options_of(Command command) {
+    switch (command) {
+        case Command::Convert:
+            return {{QStringLiteral("--force-ocr"), QStringLiteral("--extract-images")},
+                    {QStringLiteral("--to"), QStringLiteral("--out"), QStringLiteral("--lang"),
+                     QStringLiteral("--dpi")}};
+        case Command::Ocr:
+            return {{}, {QStringLiteral("--out"), QStringLiteral("--lang")}};
+        default:
+            return {};
+    }
+}
+
+QString command_name(Command command) {
+    switch (command) {
+        case Command::Convert:
+            return QStringLiteral("convert");
+        case Command::Ocr:
+            return QStringLiteral("ocr");
+        case Command::Tools:
+            return QStringLiteral("tools");
+        default:
+            return {};
+    }
+}
+
+Command read_command(const QString& word) {
+    if (word == QLatin1String("convert")) return Command::Convert;
+    if (word == QLatin1String("ocr")) return Command::Ocr;
+    if (word == QLatin1String("tools")) return Command::Tools;
+    if (word.startsWith(QLatin1Char('-')))
+        throw UsageError(QStringLiteral("unknown option %1").arg(word));
+    throw UsageError(QStringLiteral("unknown command \"%1\"").arg(word));
+}
+
+void apply_option(CliOptions& o, const QString& name, const QString& value) {
+    if (name == QLatin1String("--force-ocr")) {
+        o.force_ocr = true;
+    } else if (name == QLatin1String("--extract-images")) {
+        o.extract_images = true;
+    } else if (name == QLatin1String("--to")) {
+        o.target = trim_ws(value).toLower();
+        if (o.target != QLatin1String("txt") && o.target != QLatin1String("docx") &&
+            o.target != QLatin1String("pdf")) {
+            throw UsageError(
+                QStringLiteral("--to must be txt, docx or pdf, not \"%1\"").arg(value));
+        }
+    } else if (name == QLatin1String("--out")) {
+        o.out = trim_ws(value);
+        if (o.out->isEmpty()) throw UsageError(QStringLiteral("--out needs a folder"));
+    } else if (name == QLatin1String("--lang")) {
+        o.lang = value;
+    } else if (name == QLatin1String("--dpi")) {
+        // Read like the window's DPI entry, but a text that is no number is refused here
+        // rather than quietly replaced by the default.
+        if (!parse_dpi(value)) {
+            throw UsageError(QStringLiteral("--dpi needs a number, not \"%1\"").arg(value));
+        }
+        o.dpi_text = value;
+    }
+}
+
+// Checks that hold once the whole line is read.
+void check_complete(const CliOptions& o) {
+    switch (o.command) {
+        case Command::Convert:
+            if (o.target.isEmpty())
+                throw UsageError(QStringLiteral("convert needs --to txt|docx|pdf"));
+            if (o.extract_images && o.target != QLatin1String("txt")) {
+                throw UsageError(QStringLiteral("--extract-images works only with --to txt"));
+            }
+            [[fallthrough]];
+        case Command::Ocr:
+            if (o.paths.isEmpty()) {
+                throw UsageError(QStringLiteral("%1 needs at least one file or folder")
+                                     .arg(command_name(o.command)));
+            }
+            break;
+        case Command::Tools:
+            if (!o.paths.isEmpty()) {
+                throw UsageError(
+                    QStringLiteral("tools takes no arguments, got \"%1\"").arg(o.paths.first()));
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+CliOptions parse_cli_options(const QStringList& args) {
+    CliOptions o;
+    for (const QString& a : args) {
+        if (a == QLatin1String("--")) break;
+        if (is_help(a)) return o;  // Command::Help
+        if (is_version(a)) {
+            o.command = Command::Version;
+            return o;
+        }
+    }
+    if (args.isEmpty()) throw UsageError(QStringLiteral("no command given"));
+
+    o.command = read_command(args.first());
+    const OptionSet known = options_of(o.command);
+    bool options_ended = false;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (options_ended || !a.startsWith(QLatin1String("--"))) {
+            // A lone "-" or "-x" is taken as a path too: file names may start with a dash.
+            o.paths << a;
+            continue;
+        }
+        if (a == QLatin1String("--")) {
+            options_ended = true;
+            continue;
+        }
+        const qsizetype eq = a.indexOf(QLatin1Char('='));
+        const QString name = eq < 0 ? a : a.left(eq);
+        if (known.flags.contains(name)) {
+            if (eq >= 0) throw UsageError(QStringLiteral("%1 takes no value").arg(name));
+            apply_option(o, name, {});
+        } else if (known.valued.contains(name)) {
+            QString value;
+            if (eq >= 0) {
+                value = a.mid(eq + 1);
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                throw UsageError(QStringLiteral("%1 needs a value").arg(name));
+            }
+            apply_option(o, name, value);
+        } else {
+            throw UsageError(
+                QStringLiteral("unknown option %1 for %2").arg(name, command_name(o.command)));
+        }
+    }
+    check_complete(o);
+    return o;
+}
+
+QString usage_text() {
+    return QStringLiteral(
+        "Usage:\n"
+        "  lanxu-docconv-cli convert --to txt|docx|pdf [--out DIR] [--lang LANG] [--dpi N]\n"
+        "                            [--force-ocr] [--extract-images] PATH...\n"
+        "  lanxu-docconv-cli ocr [--out DIR] [--lang LANG] PATH...\n"
+        "  lanxu-docconv-cli tools\n"
+        "  lanxu-docconv-cli --help | --version\n"
+        "\n"
+        "convert   converts PDF, DOCX, DOC and TXT files; folders are searched recursively.\n"
+        "          Default output folder: 转换输出_{FORMAT} beside the files.\n"
+        "          --lang   OCR language for scanned PDFs (default 中文)\n"
+        "          --dpi    page resolution for OCR (default 200)\n"
+        "          --force-ocr       OCR every PDF, even one with a text layer\n"
+        "          --extract-images  with --to txt, also save the pictures of Word files\n"
+        "ocr       writes the text of PNG, JPEG, BMP, TIFF and WebP images as TXT files.\n"
+        "          Default output folder: 图片OCR输出_TXT beside the images.\n"
+        "          --lang   OCR language (default 中文（简体+英文）; also eng, chi_sim+eng ...)\n"
+        "tools     shows where Tesseract, its language data and Poppler were found.\n"
+        "\n"
+        "Log lines go to standard output, ending with the final status; progress goes to\n"
+        "standard error. Exit status: 0 all files done, 1 some file failed, 2 usage error,\n"
+        "130 interrupted (Ctrl-C stops after the current file; a second Ctrl-C at once).\n");
+}
+
+}  // namespace lx::cli

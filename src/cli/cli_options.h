@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <stdexcept>
+
+namespace lx::cli {
+
+enum class Command { Convert, Ocr, Tools, Help, Version };
+
+// One command line, read but not yet checked against the file system.
+struct CliOptions {
+    Command command = Command::Help;
+    QString target;               // convert: "txt", "docx" or "pdf"
+    std::optional<QString> out;   // --out, trimmed; absent: the window's default folder
+    std::optional<QString> lang;  // --lang as given; absent: the tab's default language
+    QString dpi_text;             // --dpi as given; empty means the default
+    bool force_ocr = false;
+    bool extract_images = false;
+    QStringList paths;
+};
+
+// A command line that cannot be run as given; the message says why.
+class UsageError : public std::runtime_error {
+public:
+    explicit UsageError(const QString& message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString& message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+// Reads the arguments after the program name. "--help" or "--version" anywhere wins over
+// everything else; options and paths may be mixed, and "--" ends the options.
+CliOptions parse_cli_options(const QStringList& args);
+
+// The usage summary printed by --help and after a usage error.
+QString usage_text();
+
+}  // namespace lx::cli

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+
+#include "common/stop_flag.h"
+
+namespace lx::cli {
+
+// Ctrl-C (SIGINT) and SIGTERM. The first one sets the batch's stop flag, so the batch ends
+// after the current file as the window's stop button does; a second one kills the running
+// child programs and ends the process at once with status 130.
+//
+// On POSIX systems the two signals are blocked in every thread and taken by one watcher
+// thread, so the work done on them (a lock, killing children) needs no signal-safe code.
+// Call block_interrupt_signals() first thing in main, before any thread exists.
+void block_interrupt_signals();
+
+// Watches for the rest of the process; the watcher thread is never joined.
+class InterruptWatcher {
+public:
+    explicit InterruptWatcher(std::shared_ptr<StopFlag> stop_flag);
+    // True once a first interrupt has arrived.
+    bool interrupted() const;
+
+    struct State;  // shared with the watcher thread or console handler
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+// The exit status after an interrupt (128 + SIGINT, as shells report it).
+inline constexpr int kInterruptedExitCode = 130;
+
+}  // namespace lx::cli

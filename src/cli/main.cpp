@@ -1,0 +1,27 @@
+// lanxu-docconv-cli: the window's batches from a command line, on the same core.
+#include <QGuiApplication>
+#include <cstdio>
+
+#include "cli/cli_app.h"
+#include "cli/interrupt_watcher.h"
+
+namespace {
+
+// Qt's own warnings (a missing runtime folder on a server, font notes) would mix with the
+// progress on standard error; only its serious messages are let through.
+void quiet_qt_messages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) {
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    lx::cli::block_interrupt_signals();  // before Qt or a batch starts any thread
+    qInstallMessageHandler(quiet_qt_messages);
+    // The PDF writer that embeds fonts needs a GUI application, but no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication qt(argc, argv);
+    return lx::cli::run_cli(QCoreApplication::arguments().mid(1));
+}

@@ -1,0 +1,322 @@
+// Batches run through the built command-line program: what it prints, what it writes and
+// how it ends.
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "cli_runner.h"
+#include "support/test_support.h"
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#endif
+
+namespace lx::test {
+namespace {
+
+const QString kRule(50, QLatin1Char('='));
+
+QString copy_in(const QString& from, const QString& to) {
+    QDir().mkpath(QFileInfo(to).absolutePath());
+    EXPECT_TRUE(QFile::copy(from, to)) << to.toStdString();
+    return to;
+}
+
+QString doc_header(const QString& format, const QString& folder) {
+    return QStringLiteral("开始转换：目标格式 = %1  输出目录 = %2").arg(format, folder);
+}
+
+// A mixed batch of DOCX, PDF and TXT for each target: the log on standard output line by line,
+// the plain status lines on standard error, the files written.
+TEST(CliBatch, MixedBatchForEachTarget) {
+    struct Case {
+        QString target;
+        QStringList logs;
+        QString final_text;
+        QStringList written;
+        QByteArray magic;  // how each written file begins
+    };
+    const Case cases[] = {
+        {QStringLiteral("txt"),
+         {QStringLiteral("[OK] paragraphs.docx -> paragraphs.txt"),
+          QStringLiteral("[OK] three_pages.pdf -> three_pages.txt"),
+          QStringLiteral("[跳过] note.txt 已是 TXT")},
+         QStringLiteral("完成：成功 2，跳过 1，失败 0"),
+         {QStringLiteral("paragraphs.txt"), QStringLiteral("three_pages.txt")},
+         {}},
+        {QStringLiteral("docx"),
+         {QStringLiteral("[跳过] paragraphs.docx 已是 DOCX"),
+          QStringLiteral("[OK] three_pages.pdf -> three_pages.docx"),
+          QStringLiteral("[OK] note.txt -> note.docx")},
+         QStringLiteral("完成：成功 2，跳过 1，失败 0"),
+         {QStringLiteral("three_pages.docx"), QStringLiteral("note.docx")},
+         "PK"},
+        {QStringLiteral("pdf"),
+         {QStringLiteral("[OK] paragraphs.docx -> paragraphs.pdf（文本渲染）"),
+          QStringLiteral("[跳过] three_pages.pdf 已是 PDF"),
+          QStringLiteral("[OK] note.txt -> note.pdf（文本渲染）")},
+         QStringLiteral("完成：成功 2，跳过 1，失败 0"),
+         {QStringLiteral("paragraphs.pdf"), QStringLiteral("note.pdf")},
+         "%PDF-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        QTemporaryDir tmp;
+        const QStringList inputs = {copy_in(data_path(QStringLiteral("docx/paragraphs.docx")),
+                                            tmp.filePath(QStringLiteral("in/paragraphs.docx"))),
+                                    copy_in(data_path(QStringLiteral("pdf/three_pages.pdf")),
+                                            tmp.filePath(QStringLiteral("in/three_pages.pdf"))),
+                                    tmp.filePath(QStringLiteral("in/note.txt"))};
+        write_file(inputs[2], "第一行  \n第二行\n");
+
+        // No display and no platform chosen: the program picks the offscreen one itself.
+        ProcessOptions no_display;
+        no_display.env = {{QStringLiteral("QT_QPA_PLATFORM"), QString()},
+                          {QStringLiteral("DISPLAY"), QString()},
+                          {QStringLiteral("WAYLAND_DISPLAY"), QString()}};
+        const CliRun run = run_cli(
+            QStringList{QStringLiteral("convert"), QStringLiteral("--to"), c.target} + inputs,
+            no_display);
+        EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
+
+        const QString out_dir = tmp.filePath(QStringLiteral("in/转换输出_") + c.target.toUpper());
+        EXPECT_EQ(run.out_lines, QStringList({kRule, doc_header(c.target, out_dir)}) + c.logs +
+                                     QStringList{c.final_text});
+        EXPECT_EQ(run.err_lines, (QStringList{QStringLiteral("[  0%] 处理 1/3: paragraphs.docx"),
+                                              QStringLiteral("[ 33%] 处理 2/3: three_pages.pdf"),
+                                              QStringLiteral("[ 67%] 处理 3/3: note.txt"),
+                                              QStringLiteral("[100%] ") + c.final_text}));
+        QStringList written = QDir(out_dir).entryList(QDir::Files, QDir::Name);
+        QStringList expected = c.written;
+        expected.sort();
+        EXPECT_EQ(written, expected);
+        for (const QString& name : c.written) {
+            EXPECT_TRUE(read_file(QDir(out_dir).filePath(name)).startsWith(c.magic))
+                << name.toStdString();
+        }
+    }
+}
+
+TEST(CliBatch, TextTargetWritesTheExtractedText) {
+    QTemporaryDir tmp;
+    const CliRun run = run_cli({QStringLiteral("convert"), QStringLiteral("--to=txt"),
+                                QStringLiteral("--out"), tmp.filePath(QStringLiteral("out")),
+                                data_path(QStringLiteral("pdf/three_pages.pdf"))});
+    EXPECT_EQ(run.exit_code, 0);
+    const QString text =
+        QString::fromUtf8(read_file(tmp.filePath(QStringLiteral("out/three_pages.txt"))));
+    EXPECT_TRUE(text.contains(QStringLiteral("Page one 第一页"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Page two 第二页")));
+}
+
+// Folders are searched like the window's lists: recursively, by extension, each file once;
+// the default folder sits beside the files.
+TEST(CliBatch, FoldersExpandLikeTheWindowsList) {
+    QTemporaryDir tmp;
+    const QString top = tmp.filePath(QStringLiteral("docs"));
+    write_file(top + QStringLiteral("/a.TXT"), "a\n");
+    write_file(top + QStringLiteral("/sub/b.txt"), "b\n");
+    write_file(top + QStringLiteral("/sub/c.txt.bak"), "c\n");
+    const CliRun run = run_cli({QStringLiteral("convert"), QStringLiteral("--to"),
+                                QStringLiteral("docx"), top, top + QStringLiteral("/sub/b.txt")});
+    EXPECT_EQ(run.exit_code, 0);
+    const QString out_dir = top + QStringLiteral("/转换输出_DOCX");
+    ASSERT_EQ(run.out_lines.size(), 5);
+    EXPECT_EQ(run.out_lines[1], doc_header(QStringLiteral("docx"), out_dir));
+    EXPECT_EQ(run.out_lines[2], QStringLiteral("[OK] a.TXT -> a.docx"));  // a folder's files first
+    EXPECT_EQ(run.out_lines[3], QStringLiteral("[OK] b.txt -> b.docx"));
+    EXPECT_EQ(run.out_lines[4], QStringLiteral("完成：成功 2，跳过 0，失败 0"));
+}
+
+// One failed file makes the exit status 1; the batch goes on after it.
+TEST(CliBatch, FailedFileGivesStatusOne) {
+    QTemporaryDir tmp;
+    write_file(tmp.filePath(QStringLiteral("bad.pdf")), "this is not a PDF\n");
+    write_file(tmp.filePath(QStringLiteral("good.txt")), "fine\n");
+    const QString out_dir = tmp.filePath(QStringLiteral("out"));
+    const CliRun run =
+        run_cli({QStringLiteral("convert"), QStringLiteral("--to"), QStringLiteral("docx"),
+                 QStringLiteral("--out"), out_dir, tmp.filePath(QStringLiteral("bad.pdf")),
+                 tmp.filePath(QStringLiteral("good.txt"))});
+    EXPECT_EQ(run.exit_code, 1);
+    ASSERT_EQ(run.out_lines.size(), 5);
+    EXPECT_EQ(run.out_lines[1], doc_header(QStringLiteral("docx"), out_dir));
+    EXPECT_TRUE(run.out_lines[2].startsWith(QStringLiteral("[错误] bad.pdf -> ")))
+        << run.out_lines[2].toStdString();
+    EXPECT_GT(run.out_lines[2].size(), QStringLiteral("[错误] bad.pdf -> ").size());
+    EXPECT_EQ(run.out_lines[3], QStringLiteral("[OK] good.txt -> good.docx"));
+    EXPECT_EQ(run.out_lines[4], QStringLiteral("完成：成功 1，跳过 0，失败 1"));
+    EXPECT_TRUE(QFileInfo::exists(out_dir + QStringLiteral("/good.docx")));
+
+    // An output folder that cannot be made (a file is in the way) fails before any file.
+    const CliRun blocked =
+        run_cli({QStringLiteral("convert"), QStringLiteral("--to"), QStringLiteral("docx"),
+                 QStringLiteral("--out"), tmp.filePath(QStringLiteral("good.txt")),
+                 tmp.filePath(QStringLiteral("good.txt"))});
+    EXPECT_EQ(blocked.exit_code, 1);
+    EXPECT_TRUE(blocked.out_lines.isEmpty());
+    EXPECT_TRUE(blocked.err.contains(QStringLiteral("无法创建输出目录")))
+        << blocked.err.toStdString();
+}
+
+TEST(CliBatch, ImagesGoThroughOcr) {
+    QTemporaryDir tmp;
+    const QString top = tmp.filePath(QStringLiteral("scans"));
+    copy_in(data_path(QStringLiteral("ocr/zh_en.png")), top + QStringLiteral("/zh_en.png"));
+    copy_in(data_path(QStringLiteral("ocr/zh_en.png")), top + QStringLiteral("/sub/zh_en.png"));
+    write_file(top + QStringLiteral("/readme.txt"), "not an image\n");
+    const CliRun run = run_cli({QStringLiteral("ocr"), top});
+    EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
+
+    const QString out_dir = top + QStringLiteral("/图片OCR输出_TXT");
+    EXPECT_EQ(run.out_lines,
+              (QStringList{kRule, QStringLiteral("开始图片 OCR：输出目录 = ") + out_dir,
+                           QStringLiteral("[OK] zh_en.png -> zh_en.txt"),
+                           QStringLiteral("[OK] zh_en.png -> zh_en(1).txt"),
+                           QStringLiteral("完成：成功 2，失败 0")}));
+    EXPECT_EQ(run.err_lines, (QStringList{QStringLiteral("[  0%] 处理 1/2: zh_en.png"),
+                                          QStringLiteral("[ 50%] 处理 2/2: zh_en.png"),
+                                          QStringLiteral("[100%] 完成：成功 2，失败 0")}));
+    // The default language reads both scripts.
+    const QString text = QString::fromUtf8(read_file(out_dir + QStringLiteral("/zh_en.txt")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Hello OCR World"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("光学字符识别测试"))) << text.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(out_dir + QStringLiteral("/zh_en(1).txt")));
+}
+
+TEST(CliBatch, BrokenImageFailsAndLanguageIsPassedOn) {
+    QTemporaryDir tmp;
+    write_file(tmp.filePath(QStringLiteral("broken.png")), "not a picture");
+    const QString good = copy_in(data_path(QStringLiteral("ocr/zh_en.png")),
+                                 tmp.filePath(QStringLiteral("good.png")));
+    const QString out_dir = tmp.filePath(QStringLiteral("text"));
+    const CliRun run = run_cli({QStringLiteral("ocr"), QStringLiteral("--lang"),
+                                QStringLiteral("英文"), QStringLiteral("--out"), out_dir,
+                                tmp.filePath(QStringLiteral("broken.png")), good});
+    EXPECT_EQ(run.exit_code, 1);
+    ASSERT_EQ(run.out_lines.size(), 5);
+    EXPECT_TRUE(run.out_lines[2].startsWith(QStringLiteral("[错误] broken.png -> ")));
+    EXPECT_EQ(run.out_lines[3], QStringLiteral("[OK] good.png -> good.txt"));
+    EXPECT_EQ(run.out_lines[4], QStringLiteral("完成：成功 1，失败 1"));
+    // English only: the Latin line is read, the Chinese one is not.
+    const QString text = QString::fromUtf8(read_file(out_dir + QStringLiteral("/good.txt")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Hello OCR World"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("光学"))) << text.toStdString();
+}
+
+#ifndef Q_OS_WIN
+
+// Standard error on a terminal: one status line, redrawn in place, ended by a line break
+// after the final status, which standard output (a pipe here) also ends with.
+TEST(CliBatch, TerminalGetsOneUpdatingStatusLine) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const QString terminal = QString::fromLocal8Bit(ptsname(master));
+
+    QTemporaryDir tmp;
+    write_file(tmp.filePath(QStringLiteral("a.txt")), "a\n");
+    write_file(tmp.filePath(QStringLiteral("b.txt")), "b\n");
+    QProcess proc;
+    proc.setStandardErrorFile(terminal);
+    proc.start(QStringLiteral(LX_CLI_PATH),
+               {QStringLiteral("convert"), QStringLiteral("--to"), QStringLiteral("docx"),
+                tmp.filePath(QStringLiteral("a.txt")), tmp.filePath(QStringLiteral("b.txt"))});
+    ASSERT_TRUE(proc.waitForFinished(60000));
+    EXPECT_EQ(proc.exitCode(), 0);
+    QByteArray screen;
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    char buf[4096];
+    for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) screen.append(buf, n);
+    ::close(master);
+
+    const QString err = QString::fromUtf8(screen);
+    const QString erase = QStringLiteral("\x1b[K");
+    EXPECT_TRUE(err.startsWith(QStringLiteral("\r[  0%] 处理 1/2: a.txt") + erase))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("\r[ 50%] 处理 2/2: b.txt") + erase));
+    // The terminal turns the one line break into CR LF.
+    EXPECT_TRUE(err.endsWith(QStringLiteral("\r[100%] 完成：成功 2，跳过 0，失败 0") + erase +
+                             QStringLiteral("\r\n")))
+        << err.toStdString();
+    EXPECT_EQ(err.count(QLatin1Char('\n')), 1);
+    const QStringList out =
+        QString::fromUtf8(proc.readAllStandardOutput()).split(QLatin1Char('\n'));
+    ASSERT_GE(out.size(), 2);
+    EXPECT_EQ(out[out.size() - 2], QStringLiteral("完成：成功 2，跳过 0，失败 0"));
+}
+
+// Starts a two-file OCR batch (about a second a file) and waits for its first status line.
+struct InterruptedBatch {
+    QTemporaryDir tmp;
+    QProcess proc;
+    QString out_dir;
+
+    bool start() {
+        for (const char* name : {"a.pdf", "b.pdf"}) {
+            copy_in(data_path(QStringLiteral("ocr/scan3.pdf")), tmp.filePath(QLatin1String(name)));
+        }
+        out_dir = tmp.filePath(QStringLiteral("out"));
+        proc.start(QStringLiteral(LX_CLI_PATH),
+                   {QStringLiteral("convert"), QStringLiteral("--to"), QStringLiteral("txt"),
+                    QStringLiteral("--force-ocr"), QStringLiteral("--out"), out_dir,
+                    tmp.filePath(QStringLiteral("a.pdf")), tmp.filePath(QStringLiteral("b.pdf"))});
+        if (!proc.waitForStarted()) return false;
+        proc.setReadChannel(QProcess::StandardError);  // waitForReadyRead watches this one
+        QByteArray err;
+        while (!err.contains(QByteArrayLiteral("处理 1/2"))) {
+            if (!proc.waitForReadyRead(30000)) return false;
+            err += proc.readAllStandardError();
+        }
+        return true;
+    }
+    void signal(int sig) { ::kill(static_cast<pid_t>(proc.processId()), sig); }
+    QStringList out_lines() {
+        QStringList lines =
+            QString::fromUtf8(proc.readAllStandardOutput()).split(QLatin1Char('\n'));
+        if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+        return lines;
+    }
+};
+
+TEST(CliBatch, InterruptStopsAfterTheCurrentFile) {
+    InterruptedBatch batch;
+    ASSERT_TRUE(batch.start());
+    batch.signal(SIGINT);
+    ASSERT_TRUE(batch.proc.waitForFinished(60000));
+    EXPECT_EQ(batch.proc.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(batch.proc.exitCode(), 130);
+    const QStringList lines = batch.out_lines();
+    ASSERT_EQ(lines.size(), 4) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines[2], QStringLiteral("[OK] a.pdf -> a.txt"));
+    EXPECT_EQ(lines[3], QStringLiteral("完成：成功 1，跳过 0，失败 0（已停止）"));
+    EXPECT_TRUE(QFileInfo::exists(batch.out_dir + QStringLiteral("/a.txt")));
+    EXPECT_FALSE(QFileInfo::exists(batch.out_dir + QStringLiteral("/b.txt")));
+    const QString err = QString::fromUtf8(batch.proc.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("正在停止（当前文件完成后停止）…")))
+        << err.toStdString();
+}
+
+TEST(CliBatch, SecondInterruptEndsAtOnce) {
+    InterruptedBatch batch;
+    ASSERT_TRUE(batch.start());
+    batch.signal(SIGTERM);
+    batch.signal(SIGINT);
+    ASSERT_TRUE(batch.proc.waitForFinished(60000));
+    EXPECT_EQ(batch.proc.exitCode(), 130);
+    // Gone before the first file was done: no result line and no final status.
+    EXPECT_EQ(batch.out_lines().size(), 2);
+    EXPECT_FALSE(QFileInfo::exists(batch.out_dir + QStringLiteral("/a.txt")));
+}
+
+#endif
+
+}  // namespace
+}  // namespace lx::test

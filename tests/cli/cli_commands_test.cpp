@@ -1,0 +1,109 @@
+// The command line itself: usage errors, help, version and the tool look-ups.
+#include <gtest/gtest.h>
+#include <QTemporaryDir>
+
+#include "cli_runner.h"
+#include "support/test_support.h"
+
+namespace lx::test {
+namespace {
+
+TEST(CliCommands, UsageErrorsExitTwoWithMessageAndUsage) {
+    QTemporaryDir tmp;
+    const QString other = tmp.filePath(QStringLiteral("notes.odt"));
+    write_file(other, "x");
+    const QString doc = data_path(QStringLiteral("docx/paragraphs.docx"));
+    struct Case {
+        QStringList args;
+        QString message;
+    };
+    const Case cases[] = {
+        {{}, QStringLiteral("no command given")},
+        {{QStringLiteral("render")}, QStringLiteral("unknown command \"render\"")},
+        {{QStringLiteral("--frobnicate")}, QStringLiteral("unknown option --frobnicate")},
+        {{QStringLiteral("convert"), doc}, QStringLiteral("convert needs --to txt|docx|pdf")},
+        {{QStringLiteral("convert"), QStringLiteral("--to"), QStringLiteral("rtf"), doc},
+         QStringLiteral("--to must be txt, docx or pdf, not \"rtf\"")},
+        {{QStringLiteral("convert"), QStringLiteral("--to=txt")},
+         QStringLiteral("convert needs at least one file or folder")},
+        {{QStringLiteral("convert"), QStringLiteral("--to"), QStringLiteral("txt"),
+          QStringLiteral("--bogus"), doc},
+         QStringLiteral("unknown option --bogus for convert")},
+        {{QStringLiteral("convert"), QStringLiteral("--to"), QStringLiteral("txt"),
+          QStringLiteral("--dpi"), QStringLiteral("high"), doc},
+         QStringLiteral("--dpi needs a number, not \"high\"")},
+        {{QStringLiteral("convert"), QStringLiteral("--to"), QStringLiteral("docx"),
+          QStringLiteral("--extract-images"), doc},
+         QStringLiteral("--extract-images works only with --to txt")},
+        {{QStringLiteral("convert"), doc, QStringLiteral("--to")},
+         QStringLiteral("--to needs a value")},
+        {{QStringLiteral("convert"), QStringLiteral("--to"), QStringLiteral("txt"),
+          QStringLiteral("--force-ocr=yes"), doc},
+         QStringLiteral("--force-ocr takes no value")},
+        {{QStringLiteral("ocr"), QStringLiteral("--to"), QStringLiteral("txt"), doc},
+         QStringLiteral("unknown option --to for ocr")},
+        {{QStringLiteral("tools"), QStringLiteral("extra")},
+         QStringLiteral("tools takes no arguments")},
+        // Paths that hold nothing of the right kind: another extension, a missing file, a
+        // document given to the image command.
+        {{QStringLiteral("convert"), QStringLiteral("--to"), QStringLiteral("txt"), other,
+          tmp.filePath(QStringLiteral("missing.pdf"))},
+         QStringLiteral("nothing to convert")},
+        {{QStringLiteral("ocr"), doc}, QStringLiteral("nothing to convert")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const CliRun run = run_cli(c.args);
+        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_TRUE(run.out_lines.isEmpty()) << run.out_lines.join(QLatin1Char('\n')).toStdString();
+        ASSERT_FALSE(run.err_lines.isEmpty());
+        EXPECT_TRUE(
+            run.err_lines.first().startsWith(QStringLiteral("lanxu-docconv-cli: ") + c.message))
+            << run.err_lines.first().toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("Usage:")));
+    }
+    // No output folder was made for the refused batches.
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath(QStringLiteral("转换输出_TXT"))));
+}
+
+TEST(CliCommands, HelpAndVersionGoToStandardOutput) {
+    for (const QStringList& args :
+         {QStringList{QStringLiteral("--help")}, QStringList{QStringLiteral("-h")},
+          QStringList{QStringLiteral("convert"), QStringLiteral("--bogus"),
+                      QStringLiteral("--help")}}) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        const CliRun run = run_cli(args);
+        EXPECT_EQ(run.exit_code, 0);
+        ASSERT_FALSE(run.out_lines.isEmpty());
+        EXPECT_EQ(run.out_lines.first(), QStringLiteral("Usage:"));
+        EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    }
+    const CliRun version = run_cli({QStringLiteral("--version")});
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_EQ(version.out_lines, QStringList{QStringLiteral("lanxu-docconv-cli " LX_VERSION)});
+}
+
+TEST(CliCommands, ToolsPrintsTheThreeLookUps) {
+    const CliRun found = run_cli({QStringLiteral("tools")});
+    EXPECT_EQ(found.exit_code, 0);
+    ASSERT_EQ(found.out_lines.size(), 3);
+    EXPECT_TRUE(found.out_lines[0].startsWith(QStringLiteral("Tesseract: /")));
+    EXPECT_TRUE(found.out_lines[0].endsWith(QStringLiteral("tesseract")));
+    EXPECT_TRUE(found.out_lines[1].startsWith(QStringLiteral("tessdata: /")));
+    EXPECT_TRUE(found.out_lines[2].startsWith(QStringLiteral("Poppler: /")));
+
+    // Nothing on the search path and no variables: Tesseract, and with it its data, are missing.
+    QTemporaryDir empty;
+    ProcessOptions bare;
+    bare.env = {{QStringLiteral("PATH"), empty.path()},
+                {QStringLiteral("TESSERACT_CMD"), QString()},
+                {QStringLiteral("TESSDATA_PREFIX"), QString()}};
+    const CliRun missing = run_cli({QStringLiteral("tools")}, bare);
+    EXPECT_EQ(missing.exit_code, 0);
+    ASSERT_EQ(missing.out_lines.size(), 3);
+    EXPECT_EQ(missing.out_lines[0], QStringLiteral("Tesseract: NOT FOUND"));
+    EXPECT_EQ(missing.out_lines[1], QStringLiteral("tessdata: NOT FOUND"));
+}
+
+}  // namespace
+}  // namespace lx::test
