@@ -75,6 +75,16 @@ ProcessResult run_process(const QString& program, const QStringList& args,
         a->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
         a->startupInfo->wShowWindow = SW_HIDE;
     });
+#else
+    // In the child, before exec: a fresh signal mask (a caller may block signals to handle
+    // them in one thread) and a process group of its own, so that a Ctrl-C in the terminal
+    // stops the batch between files instead of killing the file being converted.
+    proc.setChildProcessModifier([] {
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        setpgid(0, 0);
+    });
 #endif
     proc.setProgram(program);
     proc.setArguments(args);
