@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <cmath>
+#include <functional>
 
 #include "common/errors.h"
 #include "common/text.h"
@@ -31,6 +32,38 @@ void finish(const BatchChannel& ch, const QString& which, const QString& counts,
     ch.queue->put(WorkerMessage::done({ch.open_folder_after->get(), out_dir, stopped}, which));
 }
 
+// The frame both runners put around their files: the stop test before each file, its status
+// line, the work itself (which throws to fail the file), its error line and its progress.
+// Returns how many files failed.
+int for_each_file(const QStringList& items, const QString& which, const BatchChannel& ch,
+                  const std::function<void(const QString& src, const QString& name)>& convert) {
+    int failed = 0;
+    const qsizetype total = items.size();
+    for (qsizetype i = 1; i <= total; ++i) {
+        if (ch.stop_event->is_set()) break;
+        const QString& src = items[i - 1];
+        const QString name = file_name_of(src);
+        ch.queue->put(
+            WorkerMessage::status(QStringLiteral("处理 %1/%2: %3").arg(i).arg(total).arg(name),
+                                  percent(i - 1, total), which));
+        try {
+            convert(src, name);
+        } catch (const std::exception& e) {
+            ++failed;
+            ch.queue->put(WorkerMessage::log(
+                QStringLiteral("[错误] %1 -> %2").arg(name, error_text(e)), which));
+        }
+        ch.queue->put(WorkerMessage::progress_value(percent(i, total), which));
+    }
+    return failed;
+}
+
+// A failure outside any one file (out of memory, say): logged, and the batch still ends with
+// its final status and "done", so the window never stays busy.
+void batch_error(const BatchChannel& ch, const QString& which, const std::exception& e) {
+    ch.queue->put(WorkerMessage::log(QStringLiteral("[错误] %1").arg(error_text(e)), which));
+}
+
 }  // namespace
 
 QStringList document_batch_header(const QString& target_format, const QString& out_dir) {
@@ -58,53 +91,37 @@ std::optional<int> parse_dpi(const QString& text) {
 
 void _run_conversion(const DocBatchSettings& s, const BatchChannel& ch) {
     const QString which = QStringLiteral("doc");
-    MessageQueue& queue = *ch.queue;
     int done = 0, skipped = 0, failed = 0;
     try {
         const QString lang = normalize_ocr_lang(s.lang_raw);
         const std::optional<int> parsed_dpi = parse_dpi(s.dpi_text);
         if (!parsed_dpi) {
-            queue.put(WorkerMessage::log(QStringLiteral("[WARN] DPI 不是数字（%1），按 %2 处理")
-                                             .arg(s.dpi_text)
-                                             .arg(kDefaultDpi),
-                                         which));
+            ch.queue->put(WorkerMessage::log(QStringLiteral("[WARN] DPI 不是数字（%1），按 %2 处理")
+                                                 .arg(s.dpi_text)
+                                                 .arg(kDefaultDpi),
+                                             which));
         }
         const int dpi = parsed_dpi.value_or(kDefaultDpi);
-        const RouteContext ctx{queue, ch.stop_event.get()};
-        const qsizetype total = s.items.size();
-        for (qsizetype i = 1; i <= total; ++i) {
-            if (ch.stop_event->is_set()) break;
-            const QString& src = s.items[i - 1];
-            const QString name = file_name_of(src);
+        const RouteContext ctx{*ch.queue, ch.stop_event.get()};
+        failed = for_each_file(s.items, which, ch, [&](const QString& src, const QString& name) {
             const QString base = base_name_of(name);
             const QString ext = extension_of(name);
-            queue.put(
-                WorkerMessage::status(QStringLiteral("处理 %1/%2: %3").arg(i).arg(total).arg(name),
-                                      percent(i - 1, total), which));
-            try {
-                bool converted = false;
-                if (s.target == QLatin1String("txt")) {
-                    converted = _convert_to_txt(ctx, src, ext, s.out_dir, base, lang, dpi,
-                                                s.force_ocr, s.extract_imgs);
-                } else if (s.target == QLatin1String("docx")) {
-                    converted =
-                        _convert_to_docx(ctx, src, ext, s.out_dir, base, lang, dpi, s.force_ocr);
-                } else if (s.target == QLatin1String("pdf")) {
-                    converted = _convert_to_pdf(ctx, src, ext, s.out_dir, base);
-                } else {
-                    throw Error(QStringLiteral("不支持的目标格式：%1").arg(s.target));
-                }
-                ++(converted ? done : skipped);
-            } catch (const std::exception& e) {
-                ++failed;
-                queue.put(WorkerMessage::log(
-                    QStringLiteral("[错误] %1 -> %2").arg(name, error_text(e)), which));
+            bool converted = false;
+            if (s.target == QLatin1String("txt")) {
+                converted = _convert_to_txt(ctx, src, ext, s.out_dir, base, lang, dpi, s.force_ocr,
+                                            s.extract_imgs);
+            } else if (s.target == QLatin1String("docx")) {
+                converted =
+                    _convert_to_docx(ctx, src, ext, s.out_dir, base, lang, dpi, s.force_ocr);
+            } else if (s.target == QLatin1String("pdf")) {
+                converted = _convert_to_pdf(ctx, src, ext, s.out_dir, base);
+            } else {
+                throw Error(QStringLiteral("不支持的目标格式：%1").arg(s.target));
             }
-            queue.put(WorkerMessage::progress_value(percent(i, total), which));
-        }
+            ++(converted ? done : skipped);
+        });
     } catch (const std::exception& e) {
-        // Outside any one file (out of memory, say): still end the batch properly.
-        queue.put(WorkerMessage::log(QStringLiteral("[错误] %1").arg(error_text(e)), which));
+        batch_error(ch, which, e);
     }
     finish(ch, which,
            QStringLiteral("成功 %1，跳过 %2，失败 %3").arg(done).arg(skipped).arg(failed),
@@ -113,35 +130,21 @@ void _run_conversion(const DocBatchSettings& s, const BatchChannel& ch) {
 
 void _run_image_ocr(const ImageBatchSettings& s, const BatchChannel& ch) {
     const QString which = QStringLiteral("img");
-    MessageQueue& queue = *ch.queue;
     int done = 0, failed = 0;
     try {
         const QString lang = normalize_ocr_lang(s.lang_raw);
-        const qsizetype total = s.items.size();
-        for (qsizetype i = 1; i <= total; ++i) {
-            if (ch.stop_event->is_set()) break;
-            const QString& src = s.items[i - 1];
-            const QString name = file_name_of(src);
-            queue.put(
-                WorkerMessage::status(QStringLiteral("处理 %1/%2: %3").arg(i).arg(total).arg(name),
-                                      percent(i - 1, total), which));
-            try {
-                const QString text = ocr_image_to_text(src, lang);
-                const QString out =
-                    unique_out_path(s.out_dir, base_name_of(name), QStringLiteral("txt"));
-                write_text_file(out, text);
-                ++done;
-                queue.put(WorkerMessage::log(
-                    QStringLiteral("[OK] %1 -> %2").arg(name, file_name_of(out)), which));
-            } catch (const std::exception& e) {
-                ++failed;
-                queue.put(WorkerMessage::log(
-                    QStringLiteral("[错误] %1 -> %2").arg(name, error_text(e)), which));
-            }
-            queue.put(WorkerMessage::progress_value(percent(i, total), which));
-        }
+        failed = for_each_file(s.items, which, ch, [&](const QString& src, const QString& name) {
+            const QString text = ocr_image_to_text(src, lang);
+            // The name is chosen only now, after the recognition.
+            const QString out =
+                unique_out_path(s.out_dir, base_name_of(name), QStringLiteral("txt"));
+            write_text_file(out, text);
+            ++done;
+            ch.queue->put(WorkerMessage::log(
+                QStringLiteral("[OK] %1 -> %2").arg(name, file_name_of(out)), which));
+        });
     } catch (const std::exception& e) {
-        queue.put(WorkerMessage::log(QStringLiteral("[错误] %1").arg(error_text(e)), which));
+        batch_error(ch, which, e);
     }
     finish(ch, which, QStringLiteral("成功 %1，失败 %2").arg(done).arg(failed), s.out_dir);
 }

@@ -5,7 +5,7 @@
 
 namespace lx {
 
-// The language specification Tesseract gets when the user gave none.
+// The languages Tesseract is given when the user named none.
 inline const QString kDefaultOcrLang = QStringLiteral("chi_sim+eng");
 
 // Maps what the user picked or typed as an OCR language ("中文（简体）", "English", "zh-cn",
