@@ -14,33 +14,36 @@ BatchChannel channel(const UnifiedDocConverterApp& app, std::shared_ptr<LiveValu
     return BatchChannel{app.queue, app.stop_event, std::move(open), std::move(progress)};
 }
 
-// A folder that cannot be made ends the start; the user is told why instead of seeing nothing.
-bool ensure_folder(UnifiedDocConverterApp& app, const QString& folder) {
-    if (QDir().mkpath(folder)) return true;
-    app.show_box(QMessageBox::Critical, QStringLiteral("错误"),
-                 QStringLiteral("无法创建输出目录：%1").arg(QDir::toNativeSeparators(folder)));
-    return false;
+// The checks both starts make, in order: no batch running, a list, an output folder that
+// exists or can be made. Returns the folder (trimmed), or nothing after telling the user why.
+// A folder that cannot be made is said too, rather than ending the start silently.
+std::optional<QString> checked_start(UnifiedDocConverterApp& app, bool list_empty,
+                                     const QString& empty_list_text, const QString& folder_text) {
+    if (app.worker_thread.is_alive()) {
+        app.show_box(QMessageBox::Information, QStringLiteral("提示"),
+                     QStringLiteral("当前任务正在执行中。"));
+        return std::nullopt;
+    }
+    auto refuse = [&](const QString& text) {
+        app.show_box(QMessageBox::Critical, QStringLiteral("错误"), text);
+        return std::nullopt;
+    };
+    if (list_empty) return refuse(empty_list_text);
+    const QString folder = trim_ws(folder_text);
+    if (folder.isEmpty()) return refuse(QStringLiteral("请设置输出目录"));
+    if (!QDir().mkpath(folder)) {
+        return refuse(QStringLiteral("无法创建输出目录：%1").arg(QDir::toNativeSeparators(folder)));
+    }
+    return folder;
 }
 
 }  // namespace
 
 void UnifiedDocConverterApp::start_conversion() {
-    if (worker_thread.is_alive()) {
-        show_box(QMessageBox::Information, QStringLiteral("提示"),
-                 QStringLiteral("当前任务正在执行中。"));
-        return;
-    }
-    if (task_items.isEmpty()) {
-        show_box(QMessageBox::Critical, QStringLiteral("错误"),
-                 QStringLiteral("请先添加文件或文件夹"));
-        return;
-    }
-    const QString folder = trim_ws(output_folder.get());
-    if (folder.isEmpty()) {
-        show_box(QMessageBox::Critical, QStringLiteral("错误"), QStringLiteral("请设置输出目录"));
-        return;
-    }
-    if (!ensure_folder(*this, folder)) return;
+    const std::optional<QString> checked = checked_start(
+        *this, task_items.isEmpty(), QStringLiteral("请先添加文件或文件夹"), output_folder.get());
+    if (!checked) return;
+    const QString& folder = *checked;
 
     stop_event->clear();
     progress_var.set(0.0);
@@ -63,22 +66,11 @@ void UnifiedDocConverterApp::start_conversion() {
 }
 
 void UnifiedDocConverterApp::start_image_ocr() {
-    if (worker_thread.is_alive()) {
-        show_box(QMessageBox::Information, QStringLiteral("提示"),
-                 QStringLiteral("当前任务正在执行中。"));
-        return;
-    }
-    if (image_items.isEmpty()) {
-        show_box(QMessageBox::Critical, QStringLiteral("错误"),
-                 QStringLiteral("请先添加图片或文件夹"));
-        return;
-    }
-    const QString folder = trim_ws(image_output_folder.get());
-    if (folder.isEmpty()) {
-        show_box(QMessageBox::Critical, QStringLiteral("错误"), QStringLiteral("请设置输出目录"));
-        return;
-    }
-    if (!ensure_folder(*this, folder)) return;
+    const std::optional<QString> checked =
+        checked_start(*this, image_items.isEmpty(), QStringLiteral("请先添加图片或文件夹"),
+                      image_output_folder.get());
+    if (!checked) return;
+    const QString& folder = *checked;
 
     stop_event->clear();
     img_progress_var.set(0.0);

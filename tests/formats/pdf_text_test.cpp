@@ -20,6 +20,7 @@ namespace {
 
 using test::corpus_path;
 using test::data_path;
+using test::error_of;
 using ::testing::HasSubstr;
 
 struct Extractor {
@@ -32,17 +33,6 @@ const Extractor kExtractors[] = {
     {"layout", extract_pdf_text_by_layout, read_pdf_pages_by_layout},
     {"mupdf", extract_pdf_text_by_mupdf, read_pdf_pages_by_mupdf},
 };
-
-// The message of the lx::Error the call throws; fails the test when it throws nothing.
-QString error_of(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    ADD_FAILURE() << "no error";
-    return {};
-}
 
 TEST(PdfText, JoinDropsEmptyPagesButKeepsWhiteSpaceOnlyPages) {
     EXPECT_EQ(join_page_texts({}), "");

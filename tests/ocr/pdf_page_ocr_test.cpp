@@ -11,6 +11,7 @@
 #include "support/test_support.h"
 
 using lx::test::data_path;
+using lx::test::error_of;
 using lx::test::FakeTesseract;
 using lx::test::ToolValues;
 
@@ -29,15 +30,6 @@ const char kWritesText[] = "printf 'text\\n' > \"$2.txt\"";
 
 QString pdf(const char* name) {
     return data_path(QStringLiteral("ocr/") + name);
-}
-
-QString error_of(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const lx::Error& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
 }
 
 TEST(PdfPageOcr, EffectiveResolution) {

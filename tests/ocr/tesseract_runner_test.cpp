@@ -12,21 +12,13 @@
 #include "support/test_support.h"
 
 using lx::test::data_path;
+using lx::test::error_of;
 using lx::test::FakeTesseract;
 using lx::test::ToolValues;
 
 namespace {
 
 const char kWritesText[] = "printf 'recognised\\n' > \"$2.txt\"";
-
-QString error_of(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const lx::Error& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
 
 QString sample() {
     return data_path(QStringLiteral("ocr/format.png"));

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "common/errors.h"
 #include "common/process.h"
 
 namespace lx::test {
@@ -42,6 +43,24 @@ QByteArray run_tool(const QString& program, const QStringList& args, int* exit_c
 
 bool have_tool(const QString& program) {
     return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+QString error_of(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const Error& e) {
+        return e.message();
+    }
+    ADD_FAILURE() << "no error";
+    return QStringLiteral("<no error>");
+}
+
+CurrentDir::CurrentDir(const QString& path) : saved_(QDir::currentPath()) {
+    QDir::setCurrent(path);
+}
+
+CurrentDir::~CurrentDir() {
+    QDir::setCurrent(saved_);
 }
 
 }  // namespace lx::test

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <ostream>
 
 // Readable QString values in test failure messages.
@@ -26,5 +27,21 @@ QByteArray run_tool(const QString& program, const QStringList& args, int* exit_c
 
 // True when the program is on the search path.
 bool have_tool(const QString& program);
+
+// The message of the lx::Error the call throws; when it throws none the test fails and the
+// result is "<no error>".
+QString error_of(const std::function<void()>& call);
+
+// Sets the process's current folder for one scope.
+class CurrentDir {
+public:
+    explicit CurrentDir(const QString& path);
+    ~CurrentDir();
+    CurrentDir(const CurrentDir&) = delete;
+    CurrentDir& operator=(const CurrentDir&) = delete;
+
+private:
+    QString saved_;
+};
 
 }  // namespace lx::test

@@ -14,20 +14,9 @@
 #endif
 
 using namespace lx;
+using lx::test::CurrentDir;
 
 namespace {
-
-// Sets the process's current folder for one test.
-class CurrentDir {
-public:
-    explicit CurrentDir(const QString& path) : saved_(QDir::currentPath()) {
-        QDir::setCurrent(path);
-    }
-    ~CurrentDir() { QDir::setCurrent(saved_); }
-
-private:
-    QString saved_;
-};
 
 class FileExpansion : public ::testing::Test {
 protected:

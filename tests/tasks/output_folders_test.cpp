@@ -8,6 +8,7 @@
 #include "support/test_support.h"
 
 using namespace lx;
+using lx::test::CurrentDir;
 
 namespace {
 
@@ -17,17 +18,6 @@ constexpr PathStyle kPosix = PathStyle::Posix;
 const char* style_name(PathStyle s) {
     return s == kWin ? "windows" : "posix";
 }
-
-class CurrentDir {
-public:
-    explicit CurrentDir(const QString& path) : saved_(QDir::currentPath()) {
-        QDir::setCurrent(path);
-    }
-    ~CurrentDir() { QDir::setCurrent(saved_); }
-
-private:
-    QString saved_;
-};
 
 }  // namespace
 
