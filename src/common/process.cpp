@@ -9,7 +9,12 @@
 #include <windows.h>
 #else
 #include <sys/types.h>
+#include <unistd.h>
+
 #include <csignal>
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
 #endif
 
 namespace lx {
@@ -79,11 +84,20 @@ ProcessResult run_process(const QString& program, const QStringList& args,
     // In the child, before exec: a fresh signal mask (a caller may block signals to handle
     // them in one thread) and a process group of its own, so that a Ctrl-C in the terminal
     // stops the batch between files instead of killing the file being converted.
-    proc.setChildProcessModifier([] {
+    // On Linux the child is also killed when we die, even between its start and the moment
+    // it is registered for kill_running_children().
+    const pid_t parent = getpid();
+    proc.setChildProcessModifier([parent] {
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
         setpgid(0, 0);
+#ifdef Q_OS_LINUX
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127);
+#else
+        (void)parent;
+#endif
     });
 #endif
     proc.setProgram(program);
