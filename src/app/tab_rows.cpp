@@ -32,6 +32,13 @@ int text_lines_height(const QFont& f, int lines) {
 QGroupBox* make_group(const QString& title, int font_points) {
     auto* g = new QGroupBox(title);
     g->setFont(font(font_points));
+    // A labelled frame on the window's own background, as the other frames.
+    g->setStyleSheet(
+        QStringLiteral(
+            "QGroupBox { background-color: %1; border: 1px solid #c8c8c8; border-radius: 2px;"
+            " margin-top: 0.7em; padding-top: 0.3em; }"
+            "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; }")
+            .arg(QLatin1String(kBackground)));
     return g;
 }
 
@@ -60,9 +67,10 @@ QListWidget* add_list_row(QVBoxLayout* tab) {
     auto* list = new QListWidget(row);
     list->setFont(font(10));
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list->setFrameShape(QFrame::Panel);
-    list->setFrameShadow(QFrame::Sunken);
-    list->setMinimumHeight(text_lines_height(list->font(), 10));
+    list->setFrameStyle(QFrame::Box | QFrame::Sunken);  // a groove
+    list->setLineWidth(1);
+    // Ten lines at the window's first size; it may shrink further with a smaller window.
+    list->setMinimumHeight(text_lines_height(list->font(), 3));
     list->setUniformItemSizes(true);  // keeps refills of very long lists fast
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -123,6 +123,7 @@ void UnifiedDocConverterApp::_build_tab_convert() {
     lang_entry = new QLineEdit(ocr);
     lang_entry->setFont(ui::font(10));
     lang_entry->setFixedWidth(ui::char_width(lang_entry->font(), 12) + 8);
+    lang_entry->setAcceptDrops(false);  // only the lists and output entries take drops
     bind_line_edit(lang_entry, ocr_lang);
     grid->addWidget(lang_entry, 0, 1, Qt::AlignLeft);
     grid->addWidget(ui::padded(ui::make_label(QStringLiteral("DPI："), 10, ocr), 16, 0, 6, 0), 0, 2,
@@ -130,6 +131,7 @@ void UnifiedDocConverterApp::_build_tab_convert() {
     dpi_entry = new QLineEdit(ocr);
     dpi_entry->setFont(ui::font(10));
     dpi_entry->setFixedWidth(ui::char_width(dpi_entry->font(), 6) + 8);
+    dpi_entry->setAcceptDrops(false);
     bind_line_edit(dpi_entry, pdf_dpi);
     grid->addWidget(dpi_entry, 0, 3, Qt::AlignLeft);
     chk_force_ocr = make_check(QStringLiteral("强制 OCR"), 10, ocr);

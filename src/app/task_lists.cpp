@@ -46,6 +46,12 @@ void UnifiedDocConverterApp::_init_dnd(QWidget* widget, const QString& kind) {
     } else {
         handler = [](const QStringList&) {};
     }
+    // A disabled widget gets no drag events; Qt hands them to the nearest enabled ancestor that
+    // takes drops. The output entries are disabled during a batch but must still take a
+    // folder, so their frame takes the drop for them then.
+    if (kind.startsWith(QLatin1String("out_")) && widget->parentWidget()) {
+        FileDropTarget::install(widget->parentWidget(), handler);
+    }
     FileDropTarget::install(widget, std::move(handler));
 }
 

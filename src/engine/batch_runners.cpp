@@ -97,8 +97,7 @@ void _run_conversion(const DocBatchSettings& s, const BatchChannel& ch) {
         const std::optional<int> parsed_dpi = parse_dpi(s.dpi_text);
         if (!parsed_dpi) {
             ch.queue->put(WorkerMessage::log(QStringLiteral("[WARN] DPI 不是数字（%1），按 %2 处理")
-                                                 .arg(s.dpi_text)
-                                                 .arg(kDefaultDpi),
+                                                 .arg(s.dpi_text, QString::number(kDefaultDpi)),
                                              which));
         }
         const int dpi = parsed_dpi.value_or(kDefaultDpi);

@@ -33,7 +33,9 @@ QString unique_out_path(const QString& out_dir, const QString& base, const QStri
     const QDir dir(out_dir);
     QString candidate = dir.filePath(base + QLatin1Char('.') + ext_no_dot);
     for (qint64 n = 1; taken(candidate); ++n) {
-        candidate = dir.filePath(QStringLiteral("%1(%2).%3").arg(base).arg(n).arg(ext_no_dot));
+        // One arg() call: a "%1" in the name must not be substituted again.
+        candidate =
+            dir.filePath(QStringLiteral("%1(%2).%3").arg(base, QString::number(n), ext_no_dot));
     }
     return QDir::toNativeSeparators(candidate);
 }

@@ -49,18 +49,17 @@ void extract_pictures(const RouteContext& ctx, const QString& src, const QString
         QDir::toNativeSeparators(QDir(out_dir).filePath(base + QStringLiteral("_images")));
     try {
         const int count = extract_docx_images(docx, folder, ctx.stop_evt);
+        // One arg() call: a "%1" in a file name must not be substituted again.
         ctx.log(QStringLiteral("[INFO] %1 提取图片 %2 张 -> %3")
-                    .arg(file_name_of(src))
-                    .arg(count)
-                    .arg(folder));
+                    .arg(file_name_of(src), QString::number(count), folder));
     } catch (const std::exception& e) {
         ctx.log(QStringLiteral("[WARN] 提取图片失败：%1").arg(error_text(e)));
     }
 }
 
-// Word's own file, with its bytes and its modification time.
+// Word's own file, with its bytes and its modification time; QFile::copy never replaces a
+// file that appeared under the chosen name meanwhile.
 void copy_with_time(const QString& from, const QString& to) {
-    QFile::remove(to);
     QFile source(from);
     if (!source.copy(to)) {
         throw Error(QStringLiteral("无法复制 %1 到 %2：%3")

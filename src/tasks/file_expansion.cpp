@@ -26,7 +26,12 @@ bool has_extension(const QString& path, const QStringList& exts) {
 }
 
 QString absolute_normalised_path(const QString& path) {
-    return QDir::toNativeSeparators(QDir::cleanPath(QDir::current().absoluteFilePath(path)));
+    QString clean = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    // ".." at the root stays at the root: "/a/../../b" is "/b", as the file system sees it.
+    while (clean.startsWith(QLatin1String("/../")) || clean == QLatin1String("/..")) {
+        clean = clean.size() == 3 ? QStringLiteral("/") : clean.mid(3);
+    }
+    return QDir::toNativeSeparators(clean);
 }
 
 namespace {

@@ -185,6 +185,22 @@ TEST_F(TaskLists, DropsOnTheFourTargets) {
     EXPECT_TRUE(a.image_user_set_output);
 }
 
+TEST_F(TaskLists, DropsStayLiveDuringABatch) {
+    auto& a = *f.app;
+    a._set_busy(true);
+    ASSERT_FALSE(a.out_entry->isEnabled());
+    EXPECT_TRUE(drag_and_drop(a.out_entry, url_mime({path("other")})));
+    EXPECT_EQ(a.output_folder.get(), path("other"));
+    EXPECT_TRUE(a.user_set_output);
+    EXPECT_TRUE(drag_and_drop(a.img_out_entry, url_mime({path("img")})));
+    EXPECT_EQ(a.image_output_folder.get(), path("img"));
+    EXPECT_TRUE(drag_and_drop(a.listbox->viewport(), url_mime({path("docs/a.pdf")})));
+    EXPECT_EQ(a.task_items.size(), 1);
+    // The OCR entries take no drops at all.
+    EXPECT_FALSE(a.lang_entry->acceptDrops());
+    EXPECT_FALSE(a.dpi_entry->acceptDrops());
+}
+
 TEST_F(TaskLists, WithoutDropSupportNothingIsADropTarget) {
     AppFixture plain(/*dnd=*/false);
     EXPECT_FALSE(plain.app->listbox->viewport()->acceptDrops());

@@ -137,6 +137,8 @@ TEST(WindowLayout, OnlyTheTaskListGrowsWithTheWindow) {
     const QPoint start = a.btn_start->mapTo(a.tab_convert, QPoint(0, 0));
     const QPoint stop_end = a.btn_stop->mapTo(a.tab_convert, QPoint(a.btn_stop->width(), 0));
     EXPECT_NEAR(start.x(), a.tab_convert->width() - stop_end.x(), 20);
+    // It also fits a 768-pixel-high laptop screen.
+    EXPECT_LT(f.master->minimumSizeHint().height(), 700);
 }
 
 TEST(WindowLayout, FooterReportsTheTools) {

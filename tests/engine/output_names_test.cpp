@@ -27,6 +27,11 @@ TEST(OutputNames, UniqueOutPathProbesPlainThenNumberedNames) {
     expect("a", "txt", "a(1).txt");
     write_file(dir.filePath("b(1).docx"), "");
     expect("b", "docx", "b.docx");
+    // Percent signs in a name are text, not placeholders.
+    for (const char* name : {"a%1b", "a%2b", "100%3"}) {
+        write_file(dir.filePath(QString(name) + ".txt"), "");
+        expect(name, "txt", QString(name) + "(1).txt");
+    }
 }
 
 TEST(OutputNames, NamesAndExtensions) {

@@ -153,6 +153,12 @@ TEST_F(FileExpansion, NormalisesAbsolutePathsAndDropsWhatDoesNotMatch) {
     const QStringList input{"",      "sub/./a.pdf", "sub//../sub/a.pdf",    "missing.pdf",
                             "c.bak", "./b.txt",     root_ + "/sub/../b.txt"};
     EXPECT_EQ(iter_files_from_paths(input, document_extensions()), QStringList({a, b}));
+#ifndef Q_OS_WIN
+    // ".." above the root stays at the root, so the same file is not listed twice.
+    const QString climbing = "/.." + QString("/..").repeated(3) + root_ + "/sub/a.pdf";
+    EXPECT_EQ(iter_files_from_paths({a, climbing}, document_extensions()), QStringList({a}));
+    EXPECT_EQ(absolute_normalised_path("/.."), "/");
+#endif
 }
 
 TEST_F(FileExpansion, KeepsTheFirstOccurrenceOfRepeats) {

@@ -97,8 +97,7 @@ QByteArray ZipPackage::read_part(const QString& part_name) const {
     const QString too_big = QStringLiteral(
                                 "DOCX 文件中的部件 %1 解压后超过 %2 MiB，拒绝读取"
                                 "（文件已损坏或是恶意构造的）")
-                                .arg(name)
-                                .arg(max_part_size_ >> 20);
+                                .arg(name, QString::number(max_part_size_ >> 20));
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(zip_, zip_uint64_t(index), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
