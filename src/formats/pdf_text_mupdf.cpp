@@ -62,10 +62,9 @@ QString page_plain_text(fz_context* ctx, const MuPdfPage& page, int index) {
 QStringList read_pdf_pages_by_mupdf(const QString& pdf_path, const StopFlag* stop_evt,
                                     const PdfPageHook& on_page) {
     MuPdfContext ctx;
+    // A repaired file without pages was refused as damaged when it was opened; a sound PDF
+    // without pages simply has no text.
     MuPdfDocument doc(ctx, pdf_path);
-    if (doc.page_count() == 0) {
-        throw Error(pdf_file_message(QStringLiteral("PDF 文件没有任何页面"), pdf_path));
-    }
     QStringList pages;
     for (int i = 0; i < doc.page_count(); ++i) {
         if (on_page) on_page(i);

@@ -7,6 +7,7 @@
 
 #include "common/errors.h"
 #include "common/startup_values.h"
+#include "common/temp_folder.h"
 #include "formats/word_com_automation.h"
 
 namespace lx {
@@ -68,7 +69,7 @@ QString convert_doc_to_docx_via_word(const QString& doc_path, WordAutomationFact
         word->set_automation_security(kMsoAutomationSecurityForceDisable);
         word->set_display_alerts(kWdAlertsNone);
 
-        folder.emplace(QDir::tempPath() + QStringLiteral("/doc_to_docx_XXXXXX"));
+        folder.emplace(system_temp_folder() + QStringLiteral("/doc_to_docx_XXXXXX"));
         if (!folder->isValid()) {
             throw Error(QStringLiteral("无法创建临时文件夹：%1").arg(folder->errorString()));
         }

@@ -78,9 +78,16 @@ QString _run_tesseract(const QString& input_image_path, const QString& lang,
     const ProcessResult run = run_process(*TESSERACT_CMD, args, options);
     if (!run.started) throw Error(run.error);
 
+#ifdef Q_OS_WIN
+    // Windows reports a crash as an NTSTATUS such as 0xC0000005: show it unsigned.
+    const qint64 status = run.crashed ? qint64(quint32(run.exit_code ? run.exit_code : 1))
+                                      : qint64(quint32(run.exit_code));
+#else
     // A child killed by a signal reports the signal's number; it is shown negated so that it
     // is never mistaken for a success or an ordinary exit status.
-    const int status = run.crashed ? -qAbs(run.exit_code == 0 ? 1 : run.exit_code) : run.exit_code;
+    const qint64 status =
+        run.crashed ? -qAbs(run.exit_code == 0 ? 1 : run.exit_code) : run.exit_code;
+#endif
     if (status != 0) {
         const QByteArray& raw = run.std_err.isEmpty() ? run.std_out : run.std_err;
         const QString message = trim_ws(_decode_bytes_fallback(raw));

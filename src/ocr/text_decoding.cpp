@@ -3,6 +3,12 @@
 #include <QStringDecoder>
 #include <QtEndian>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <string>
+#endif
+
 namespace lx {
 
 namespace {
@@ -70,13 +76,40 @@ bool big5_trail(uchar c) {
     return (c >= 0x40 && c <= 0x7E) || (c >= 0xA1 && c <= 0xFE);
 }
 
+#ifdef Q_OS_WIN
+// Qt for Windows is usually built without ICU and then knows no GBK or Big5: Windows' own
+// code pages 936 and 950 decode them strictly instead.
+std::optional<QString> decode_with_code_page(const QByteArray& b, UINT code_page) {
+    if (b.isEmpty()) return QString();
+    const int n = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, b.constData(), int(b.size()),
+                                      nullptr, 0);
+    if (n <= 0) return std::nullopt;
+    std::wstring wide(size_t(n), L'\0');
+    if (MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, b.constData(), int(b.size()),
+                            wide.data(), n) != n) {
+        return std::nullopt;
+    }
+    return QString::fromStdWString(wide);
+}
+#endif
+
 std::optional<QString> decode_double_byte(const QByteArray& b, const char* name,
                                           bool (*trail_ok)(uchar)) {
     if (!double_byte_structure_ok(b, trail_ok)) return std::nullopt;
     QStringDecoder decoder(name, QStringConverter::Flag::Stateless);
-    if (!decoder.isValid()) return std::nullopt;  // a Qt built without ICU
-    QString text = decoder.decode(b);
-    if (decoder.hasError()) return std::nullopt;
+    QString text;
+    if (decoder.isValid()) {
+        text = decoder.decode(b);
+        if (decoder.hasError()) return std::nullopt;
+    } else {
+#ifdef Q_OS_WIN
+        const auto decoded = decode_with_code_page(b, qstrcmp(name, "GBK") == 0 ? 936 : 950);
+        if (!decoded) return std::nullopt;
+        text = *decoded;
+#else
+        return std::nullopt;  // a Qt built without ICU
+#endif
+    }
     for (QChar c : text) {
         if (c.unicode() >= 0xE000 && c.unicode() <= 0xF8FF) return std::nullopt;
     }

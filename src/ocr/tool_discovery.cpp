@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include "common/startup_values.h"
+#include "common/temp_folder.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -210,7 +211,7 @@ std::optional<QString> _find_tessdata_dir(const std::optional<QString>& tesserac
 }
 
 QString tessdata_copy_dir() {
-    return join({QDir::toNativeSeparators(QDir::tempPath()), QStringLiteral("lx_tessdata")});
+    return join({QDir::toNativeSeparators(system_temp_folder()), QStringLiteral("lx_tessdata")});
 }
 
 std::optional<QString> _ensure_tessdata_ready(const std::optional<QString>& tesseract_cmd) {

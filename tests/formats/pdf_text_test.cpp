@@ -84,6 +84,8 @@ TEST(PdfText, PagesWithoutTextLayerGiveEmptyText) {
             EXPECT_EQ(x.extract(pdf, nullptr), "");
         }
     }
+    // A sound PDF without any page has no text either (MuPDF can tell it from a damaged one).
+    EXPECT_EQ(extract_pdf_text_by_mupdf(data_path("ocr/no_pages.pdf")), "");
 }
 
 // The MuPDF reader gives, page for page, what `mutool draw -F txt` prints.
