@@ -17,6 +17,7 @@
 #include "common/errors.h"
 #include "formats/pdf_text.h"
 #include "formats/pdf_text_pages.h"
+#include "formats/pdf_extractors.h"
 #include "support/test_support.h"
 
 namespace lx {
@@ -25,16 +26,8 @@ namespace {
 using test::corpus_path;
 using test::data_path;
 
-struct Extractor {
-    const char* name;
-    std::function<QString(const QString&, const StopFlag*)> extract;
-    std::function<QStringList(const QString&, const StopFlag*, const PdfPageHook&)> pages;
-};
-
-const Extractor kExtractors[] = {
-    {"layout", extract_pdf_text_by_layout, read_pdf_pages_by_layout},
-    {"mupdf", extract_pdf_text_by_mupdf, read_pdf_pages_by_mupdf},
-};
+using test::Extractor;
+using test::kExtractors;
 
 TEST(PdfTextStop, FlagSetBeforeTheCallGivesEmptyText) {
     const QString pdf = data_path("pdf/three_pages.pdf");

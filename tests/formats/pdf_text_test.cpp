@@ -13,6 +13,7 @@
 #include "common/errors.h"
 #include "common/text.h"
 #include "formats/pdf_text_pages.h"
+#include "formats/pdf_extractors.h"
 #include "support/test_support.h"
 
 namespace lx {
@@ -23,16 +24,8 @@ using test::data_path;
 using test::error_of;
 using ::testing::HasSubstr;
 
-struct Extractor {
-    const char* name;
-    std::function<QString(const QString&, const StopFlag*)> extract;
-    std::function<QStringList(const QString&, const StopFlag*, const PdfPageHook&)> pages;
-};
-
-const Extractor kExtractors[] = {
-    {"layout", extract_pdf_text_by_layout, read_pdf_pages_by_layout},
-    {"mupdf", extract_pdf_text_by_mupdf, read_pdf_pages_by_mupdf},
-};
+using test::Extractor;
+using test::kExtractors;
 
 TEST(PdfText, JoinDropsEmptyPagesButKeepsWhiteSpaceOnlyPages) {
     EXPECT_EQ(join_page_texts({}), "");
