@@ -72,6 +72,17 @@ void copy_with_time(const QString& from, const QString& to) {
     }
 }
 
+// A text source in whatever common encoding it is in; one that none fits is read as UTF-8 and
+// the log says so.
+QString read_text(const RouteContext& ctx, const QString& src) {
+    bool recognised = true;
+    QString text = read_text_source(src, &recognised);
+    if (!recognised) {
+        ctx.log(QStringLiteral("[WARN] %1 编码无法识别，已按 UTF-8 读取").arg(file_name_of(src)));
+    }
+    return text;
+}
+
 }  // namespace
 
 void RouteContext::log(const QString& line) const {
@@ -142,7 +153,7 @@ bool _convert_to_docx(const RouteContext& ctx, const QString& src, const QString
         return false;
     }
     if (ext == QLatin1String(".txt")) {
-        write_docx_file(out, read_text_source(src));
+        write_docx_file(out, read_text(ctx, src));
         ctx.log(ok_line(src, out));
         return true;
     }
@@ -170,7 +181,7 @@ bool _convert_to_pdf(const RouteContext& ctx, const QString& src, const QString&
         return false;
     }
     if (ext == QLatin1String(".txt")) {
-        write_pdf_from_text(out, read_text_source(src));
+        write_pdf_from_text(out, read_text(ctx, src));
     } else if (ext == QLatin1String(".docx")) {
         write_pdf_from_text(out, read_docx_text(src));
     } else if (ext == QLatin1String(".doc")) {

@@ -7,8 +7,8 @@
 #include "common/errors.h"
 #include "common/process.h"
 #include "common/text.h"
+#include "common/text_decoding.h"
 #include "formats/pdf_file_check.h"
-#include "ocr/text_decoding.h"
 
 namespace lx {
 
@@ -29,7 +29,7 @@ QString poppler_program(const std::optional<QString>& poppler_bin, const QString
 }
 
 QString last_line(const QByteArray& bytes) {
-    const QStringList lines = split_lines(trim_ws(_decode_bytes_fallback(bytes)));
+    const QStringList lines = split_lines(trim_ws(decode_bytes_fallback(bytes)));
     return lines.isEmpty() ? QString() : trim_ws(lines.last());
 }
 

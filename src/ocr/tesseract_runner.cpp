@@ -9,9 +9,9 @@
 #include "common/scratch_dir.h"
 #include "common/startup_values.h"
 #include "common/text.h"
+#include "common/text_decoding.h"
 #include "ocr/image.h"
 #include "ocr/ocr_language.h"
-#include "ocr/text_decoding.h"
 
 namespace lx {
 
@@ -90,7 +90,7 @@ QString _run_tesseract(const QString& input_image_path, const QString& lang,
 #endif
     if (status != 0) {
         const QByteArray& raw = run.std_err.isEmpty() ? run.std_out : run.std_err;
-        const QString message = trim_ws(_decode_bytes_fallback(raw));
+        const QString message = trim_ws(decode_bytes_fallback(raw));
         if (!message.isEmpty()) throw Error(message);
         throw Error(QStringLiteral("tesseract 失败（code=%1）").arg(status));
     }
@@ -100,7 +100,7 @@ QString _run_tesseract(const QString& input_image_path, const QString& lang,
     if (!out.open(QIODevice::ReadOnly)) {
         throw Error(QStringLiteral("%1: %2").arg(out.fileName(), out.errorString()));
     }
-    return trim_ws(_decode_bytes_fallback(out.readAll()));
+    return trim_ws(decode_bytes_fallback(out.readAll()));
 }
 
 QString _run_tesseract_on_image(const Image& img, const QString& lang, std::optional<int> dpi) {

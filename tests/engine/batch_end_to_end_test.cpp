@@ -35,6 +35,9 @@ protected:
         write_file(src + "/utf8.txt", QStringLiteral("第一行\nsecond line\n").toUtf8());
         write_file(src + "/gbk.txt", QByteArray("\xd6\xd0\xce\xc4"
                                                 "ABC"));
+        // 0x80 starts a character in none of UTF-8, GB18030 and Big5.
+        write_file(src + "/unknown.txt", QByteArray("abc\x80"
+                                                    "def"));
         copy(data_path("pdf/three_pages.pdf"), ".pdf");
         write_file(src + "/notes.xyz", "x");
         copy(data_path("pdf/truncated.pdf"), "damaged.pdf");
@@ -112,22 +115,26 @@ TEST_F(DocumentBatch, MixedSourcesToTxt) {
 TEST_F(DocumentBatch, MixedSourcesToDocx) {
     rec.channel.open_folder_after->set(false);
     _run_conversion(settings("docx", {"report.docx", "report.pdf", "utf8.txt", "gbk.txt",
-                                      "notes.xyz", "legacy.doc"}),
+                                      "unknown.txt", "notes.xyz", "legacy.doc"}),
                     rec.channel);
     std::vector<Expected> want = frames({
         {"report.docx", {log_line("[跳过] report.docx 已是 DOCX")}},
         {"report.pdf", {log_line("[OK] report.pdf -> report.docx")}},
         {"utf8.txt", {log_line("[OK] utf8.txt -> utf8.docx")}},
         {"gbk.txt", {log_line("[OK] gbk.txt -> gbk.docx")}},
+        {"unknown.txt",
+         {log_line(QStringLiteral("[WARN] unknown.txt 编码无法识别，已按 UTF-8 读取")),
+          log_line("[OK] unknown.txt -> unknown.docx")}},
         {"notes.xyz", {log_line("[跳过] notes.xyz 不支持转 DOCX")}},
         {"legacy.doc", {log_line("[错误] legacy.doc -> " + kDocMessage, true)}},
     });
-    want.push_back({"status", QStringLiteral("完成：成功 3，跳过 2，失败 1"), 100.0});
+    want.push_back({"status", QStringLiteral("完成：成功 4，跳过 2，失败 1"), 100.0});
     expect_messages(rec.take_all(), want, "doc", {false, out, false});
 
-    EXPECT_EQ(written(), QStringList({"gbk.docx", "report.docx", "utf8.docx"}));
+    EXPECT_EQ(written(), QStringList({"gbk.docx", "report.docx", "unknown.docx", "utf8.docx"}));
     EXPECT_EQ(read_docx_text(out_file("utf8.docx")), QStringLiteral("第一行\nsecond line"));
-    EXPECT_EQ(read_docx_text(out_file("gbk.docx")), QStringLiteral("ABC"));  // not UTF-8: dropped
+    EXPECT_EQ(read_docx_text(out_file("gbk.docx")), QStringLiteral("中文ABC"));
+    EXPECT_EQ(read_docx_text(out_file("unknown.docx")), QStringLiteral("abcdef"));
     EXPECT_TRUE(
         read_docx_text(out_file("report.docx")).contains(QStringLiteral("Page two 第二页")));
 }

@@ -23,9 +23,10 @@ TEST(ReadDocx, ParagraphRuleDropsTrailingSpaceAndOnlyTheFirstIndent) {
 }
 
 TEST(ReadDocx, LibreOfficeDocumentGivesWhatAReaderSees) {
-    // Tab, line break, hyperlink and field results are text; the table and pictures are not.
+    // Tab, line break, table, hyperlink and field results are text; pictures are not.
     EXPECT_EQ(read_docx_text(data_path("docx/rich.docx")),
-              QStringLiteral("中文段落：你好，世界。\n甲\t乙\n丙\n请访问示例网站。\n"
+              QStringLiteral("中文段落：你好，世界。\n甲\t乙\n丙\n表格内文字\t不应读出\n"
+                             "请访问示例网站。\n"
                              "作者：张三，页码 1\n图片结束"));
 }
 
@@ -43,9 +44,10 @@ TEST(ReadDocx, EveryWordFileOfTheCorpusReads) {
     const Known known[] = {
         {"test.docx", QStringLiteral("python-docx was here!\npython-docx was here too!")},
         {"doc-word-default-blank.docx", QString()},
-        // Paragraphs inside the tables are not body paragraphs.
+        // Tables read in their place.
         {"blk-paras-and-tables.docx",
-         QStringLiteral("Lorem ipsum dolor sit amet, consectetur adipiscing elit.\n"
+         QStringLiteral("Lorem ipsum dolor sit amet, consectetur adipiscing elit.\nText before\n"
+                        "Table\nBetween\nText after\n"
                         "Donec semper facilisis metus finibus malesuada.")},
         // Hyperlinks split over several runs read whole.
         {"par-hyperlinks.docx",
@@ -127,13 +129,79 @@ TEST(ReadDocx, RunContentTable) {
          "汉"},
         {"a t of another vocabulary is not text",
          R"(<w:p><w:r><o:t xmlns:o="urn:other">no</o:t><w:t>yes</w:t></w:r></w:p>)", "yes"},
-        {"tables are not body paragraphs; empty paragraphs between stay",
-         R"(<w:p><w:r><w:t>one</w:t></w:r></w:p><w:tbl><w:tr><w:tc><w:p><w:r><w:t>cell</w:t>)"
-         R"(</w:r></w:p></w:tc></w:tr></w:tbl><w:p/><w:p><w:r><w:t>two</w:t></w:r></w:p>)"
-         R"(<w:sectPr/>)",
-         "one\n\ntwo"},
         {"character references and CDATA",
-         R"(<w:p><w:r><w:t>&lt;&amp;&#x4E2D;<![CDATA[<x>]]></w:t></w:r></w:p>)", "<&中<x>"},
+         R"(<w:p><w:r><w:t>&lt;&amp;&#x4E2D;&#20013;&quot;&apos;&gt;<![CDATA[<x>]]></w:t></w:r></w:p>)",
+         "<&中中\"'><x>"},
+        {"a bad character reference loses only its character",
+         R"(<w:p><w:r><w:t>a&#0;b&#xD800;c&#x110000;d&#99999999999;e&#1;f</w:t></w:r></w:p>)",
+         "abcdef"},
+        {"an ampersand that starts no reference stays",
+         R"(<w:p><w:r><w:t>R&D &unknown; &#xZZ;</w:t></w:r></w:p>)", "R&D &unknown; &#xZZ;"},
+    };
+    QTemporaryDir tmp;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = tmp.filePath("case.docx");
+        write_simple_docx(path, c.body);
+        EXPECT_EQ(read_docx_text(path), c.text);
+    }
+}
+
+TEST(ReadDocx, LibreOfficeTablesAndContentControls) {
+    // A table of contents in a block content control, a 3×3 table with a two-paragraph cell and a
+    // nested table, and an inline content control.
+    EXPECT_EQ(read_docx_text(data_path("docx/tables.docx")),
+              QStringLiteral("目录\n第一章 概述\t1\n第一章 概述\n表格之前的段落。\n"
+                             "姓名\t语文\t数学\n"
+                             "张三\t九十\t八十五\n（补考）\n"
+                             "李四\t甲\t乙\n丙\t丁\t七十\n"
+                             "表格之后的段落，内容控件里的文字。"));
+}
+
+TEST(ReadDocx, BlockContentTable) {
+    const QString mc =
+        QStringLiteral(R"(xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006")");
+    auto cell = [](const char* text) {
+        return QStringLiteral("<w:tc><w:p><w:r><w:t>%1</w:t></w:r></w:p></w:tc>").arg(text);
+    };
+    struct Case {
+        const char* name;
+        QString body;
+        QString text;
+    };
+    const Case cases[] = {
+        {"a table reads row by row in its place; empty paragraphs between stay",
+         "<w:p><w:r><w:t>one</w:t></w:r></w:p><w:tbl><w:tblPr/><w:tblGrid/><w:tr><w:trPr/>" +
+             cell("a") + cell("b") + "</w:tr><w:tr>" + cell("c") +
+             "<w:tc><w:tcPr/><w:p/></w:tc></w:tr></w:tbl><w:p/><w:p><w:r><w:t>two</w:t></w:r></w:p>"
+             "<w:sectPr/>",
+         "one\na\tb\nc\t\n\ntwo"},
+        {"a cell's trailing empty paragraphs add nothing",
+         "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>x</w:t></w:r></w:p><w:p/><w:p/></w:tc>" + cell("y") +
+             "</w:tr></w:tbl>",
+         "x\ty"},
+        {"block content control and custom XML",
+         "<w:sdt><w:sdtPr><w:alias w:val=\"隐藏\"/><w:placeholder><w:docPart w:val=\"p\"/>"
+         "</w:placeholder></w:sdtPr><w:sdtContent><w:p><w:r><w:t>封面</w:t></w:r></w:p>"
+         "</w:sdtContent></w:sdt><w:customXml w:element=\"e\"><w:customXmlPr/><w:p><w:r>"
+         "<w:t>自定义</w:t></w:r></w:p></w:customXml>",
+         "封面\n自定义"},
+        {"rows and cells inside content controls",
+         "<w:tbl><w:sdt><w:sdtContent><w:tr>" + cell("r1") + "<w:sdt><w:sdtContent>" + cell("c2") +
+             "</w:sdtContent></w:sdt></w:tr></w:sdtContent></w:sdt><w:customXml><w:tr>" +
+             cell("r2") + "</w:tr></w:customXml></w:tbl>",
+         "r1\tc2\nr2"},
+        {"a table inside a content control inside a cell",
+         "<w:tbl><w:tr><w:tc><w:sdt><w:sdtContent><w:tbl><w:tr>" + cell("in") + cell("ner") +
+             "</w:tr></w:tbl></w:sdtContent></w:sdt><w:p/></w:tc>" + cell("out") +
+             "</w:tr></w:tbl>",
+         "in\tner\tout"},
+        {"block alternate content takes one branch",
+         QStringLiteral("<mc:AlternateContent %1><mc:Choice Requires=\"w14\"><w:p><w:r>"
+                        "<w:t>choice</w:t></w:r></w:p></mc:Choice><mc:Fallback><w:p><w:r>"
+                        "<w:t>fallback</w:t></w:r></w:p></mc:Fallback></mc:AlternateContent>")
+             .arg(mc),
+         "fallback"},
     };
     QTemporaryDir tmp;
     for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 #include "support/test_support.h"
 
 using namespace lx;
+using lx::test::data_path;
 using lx::test::read_file;
 using lx::test::write_file;
 
@@ -66,47 +67,79 @@ TEST(WriteTextFile, FailuresRaiseReadableErrors) {
     }
 }
 
-TEST(ReadTextSource, DecodesUtf8DroppingInvalidBytesAndKeepingTheBom) {
+TEST(ReadTextSource, RecognisesTheCommonEncodings) {
+    const QString simplified = QString::fromUtf8(read_file(data_path("text/simplified.utf8.txt")));
+    const QString extra = QString::fromUtf8(read_file(data_path("text/gb18030-extra.utf8.txt")));
+    const QString traditional =
+        QString::fromUtf8(read_file(data_path("text/traditional.utf8.txt")));
+    struct Case {
+        const char* file;
+        QString text;
+    };
+    const Case cases[] = {
+        {"simplified.utf8.txt", simplified},
+        {"utf8-bom.txt", simplified},
+        {"gbk.txt", simplified},
+        {"gb18030.txt", simplified + extra},
+        {"big5.txt", traditional},
+        {"utf16le.txt", simplified},
+        {"utf16be.txt", simplified},
+        {"utf16le-bom.txt", simplified},
+        {"utf16be-bom.txt", simplified},
+        {"utf32le-bom.txt", simplified},
+        {"utf32be-bom.txt", simplified},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        bool recognised = false;
+        EXPECT_EQ(read_text_source(data_path(QStringLiteral("text/") + c.file), &recognised),
+                  c.text);
+        EXPECT_TRUE(recognised);
+    }
+}
+
+TEST(ReadTextSource, BytesOfNoKnownEncodingReadAsUtf8WithInvalidBytesDropped) {
     struct Case {
         const char* name;
         QByteArray bytes;
         QString text;
+        bool recognised;
     };
     const Case cases[] = {
-        {"empty", QByteArray(), QString()},
-        {"bom kept",
-         QByteArray("\xef\xbb\xbf"
-                    "abc"),
-         QStringLiteral("\uFEFFabc")},
-        {"chinese and crlf", QByteArray("\xe4\xb8\xad\r\n\xe6\x96\x87"),
-         QStringLiteral("中\r\n文")},
-        {"astral", QByteArray("\xf0\x9f\x98\x80"), QStringLiteral("\U0001F600")},
-        {"gbk bytes dropped", QByteArray("a\xd6\xd0z"), QStringLiteral("az")},
-        {"truncated sequence", QByteArray("a\xe4\xb8"), QStringLiteral("a")},
+        {"empty", QByteArray(), QString(), true},
+        {"astral", QByteArray("\xf0\x9f\x98\x80"), QStringLiteral("\U0001F600"), true},
+        {"nul kept", QByteArray("a\0b", 3), QString(QStringLiteral("a") + QChar(0) + "b"), true},
+        // 0x80 starts nothing in UTF-8, GB18030 or Big5.
         {"lone continuation",
          QByteArray("a\x80\xbf"
                     "b"),
-         QStringLiteral("ab")},
-        {"overlong slash",
-         QByteArray("a\xc0\xaf"
-                    "b"),
-         QStringLiteral("ab")},
+         QStringLiteral("ab"), false},
         {"encoded surrogate",
          QByteArray("a\xed\xa0\x80"
                     "b"),
-         QStringLiteral("ab")},
+         QStringLiteral("ab"), false},
         {"above U+10FFFF",
          QByteArray("a\xf4\x90\x80\x80"
                     "b"),
-         QStringLiteral("ab")},
-        {"nul kept", QByteArray("a\0b", 3), QString(QStringLiteral("a") + QChar(0) + "b")},
+         QStringLiteral("ab"), false},
+        {"a mark does not survive the fallback",
+         QByteArray("\xef\xbb\xbf"
+                    "a\x80"
+                    "b"),
+         QStringLiteral("ab"), false},
+        {"a utf-16 mark on an odd count",
+         QByteArray("\xff\xfe"
+                    "a"),
+         QStringLiteral("a"), false},
     };
     QTemporaryDir tmp;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = tmp.filePath(QString::fromUtf8(c.name));
         write_file(path, c.bytes);
-        EXPECT_EQ(read_text_source(path), c.text);
+        bool recognised = !c.recognised;
+        EXPECT_EQ(read_text_source(path, &recognised), c.text);
+        EXPECT_EQ(recognised, c.recognised);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "ocr/text_decoding.h"
+#include "common/text_decoding.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +51,44 @@ TEST(DecodeBytesFallback, TakesTheFirstStrictDecoderThatAccepts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(lx::_decode_bytes_fallback(c.input), c.expected);
+        EXPECT_EQ(lx::decode_bytes_fallback(c.input), c.expected);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DecodeTextFile, Utf16WithoutMarkOnlyWhenItPlainlyIs) {
+    auto utf16 = [](const QString& s, bool big_endian) {
+        QByteArray b;
+        for (QChar c : s) {
+            const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+            b.append(big_endian ? hi : lo).append(big_endian ? lo : hi);
+        }
+        return b;
+    };
+    // 一 is U+4E00: its zero byte lies on the other side from those of the ASCII characters.
+    const QString mixed = QStringLiteral("一一二 ABC 123\r\n");
+    struct Case {
+        const char* name;
+        QByteArray input;
+        std::optional<QString> expected;
+    };
+    const Case cases[] = {
+        {"little-endian with a zero low byte or two", utf16(mixed, false), mixed},
+        {"big-endian with a zero low byte or two", utf16(mixed, true), mixed},
+        // One zero byte is no pattern: the text stays UTF-8.
+        {"utf-8 ending in a nul", QByteArray("abc\0", 4),
+         QString(QStringLiteral("abc") + QChar(0))},
+        {"a mark on bytes that are not utf-16",
+         QByteArray("\xff\xfe"
+                    "a"),
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(lx::decode_text_file(c.input), c.expected);
     }
 }
 

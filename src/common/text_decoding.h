@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace lx {
+
+// Strict decoders: each gives the text, or nothing when the bytes are not valid in its
+// encoding. The double-byte ones also refuse the user-defined areas, which the converters map
+// to private-use characters, so that text in another encoding falls through to the next one.
+std::optional<QString> decode_utf8_strict(const QByteArray& b);  // one leading mark removed
+// A leading mark chooses the byte order and is removed; without one, big_endian does.
+std::optional<QString> decode_utf16_strict(const QByteArray& b, bool big_endian = false);
+std::optional<QString> decode_utf32_strict(const QByteArray& b, bool big_endian);
+std::optional<QString> decode_gbk_strict(const QByteArray& b);
+std::optional<QString> decode_gb18030_strict(const QByteArray& b);
+std::optional<QString> decode_big5_strict(const QByteArray& b);
+
+// UTF-8 in which each byte that starts no well-formed sequence is dropped on its own.
+QString decode_utf8_dropping_invalid(const QByteArray& bytes);
+
+// Decodes Tesseract's output and its messages with the first strict decoder that accepts
+// them: UTF-8, UTF-16 (the byte-order mark chooses the byte order, little-endian without one),
+// GBK, Big5, and finally Latin-1, which accepts anything. Absent input gives empty text.
+QString decode_bytes_fallback(const std::optional<QByteArray>& b);
+
+// A text file of unknown encoding: by its byte-order mark (UTF-8, UTF-16, UTF-32), as UTF-16
+// when it plainly is (zero bytes at alternate positions), then the first of strict UTF-8,
+// GB18030 and Big5 that accepts it. Nothing when none does.
+std::optional<QString> decode_text_file(const QByteArray& b);
+
+}  // namespace lx

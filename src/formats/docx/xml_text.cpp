@@ -1,0 +1,107 @@
+#include "formats/docx/xml_text.h"
+
+#include <cstring>
+
+namespace lx::docx {
+
+namespace {
+
+// The Char production of XML 1.0.
+bool is_xml_char(char32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+void append_utf8(char32_t c, std::string& out) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// The value of a numeric reference body ("#123" or "#x1F"), or nothing when it is not one.
+// Values that overflow are clamped past the Unicode range, so they are dropped as invalid.
+bool numeric_reference(std::string_view body, char32_t* value) {
+    if (body.size() < 2 || body[0] != '#') return false;
+    const bool hex = body[1] == 'x';
+    const std::string_view digits = body.substr(hex ? 2 : 1);
+    if (digits.empty()) return false;
+    char32_t v = 0;
+    for (char ch : digits) {
+        int d;
+        if (ch >= '0' && ch <= '9') {
+            d = ch - '0';
+        } else if (hex && ch >= 'a' && ch <= 'f') {
+            d = ch - 'a' + 10;
+        } else if (hex && ch >= 'A' && ch <= 'F') {
+            d = ch - 'A' + 10;
+        } else {
+            return false;
+        }
+        v = v > 0x110000 ? v : v * (hex ? 16 : 10) + char32_t(d);
+    }
+    *value = v;
+    return true;
+}
+
+}  // namespace
+
+void append_xml_text(std::string_view raw, std::string& out) {
+    size_t pos = 0;
+    while (pos < raw.size()) {
+        const void* amp = std::memchr(raw.data() + pos, '&', raw.size() - pos);
+        if (amp == nullptr) {
+            out.append(raw.substr(pos));
+            return;
+        }
+        const size_t at = size_t(static_cast<const char*>(amp) - raw.data());
+        out.append(raw.substr(pos, at - pos));
+        // A reference is short; a ';' far away belongs to something else.
+        const size_t semi = raw.substr(at, 16).find(';');
+        if (semi == std::string_view::npos) {
+            out += '&';
+            pos = at + 1;
+            continue;
+        }
+        const std::string_view body = raw.substr(at + 1, semi - 1);
+        char32_t c = 0;
+        if (body == "lt") {
+            out += '<';
+        } else if (body == "gt") {
+            out += '>';
+        } else if (body == "amp") {
+            out += '&';
+        } else if (body == "quot") {
+            out += '"';
+        } else if (body == "apos") {
+            out += '\'';
+        } else if (numeric_reference(body, &c)) {
+            if (is_xml_char(c)) append_utf8(c, out);
+        } else {
+            out += '&';
+            pos = at + 1;
+            continue;
+        }
+        pos = at + semi + 1;
+    }
+}
+
+std::string xml_text(std::string_view raw) {
+    std::string out;
+    out.reserve(raw.size());
+    append_xml_text(raw, out);
+    return out;
+}
+
+}  // namespace lx::docx

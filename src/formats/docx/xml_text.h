@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace lx::docx {
+
+// Appends XML character data as written in the file (entity and character references not yet
+// resolved) to out as UTF-8. The five predefined entities and numeric references are resolved;
+// a reference to a character that XML does not allow (&#0;, a lone surrogate, a value past
+// U+10FFFF) is dropped on its own, so the text around it survives. Anything else that starts
+// with '&' is kept as written.
+void append_xml_text(std::string_view raw, std::string& out);
+
+// The resolved text of raw character data or an attribute value.
+std::string xml_text(std::string_view raw);
+
+}  // namespace lx::docx
