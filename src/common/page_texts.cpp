@@ -10,4 +10,19 @@ QString join_page_texts(const QStringList& pages) {
     return kept.join(QStringLiteral("\n\n"));
 }
 
+QStringList PageTexts::texts() const {
+    QStringList out;
+    out.reserve(pages.size());
+    for (const PageText& page : pages) out.append(page.text);
+    return out;
+}
+
+QList<PageText> PageTexts::unreadable() const {
+    QList<PageText> out;
+    for (const PageText& page : pages) {
+        if (!page.problem.isEmpty()) out.append(page);
+    }
+    return out;
+}
+
 }  // namespace lx

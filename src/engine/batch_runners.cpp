@@ -105,19 +105,19 @@ void _run_conversion(const DocBatchSettings& s, const BatchChannel& ch) {
         failed = for_each_file(s.items, which, ch, [&](const QString& src, const QString& name) {
             const QString base = base_name_of(name);
             const QString ext = extension_of(name);
-            bool converted = false;
+            RouteResult result = RouteResult::Skipped;
             if (s.target == QLatin1String("txt")) {
-                converted = _convert_to_txt(ctx, src, ext, s.out_dir, base, lang, dpi, s.force_ocr,
-                                            s.extract_imgs);
+                result = _convert_to_txt(ctx, src, ext, s.out_dir, base, lang, dpi, s.force_ocr,
+                                         s.extract_imgs);
             } else if (s.target == QLatin1String("docx")) {
-                converted =
-                    _convert_to_docx(ctx, src, ext, s.out_dir, base, lang, dpi, s.force_ocr);
+                result = _convert_to_docx(ctx, src, ext, s.out_dir, base, lang, dpi, s.force_ocr);
             } else if (s.target == QLatin1String("pdf")) {
-                converted = _convert_to_pdf(ctx, src, ext, s.out_dir, base);
+                result = _convert_to_pdf(ctx, src, ext, s.out_dir, base);
             } else {
                 throw Error(QStringLiteral("不支持的目标格式：%1").arg(s.target));
             }
-            ++(converted ? done : skipped);
+            if (result == RouteResult::Converted) ++done;
+            if (result == RouteResult::Skipped) ++skipped;  // a stopped file counts as neither
         });
     } catch (const std::exception& e) {
         batch_error(ch, which, e);
@@ -138,6 +138,10 @@ void _run_image_ocr(const ImageBatchSettings& s, const BatchChannel& ch) {
             const QString out =
                 unique_out_path(s.out_dir, base_name_of(name), QStringLiteral("txt"));
             write_text_file(out, text);
+            if (is_blank(text)) {
+                ch.queue->put(
+                    WorkerMessage::log(QStringLiteral("[WARN] %1 未识别到文字").arg(name), which));
+            }
             ++done;
             ch.queue->put(WorkerMessage::log(
                 QStringLiteral("[OK] %1 -> %2").arg(name, file_name_of(out)), which));

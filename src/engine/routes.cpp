@@ -4,13 +4,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
+#include <utility>
 
 #include "common/errors.h"
 #include "common/startup_values.h"
 #include "common/text.h"
 #include "engine/output_names.h"
 #include "formats/docx.h"
+#include "formats/pdf_page_images.h"
 #include "formats/pdf_text.h"
+#include "formats/pdf_text_pages.h"
 #include "formats/pdf_writer.h"
 #include "formats/text_file.h"
 #include "formats/word_automation.h"
@@ -83,43 +87,154 @@ QString read_text(const RouteContext& ctx, const QString& src) {
     return text;
 }
 
+// The layout reader first; the MuPDF reader when it fails, or when its page tree is damaged
+// (MuPDF rebuilds a damaged tree and may reach more pages), keeping whichever read more; on a
+// tie MuPDF's, whose page numbers follow the tree as written.
+PageTexts extract_pdf_pages(const RouteContext& ctx, const QString& src) {
+    std::optional<PageTexts> layout;
+    try {
+        layout = read_pdf_pages_by_layout(src, ctx.stop_evt);
+        if (!layout->tree_damaged || layout->stopped) return *layout;
+    } catch (const std::exception&) {
+    }
+    try {
+        PageTexts mupdf = read_pdf_pages_by_mupdf(src, ctx.stop_evt);
+        if (!layout) return mupdf;
+        const auto score = [](const PageTexts& p) {
+            return std::pair(p.readable(), -static_cast<int>(p.unreadable().size()));
+        };
+        return score(mupdf) >= score(*layout) ? mupdf : *layout;
+    } catch (const std::exception&) {
+        return layout.value_or(PageTexts{});
+    }
+}
+
+void log_unreadable_pages(const RouteContext& ctx, const QString& name, const PageTexts& pages) {
+    for (const PageText& page : pages.unreadable()) {
+        // One arg() call: a "%1" in a file name must not be substituted again.
+        ctx.log(QStringLiteral("[WARN] %1 第 %2 页无法读取：%3")
+                    .arg(name, QString::number(page.number), page.problem));
+    }
+}
+
+// In a PDF with a text layer, a page whose text is blank and that paints an image is a
+// scanned page: it goes through OCR (the renderer, language and resolution of the whole-file
+// OCR) and its text takes that page's place. A page with neither stays empty.
+void ocr_blank_image_pages(const RouteContext& ctx, const QString& src, const QString& lang,
+                           int dpi, PageTexts& pages) {
+    QList<int> blank;
+    for (const PageText& page : pages.pages) {
+        if (page.problem.isEmpty() && is_blank(page.text)) blank.append(page.number);
+    }
+    QList<int> scanned;
+    try {
+        scanned = pages_painting_images(src, blank);
+    } catch (const std::exception&) {
+        return;  // MuPDF cannot open the file: there is nothing to render these pages with
+    }
+    if (scanned.isEmpty()) return;
+
+    PageTexts ocr;
+    try {
+        try {
+            ocr = ocr_pdf_pages_by_mupdf(src, lang, dpi, ctx.stop_evt, scanned);
+        } catch (const std::exception&) {
+            ocr = ocr_pdf_pages_by_poppler(src, lang, dpi, ctx.stop_evt, scanned);
+        }
+    } catch (const std::exception& e) {
+        // Tesseract failed on every one of them: those pages are unreadable, the text stays.
+        for (PageText& page : pages.pages) {
+            if (scanned.contains(page.number)) page.problem = error_text(e);
+        }
+        return;
+    }
+    int read = 0;
+    for (const PageText& done : ocr.pages) {
+        for (PageText& page : pages.pages) {
+            if (page.number != done.number) continue;
+            page = done;
+            if (done.problem.isEmpty()) ++read;
+        }
+    }
+    if (ocr.stopped) {
+        // Pages after the first one OCR did not reach are not done.
+        const int reached = static_cast<int>(ocr.pages.size());
+        const int first_missed = scanned.value(reached, 0);
+        pages.stopped = true;
+        while (first_missed > 0 && !pages.pages.isEmpty() &&
+               pages.pages.last().number >= first_missed) {
+            pages.pages.removeLast();
+        }
+    }
+    if (read > 0) {
+        ctx.log(QStringLiteral("[INFO] %1：%2 页无文本层，已 OCR")
+                    .arg(file_name_of(src), QString::number(read)));
+    }
+}
+
+// Writes what was read of a PDF: under the chosen name when the reading went to its end, and
+// under "{base}（未完成）" when a stop cut it short, so a partial text never passes for the
+// whole document.
+RouteResult write_pdf_text(const RouteContext& ctx, const QString& src, const QString& out,
+                           const QString& out_dir, const QString& base, const PdfTextResult& pdf,
+                           void (*write)(const QString&, const QString&)) {
+    if (!pdf.stopped) {
+        write(out, pdf.text);
+        ctx.log(ok_line(src, out));
+        return RouteResult::Converted;
+    }
+    const QString partial =
+        unique_out_path(out_dir, base + QStringLiteral("（未完成）"), QFileInfo(out).suffix());
+    write(partial, pdf.text);
+    ctx.log(QStringLiteral("[停止] %1 -> %2：已处理 %3/%4 页")
+                .arg(file_name_of(src), file_name_of(partial), QString::number(pdf.pages_done),
+                     QString::number(pdf.page_count)));
+    return RouteResult::Stopped;
+}
+
 }  // namespace
 
 void RouteContext::log(const QString& line) const {
     queue.put(WorkerMessage::log(line, kDoc));
 }
 
-QString acquire_pdf_text(const RouteContext& ctx, const QString& src, const QString& lang, int dpi,
-                         bool force_ocr) {
-    QString text;
-    if (!force_ocr) {
+PdfTextResult acquire_pdf_text(const RouteContext& ctx, const QString& src, const QString& lang,
+                               int dpi, bool force_ocr) {
+    const QString name = file_name_of(src);
+    PageTexts pages;
+    if (!force_ocr) pages = extract_pdf_pages(ctx, src);
+    const bool whole_file_ocr = force_ocr || (!pages.stopped && is_blank(pages.joined()));
+    if (whole_file_ocr) {
         try {
-            text = extract_pdf_text_by_layout(src, ctx.stop_evt);
+            pages = ocr_pdf_pages_by_mupdf(src, lang, dpi, ctx.stop_evt);
         } catch (const std::exception&) {
-            try {
-                text = extract_pdf_text_by_mupdf(src, ctx.stop_evt);
-            } catch (const std::exception&) {
-                text.clear();
-            }
+            pages = ocr_pdf_pages_by_poppler(src, lang, dpi, ctx.stop_evt);
         }
-    }
-    if (force_ocr || is_blank(text)) {
-        try {
-            text = ocr_pdf_by_mupdf(src, lang, dpi, ctx.stop_evt);
-        } catch (const std::exception&) {
-            text = ocr_pdf_by_poppler(src, lang, dpi, ctx.stop_evt);
+        log_unreadable_pages(ctx, name, pages);
+        const int read = pages.done() - static_cast<int>(pages.unreadable().size());
+        if (!force_ocr && read > 0) {
+            ctx.log(QStringLiteral("[INFO] %1：无文本层，已 OCR %2 页").arg(name).arg(read));
         }
+    } else if (!pages.stopped) {
+        ocr_blank_image_pages(ctx, src, lang, dpi, pages);
+        log_unreadable_pages(ctx, name, pages);
+    } else {
+        log_unreadable_pages(ctx, name, pages);
     }
-    return text;
+    const QString text = pages.joined();
+    if (!pages.stopped && whole_file_ocr && is_blank(text)) {
+        ctx.log(QStringLiteral("[WARN] %1 未识别到文字").arg(name));
+    }
+    return {text, pages.stopped, pages.done(), pages.page_count};
 }
 
-bool _convert_to_txt(const RouteContext& ctx, const QString& src, const QString& ext,
-                     const QString& out_dir, const QString& base, const QString& lang, int dpi,
-                     bool force_ocr, bool extract_imgs) {
+RouteResult _convert_to_txt(const RouteContext& ctx, const QString& src, const QString& ext,
+                            const QString& out_dir, const QString& base, const QString& lang,
+                            int dpi, bool force_ocr, bool extract_imgs) {
     const QString out = unique_out_path(out_dir, base, QStringLiteral("txt"));
     if (ext == QLatin1String(".txt")) {
         ctx.log(QStringLiteral("[跳过] %1 已是 TXT").arg(file_name_of(src)));
-        return false;
+        return RouteResult::Skipped;
     }
     if (ext == QLatin1String(".docx") || ext == QLatin1String(".doc")) {
         auto convert = [&](const QString& docx) {
@@ -133,52 +248,50 @@ bool _convert_to_txt(const RouteContext& ctx, const QString& src, const QString&
             TemporaryDocx docx(src);
             convert(docx.path());
         }
-        return true;
+        return RouteResult::Converted;
     }
     if (ext == QLatin1String(".pdf")) {
-        write_text_file(out, acquire_pdf_text(ctx, src, lang, dpi, force_ocr));
-        ctx.log(ok_line(src, out));
-        return true;
+        return write_pdf_text(ctx, src, out, out_dir, base,
+                              acquire_pdf_text(ctx, src, lang, dpi, force_ocr), write_text_file);
     }
     ctx.log(QStringLiteral("[跳过] %1 不支持转 TXT").arg(file_name_of(src)));
-    return false;
+    return RouteResult::Skipped;
 }
 
-bool _convert_to_docx(const RouteContext& ctx, const QString& src, const QString& ext,
-                      const QString& out_dir, const QString& base, const QString& lang, int dpi,
-                      bool force_ocr) {
+RouteResult _convert_to_docx(const RouteContext& ctx, const QString& src, const QString& ext,
+                             const QString& out_dir, const QString& base, const QString& lang,
+                             int dpi, bool force_ocr) {
     const QString out = unique_out_path(out_dir, base, QStringLiteral("docx"));
     if (ext == QLatin1String(".docx")) {
         ctx.log(QStringLiteral("[跳过] %1 已是 DOCX").arg(file_name_of(src)));
-        return false;
+        return RouteResult::Skipped;
     }
     if (ext == QLatin1String(".txt")) {
         write_docx_file(out, read_text(ctx, src));
         ctx.log(ok_line(src, out));
-        return true;
+        return RouteResult::Converted;
     }
     if (ext == QLatin1String(".doc")) {
         TemporaryDocx docx(src);
         copy_with_time(docx.path(), out);
         ctx.log(ok_line(src, out, QStringLiteral("（DOC->DOCX）")));
-        return true;
+        return RouteResult::Converted;
     }
     if (ext == QLatin1String(".pdf")) {
-        write_docx_file(out, acquire_pdf_text(ctx, src, lang, dpi, force_ocr));
-        ctx.log(ok_line(src, out));
-        return true;
+        return write_pdf_text(ctx, src, out, out_dir, base,
+                              acquire_pdf_text(ctx, src, lang, dpi, force_ocr), write_docx_file);
     }
     ctx.log(QStringLiteral("[跳过] %1 不支持转 DOCX").arg(file_name_of(src)));
-    return false;
+    return RouteResult::Skipped;
 }
 
-bool _convert_to_pdf(const RouteContext& ctx, const QString& src, const QString& ext,
-                     const QString& out_dir, const QString& base) {
+RouteResult _convert_to_pdf(const RouteContext& ctx, const QString& src, const QString& ext,
+                            const QString& out_dir, const QString& base) {
     const QString out = unique_out_path(out_dir, base, QStringLiteral("pdf"));
     const QString rendered = QStringLiteral("（文本渲染）");
     if (ext == QLatin1String(".pdf")) {
         ctx.log(QStringLiteral("[跳过] %1 已是 PDF").arg(file_name_of(src)));
-        return false;
+        return RouteResult::Skipped;
     }
     if (ext == QLatin1String(".txt")) {
         write_pdf_from_text(out, read_text(ctx, src));
@@ -198,10 +311,10 @@ bool _convert_to_pdf(const RouteContext& ctx, const QString& src, const QString&
         write_pdf_from_text(out, read_docx_text(docx.path()));
     } else {
         ctx.log(QStringLiteral("[跳过] %1 不支持转 PDF").arg(file_name_of(src)));
-        return false;
+        return RouteResult::Skipped;
     }
     ctx.log(ok_line(src, out, rendered));
-    return true;
+    return RouteResult::Converted;
 }
 
 }  // namespace lx

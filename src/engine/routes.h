@@ -15,20 +15,33 @@ struct RouteContext {
     void log(const QString& line) const;
 };
 
-// Each route converts one source to one target format. true: an output file was written;
-// false: the source was skipped; an lx::Error: the file failed.
-bool _convert_to_txt(const RouteContext& ctx, const QString& src, const QString& ext,
-                     const QString& out_dir, const QString& base, const QString& lang, int dpi,
-                     bool force_ocr, bool extract_imgs);
-bool _convert_to_docx(const RouteContext& ctx, const QString& src, const QString& ext,
-                      const QString& out_dir, const QString& base, const QString& lang, int dpi,
-                      bool force_ocr);
-bool _convert_to_pdf(const RouteContext& ctx, const QString& src, const QString& ext,
-                     const QString& out_dir, const QString& base);
+// What became of one source. Stopped: the stop flag cut the file short; what was read is
+// written under "{base}（未完成）.{ext}" and the file counts as neither done nor failed.
+enum class RouteResult { Converted, Skipped, Stopped };
+
+// Each route converts one source to one target format; an lx::Error: the file failed.
+RouteResult _convert_to_txt(const RouteContext& ctx, const QString& src, const QString& ext,
+                            const QString& out_dir, const QString& base, const QString& lang,
+                            int dpi, bool force_ocr, bool extract_imgs);
+RouteResult _convert_to_docx(const RouteContext& ctx, const QString& src, const QString& ext,
+                             const QString& out_dir, const QString& base, const QString& lang,
+                             int dpi, bool force_ocr);
+RouteResult _convert_to_pdf(const RouteContext& ctx, const QString& src, const QString& ext,
+                            const QString& out_dir, const QString& base);
+
+// The text of a PDF and how far the reading went.
+struct PdfTextResult {
+    QString text;
+    bool stopped = false;
+    int pages_done = 0;
+    int page_count = 0;
+};
 
 // The text of a PDF: layout extractor, the MuPDF extractor only when the first fails, then OCR
-// (MuPDF, Poppler only when the first fails) when forced or when the text is blank.
-QString acquire_pdf_text(const RouteContext& ctx, const QString& src, const QString& lang, int dpi,
-                         bool force_ocr);
+// (MuPDF, Poppler only when the first fails) when forced or when the text is blank; in a PDF
+// with text, the blank pages that paint an image are OCR'd in place. Logs the pages that
+// could not be read and what went through OCR.
+PdfTextResult acquire_pdf_text(const RouteContext& ctx, const QString& src, const QString& lang,
+                               int dpi, bool force_ocr);
 
 }  // namespace lx

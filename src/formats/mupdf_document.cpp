@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "common/errors.h"
+#include "formats/mupdf_page_tree.h"
 #include "formats/pdf_file_check.h"
 
 namespace lx {
@@ -49,8 +50,11 @@ MuPdfContext::~MuPdfContext() {
 }
 
 void throw_mupdf_error(const QString& what, int code, const char* message) {
-    if (code == FZ_ERROR_MEMORY) throw Error(QStringLiteral("%1：内存不足").arg(what));
-    throw Error(QStringLiteral("%1（MuPDF：%2）").arg(what, QString::fromUtf8(message)));
+    if (code == FZ_ERROR_MEMORY) {
+        throw MuPdfError(QStringLiteral("%1：内存不足").arg(what), QStringLiteral("内存不足"));
+    }
+    const QString detail = QString::fromUtf8(message);
+    throw MuPdfError(QStringLiteral("%1（MuPDF：%2）").arg(what, detail), detail);
 }
 
 MuPdfPage::~MuPdfPage() {
@@ -81,15 +85,25 @@ MuPdfDocument::MuPdfDocument(const MuPdfContext& ctx, const QString& pdf_path) :
 void MuPdfDocument::check_opened(pdf_document* pdf, const QString& pdf_path) {
     // pdf_open_document has already tried the empty password, so this means a real one.
     if (pdf_needs_password(ctx_, pdf)) throw Error(pdf_password_message(pdf_path));
-    page_count_ = mupdf_call<int>(
-        ctx_, pdf_file_message(QStringLiteral("PDF 文件已损坏，无法读取页面目录"), pdf_path),
-        [pdf](fz_context* c) { return pdf_count_pages(c, pdf); });
+    const QString what =
+        pdf_file_message(QStringLiteral("PDF 文件已损坏，无法读取页面目录"), pdf_path);
+    const std::optional<PageTreeLayout> tree = repair_page_tree(ctx_, pdf, what);
+    int count = 0;
+    if (tree) {
+        page_numbers_ = tree->numbers;
+        missing_ = tree->missing;
+        count = tree->slots();
+    } else {
+        count = std::max(
+            mupdf_call<int>(ctx_, what, [pdf](fz_context* c) { return pdf_count_pages(c, pdf); }),
+            0);
+        for (int i = 1; i <= count; ++i) page_numbers_.append(i);
+    }
     // A truncated file can be "repaired" into a document without pages; that is no blank PDF.
-    if (page_count_ <= 0 && pdf_was_repaired(ctx_, pdf)) {
+    if (count == 0 && pdf_was_repaired(ctx_, pdf)) {
         throw Error(
             pdf_file_message(QStringLiteral("PDF 文件已损坏：修复后找不到任何页面"), pdf_path));
     }
-    page_count_ = std::max(page_count_, 0);
 }
 
 MuPdfDocument::~MuPdfDocument() {
@@ -99,7 +113,7 @@ MuPdfDocument::~MuPdfDocument() {
 MuPdfPage MuPdfDocument::load_page(int index) const {
     fz_document* doc = doc_;
     fz_page* page =
-        mupdf_call<fz_page*>(ctx_, QStringLiteral("无法读取第 %1 页").arg(index + 1),
+        mupdf_call<fz_page*>(ctx_, QStringLiteral("无法读取第 %1 页").arg(page_number(index)),
                              [doc, index](fz_context* c) { return fz_load_page(c, doc, index); });
     return MuPdfPage(ctx_, page);
 }

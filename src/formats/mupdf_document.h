@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <type_traits>
+
+#include "common/errors.h"
+#include "common/page_texts.h"
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -27,7 +31,18 @@ private:
     fz_context* ctx_ = nullptr;
 };
 
-// Throws lx::Error for a caught MuPDF error: `what` is the readable part ("无法读取第 3 页"),
+// A MuPDF failure: the readable message, and MuPDF's own words kept apart for callers that
+// name the page themselves.
+class MuPdfError : public Error {
+public:
+    MuPdfError(const QString& message, const QString& detail) : Error(message), detail_(detail) {}
+    const QString& detail() const { return detail_; }
+
+private:
+    QString detail_;
+};
+
+// Throws lx::MuPdfError for a caught MuPDF error: `what` is the readable part ("无法读取第 3 页"),
 // MuPDF's own message follows in brackets.
 [[noreturn]] void throw_mupdf_error(const QString& what, int code, const char* message);
 
@@ -76,6 +91,8 @@ private:
 // empty, a file damaged beyond repair (a repaired file without pages counts as damaged) and a
 // file locked by a user password. A broken cross-reference table that MuPDF can rebuild is
 // accepted, and so is a sound PDF without pages (page_count() 0): callers decide about that.
+// A damaged page tree is rebuilt in memory (see mupdf_page_tree.h), so every page is reached
+// once; entries of the tree that hold no page are listed by missing_pages().
 class MuPdfDocument {
 public:
     MuPdfDocument(const MuPdfContext& ctx, const QString& pdf_path);
@@ -83,8 +100,15 @@ public:
     MuPdfDocument(const MuPdfDocument&) = delete;
     MuPdfDocument& operator=(const MuPdfDocument&) = delete;
 
-    int page_count() const { return page_count_; }
-    // index counts from 0.
+    // Pages that can be loaded, and their 1-based numbers in the document's page order (an
+    // entry without a page still takes a number).
+    int page_count() const { return static_cast<int>(page_numbers_.size()); }
+    int page_number(int index) const { return page_numbers_.at(index); }
+    // Page numbers of the tree holding no page, with the reason; none in a sound file.
+    const QList<PageText>& missing_pages() const { return missing_; }
+    // All page numbers of the document, loadable or not.
+    int numbered_pages() const { return page_count() + static_cast<int>(missing_.size()); }
+    // index counts from 0, up to page_count().
     MuPdfPage load_page(int index) const;
 
     fz_context* context() const { return ctx_; }
@@ -95,7 +119,8 @@ private:
 
     fz_context* ctx_;
     fz_document* doc_ = nullptr;
-    int page_count_ = 0;
+    QList<int> page_numbers_;
+    QList<PageText> missing_;
 };
 
 }  // namespace lx

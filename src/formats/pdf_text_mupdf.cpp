@@ -31,8 +31,8 @@ struct PageTextBuffers {
 // The page as `mutool draw -F txt` prints it: ligatures expanded, white space normalised,
 // characters outside the page box left out (invisible text parked off the page), each line
 // followed by LF and each block by one more LF.
-QString page_plain_text(fz_context* ctx, const MuPdfPage& page, int index) {
-    const QString what = QStringLiteral("无法读取第 %1 页的文字").arg(index + 1);
+QString page_plain_text(fz_context* ctx, const MuPdfPage& page, int number) {
+    const QString what = QStringLiteral("无法读取第 %1 页的文字").arg(number);
     PageTextBuffers b(ctx);
     fz_page* p = page.get();
     b.text = mupdf_call<fz_stext_page*>(ctx, what, [p](fz_context* c) {
@@ -59,20 +59,34 @@ QString page_plain_text(fz_context* ctx, const MuPdfPage& page, int index) {
 
 }  // namespace
 
-QStringList read_pdf_pages_by_mupdf(const QString& pdf_path, const StopFlag* stop_evt,
-                                    const PdfPageHook& on_page) {
+PageTexts read_pdf_pages_by_mupdf(const QString& pdf_path, const StopFlag* stop_evt,
+                                  const PdfPageHook& on_page) {
     MuPdfContext ctx;
     // A repaired file without pages was refused as damaged when it was opened; a sound PDF
     // without pages simply has no text.
     MuPdfDocument doc(ctx, pdf_path);
-    QStringList pages;
+    PageTexts result;
+    result.page_count = doc.numbered_pages();
+    QList<PageText> missing = doc.missing_pages();
     for (int i = 0; i < doc.page_count(); ++i) {
         if (on_page) on_page(i);
-        if (stop_requested(stop_evt)) break;  // tested before loading: a stop costs no page
-        const MuPdfPage page = doc.load_page(i);
-        pages.append(page_plain_text(ctx.get(), page, i));
+        if (stop_requested(stop_evt)) {  // tested before loading: a stop costs no page
+            result.stopped = true;
+            break;
+        }
+        const int number = doc.page_number(i);
+        while (!missing.isEmpty() && missing.first().number < number) {
+            result.pages.append(missing.takeFirst());
+        }
+        try {
+            const MuPdfPage page = doc.load_page(i);
+            result.pages.append({number, page_plain_text(ctx.get(), page, number), QString()});
+        } catch (const MuPdfError& e) {
+            result.pages.append({number, QString(), e.detail()});
+        }
     }
-    return pages;
+    if (!result.stopped) result.pages.append(missing);
+    return result;
 }
 
 }  // namespace lx

@@ -4,12 +4,14 @@
 #include <poppler/ErrorCodes.h>
 #include <poppler/GlobalParams.h>
 #include <poppler/PDFDoc.h>
+#include <poppler/Page.h>
 #include <poppler/TextOutputDev.h>
 #include <poppler/goo/GooString.h>
 
 #include <QFile>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "common/errors.h"
@@ -108,8 +110,8 @@ QString page_text(const TextOutputDev& dev) {
 
 }  // namespace
 
-QStringList read_pdf_pages_by_layout(const QString& pdf_path, const StopFlag* stop_evt,
-                                     const PdfPageHook& on_page) {
+PageTexts read_pdf_pages_by_layout(const QString& pdf_path, const StopFlag* stop_evt,
+                                   const PdfPageHook& on_page) {
     check_pdf_file(pdf_path);
     ensure_poppler_ready();
     const std::unique_ptr<PDFDoc> doc = open_document(pdf_path);
@@ -118,16 +120,35 @@ QStringList read_pdf_pages_by_layout(const QString& pdf_path, const StopFlag* st
     TextOutputDev dev(nullptr, false, 0, false, false);
     if (!dev.isOk()) throw Error(QStringLiteral("Poppler 无法建立文字分析"));
 
-    QStringList pages;
-    const int count = doc->getNumPages();
-    for (int number = 1; number <= count; ++number) {
+    PageTexts result;
+    result.page_count = doc->getNumPages();
+    std::set<std::pair<int, int>> seen;  // page objects already read
+    for (int number = 1; number <= result.page_count; ++number) {
+        t_last_poppler_error.clear();
+        Page* page = doc->getPage(number);
+        if (page != nullptr && page->getRef() != Ref::INVALID() &&
+            !seen.insert({page->getRef().num, page->getRef().gen}).second) {
+            result.tree_damaged = true;  // the page tree reaches this page a second time
+            continue;
+        }
+        if (page == nullptr) {
+            result.tree_damaged = true;
+            // Nothing is shown for it, so the device would still hold the page before.
+            result.pages.append({number, QString(),
+                                 t_last_poppler_error.isEmpty() ? QStringLiteral("页面对象损坏")
+                                                                : t_last_poppler_error});
+            continue;
+        }
         // 72 dpi, media box, no crop, screen mode: the settings pdftotext uses.
         doc->displayPage(&dev, number, 72, 72, 0, true, false, false);
         if (on_page) on_page(number - 1);
-        if (stop_requested(stop_evt)) break;  // this page's analysis is dropped
-        pages.append(page_text(dev));
+        if (stop_requested(stop_evt)) {  // this page's analysis is dropped
+            result.stopped = true;
+            break;
+        }
+        result.pages.append({number, page_text(dev), QString()});
     }
-    return pages;
+    return result;
 }
 
 }  // namespace lx

@@ -15,7 +15,11 @@ public:
     // Fails for a file that is not a PDF, is damaged beyond repair, or needs a password.
     explicit MupdfPageRenderer(const QString& pdf_path);
 
+    // Pages that can be rendered, and the other numbers of the document (see MuPdfDocument).
     int page_count() const { return doc_.page_count(); }
+    int page_number(int index) const { return doc_.page_number(index); }
+    int numbered_pages() const { return doc_.numbered_pages(); }
+    const QList<PageText>& missing_pages() const { return doc_.missing_pages(); }
 
     // Page `index` (0-based) rendered in RGB without alpha, scaled by `zoom` in both
     // directions, as PNG bytes that record `dpi` as their resolution.

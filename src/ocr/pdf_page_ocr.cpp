@@ -1,8 +1,10 @@
 #include "ocr/pdf_page_ocr.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <algorithm>
 #include <exception>
+#include <functional>
 
 #include "common/errors.h"
 #include "common/scratch_dir.h"
@@ -15,49 +17,122 @@
 
 namespace lx {
 
+namespace {
+
+// The page loop both paths share: the stop test before each page, one page's failure kept
+// as that page's problem, and the failure of every page tried as the failure of the call.
+class PageLoop {
+public:
+    PageLoop(int page_count, const StopFlag* stop_evt) : stop_evt_(stop_evt) {
+        result_.page_count = page_count;
+    }
+
+    // false when the loop must end here.
+    bool next() {
+        if (stop_requested(stop_evt_)) result_.stopped = true;
+        return !result_.stopped;
+    }
+
+    void read(int number, const std::function<QString()>& recognise) {
+        try {
+            result_.pages.append({number, trim_ws(recognise()), QString()});
+            ++read_;
+        } catch (const std::exception& e) {
+            if (first_error_.isEmpty()) first_error_ = error_text(e);
+            result_.pages.append({number, QString(), error_text(e)});
+        }
+    }
+
+    void add_missing(const PageText& page) {
+        if (first_error_.isEmpty()) first_error_ = page.problem;
+        result_.pages.append(page);
+    }
+
+    PageTexts finish() {
+        if (read_ == 0 && !first_error_.isEmpty()) throw Error(first_error_);
+        std::stable_sort(result_.pages.begin(), result_.pages.end(),
+                         [](const PageText& a, const PageText& b) { return a.number < b.number; });
+        return result_;
+    }
+
+private:
+    const StopFlag* stop_evt_;
+    PageTexts result_;
+    int read_ = 0;
+    QString first_error_;
+};
+
+bool wanted(const QList<int>& only, int number) {
+    return only.isEmpty() || only.contains(number);
+}
+
+}  // namespace
+
 int effective_ocr_dpi(std::optional<int> dpi) {
     const int r = dpi.value_or(0);
     return r == 0 ? 200 : std::max(r, 72);
 }
 
-QString ocr_pdf_by_mupdf(const QString& pdf_path, const QString& lang, std::optional<int> dpi,
-                         const StopFlag* stop_evt) {
+PageTexts ocr_pdf_pages_by_mupdf(const QString& pdf_path, const QString& lang,
+                                 std::optional<int> dpi, const StopFlag* stop_evt,
+                                 const QList<int>& only) {
     if (!TESSERACT_CMD) throw Error(tesseract_missing_message());
     const int resolution = effective_ocr_dpi(dpi);
     const float zoom = static_cast<float>(resolution) / 72.0f;
 
-    MupdfPageRenderer document(pdf_path);
-    QStringList texts;
+    const MupdfPageRenderer document(pdf_path);
+    PageLoop loop(document.numbered_pages(), stop_evt);
     for (int index = 0; index < document.page_count(); ++index) {
-        if (stop_requested(stop_evt)) break;
-        const Image page = Image::decode(document.render_png(index, zoom, resolution));
-        texts << trim_ws(_run_tesseract_on_image(page, lang, resolution));
+        const int number = document.page_number(index);
+        if (!wanted(only, number)) continue;
+        if (!loop.next()) break;
+        loop.read(number, [&] {
+            const Image page = Image::decode(document.render_png(index, zoom, resolution));
+            return _run_tesseract_on_image(page, lang, resolution);
+        });
     }
-    return join_page_texts(texts);
+    if (!stop_requested(stop_evt)) {
+        for (const PageText& missing : document.missing_pages()) {
+            if (wanted(only, missing.number)) loop.add_missing(missing);
+        }
+    }
+    return loop.finish();
+}
+
+PageTexts ocr_pdf_pages_by_poppler(const QString& pdf_path, const QString& lang,
+                                   std::optional<int> dpi, const StopFlag* stop_evt,
+                                   const QList<int>& only) {
+    if (!TESSERACT_CMD) throw Error(tesseract_missing_message());
+    if (stop_requested(stop_evt)) return PageTexts{{}, 0, true};
+    const int resolution = effective_ocr_dpi(dpi);
+    const int pages = pdf_page_count_by_poppler(pdf_path, POPLER_BIN);
+
+    ScratchDir scratch(QStringLiteral("lx_pdfocr"));
+    PageLoop loop(pages, stop_evt);
+    for (int number = 1; number <= pages; ++number) {
+        if (!wanted(only, number)) continue;
+        if (!loop.next()) break;
+        loop.read(number, [&] {
+            const QStringList images =
+                render_pdf_page_to_png(pdf_path, resolution, number, scratch.path(), POPLER_BIN);
+            if (images.isEmpty()) throw Error(QStringLiteral("pdftoppm 未生成该页的图片"));
+            const auto remove = qScopeGuard([&] {
+                for (const QString& image : images) QFile::remove(image);
+            });
+            return _run_tesseract(images.first(), lang, resolution);
+        });
+    }
+    return loop.finish();
+}
+
+QString ocr_pdf_by_mupdf(const QString& pdf_path, const QString& lang, std::optional<int> dpi,
+                         const StopFlag* stop_evt) {
+    return ocr_pdf_pages_by_mupdf(pdf_path, lang, dpi, stop_evt).joined();
 }
 
 QString ocr_pdf_by_poppler(const QString& pdf_path, const QString& lang, std::optional<int> dpi,
                            const StopFlag* stop_evt) {
-    if (!TESSERACT_CMD) throw Error(tesseract_missing_message());
-    const int resolution = effective_ocr_dpi(dpi);
-
-    ScratchDir scratch(QStringLiteral("lx_pdfocr"));
-    QStringList texts;
-    for (int page = 1;; ++page) {
-        if (stop_requested(stop_evt)) break;
-        const QStringList images =
-            render_pdf_page_to_png(pdf_path, resolution, page, scratch.path(), POPLER_BIN);
-        if (images.isEmpty()) break;
-        QString text;
-        try {
-            text = _run_tesseract(images.first(), lang, resolution);
-        } catch (const std::exception&) {
-            // A page Tesseract cannot read stays empty; the other pages still count.
-        }
-        texts << trim_ws(text);
-        for (const QString& image : images) QFile::remove(image);
-    }
-    return join_page_texts(texts);
+    return ocr_pdf_pages_by_poppler(pdf_path, lang, dpi, stop_evt).joined();
 }
 
 }  // namespace lx

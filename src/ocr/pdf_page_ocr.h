@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -13,15 +14,26 @@ namespace lx {
 // anything below 72 gives 72. There is no upper limit.
 int effective_ocr_dpi(std::optional<int> dpi);
 
+// OCR of a PDF, page by page. A page that cannot be rendered or that Tesseract fails on is
+// kept empty with the reason, and the other pages are still read; when every page tried
+// failed, the call fails with the first page's error. A stop request, tested before each
+// page, ends the loop and returns what the pages done so far gave (marked stopped).
+// `only` limits the work to those 1-based page numbers; empty means every page.
 
-// OCR of a whole PDF, page by page, with pages rendered by MuPDF in memory. Any failure,
-// Tesseract's on any page included, fails the whole call. A stop request, tested before each
-// page, ends the loop and returns what the pages done so far gave.
+// Pages rendered by MuPDF in memory.
+PageTexts ocr_pdf_pages_by_mupdf(const QString& pdf_path, const QString& lang,
+                                 std::optional<int> dpi, const StopFlag* stop_evt = nullptr,
+                                 const QList<int>& only = {});
+
+// Pages rendered by Poppler's pdftoppm, one file at a time in a scratch folder; the page
+// count comes from pdfinfo. A PDF Poppler cannot read fails the call.
+PageTexts ocr_pdf_pages_by_poppler(const QString& pdf_path, const QString& lang,
+                                   std::optional<int> dpi, const StopFlag* stop_evt = nullptr,
+                                   const QList<int>& only = {});
+
+// The same, joined into the document's text.
 QString ocr_pdf_by_mupdf(const QString& pdf_path, const QString& lang, std::optional<int> dpi,
                          const StopFlag* stop_evt = nullptr);
-
-// The same with pages rendered by Poppler's pdftoppm, one file at a time in a scratch folder.
-// A page that Tesseract fails on is left empty; a PDF Poppler cannot read fails the call.
 QString ocr_pdf_by_poppler(const QString& pdf_path, const QString& lang, std::optional<int> dpi,
                            const StopFlag* stop_evt = nullptr);
 

@@ -47,15 +47,32 @@ std::optional<int> page_count(const QString& pdf_path, const std::optional<QStri
     static const QRegularExpression range(QStringLiteral("last page \\((\\d+)\\)"));
     const QRegularExpressionMatch said = range.match(QString::fromUtf8(std_err));
     if (said.hasMatch()) return said.captured(1).toInt();
+    try {
+        return pdf_page_count_by_poppler(pdf_path, poppler_bin);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
 
-    const ProcessResult run =
-        run_process(poppler_program(poppler_bin, QStringLiteral("pdfinfo")), {pdf_path});
-    if (!run.started || run.crashed || run.exit_code != 0) return std::nullopt;
-    static const QRegularExpression pages(QStringLiteral("^Pages:\\s*(\\d+)\\s*$"),
-                                          QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch m = pages.match(QString::fromUtf8(run.std_out));
-    if (!m.hasMatch()) return std::nullopt;
-    return m.captured(1).toInt();
+// A failed run of a Poppler program that opens the PDF, as a readable error.
+[[noreturn]] void throw_open_failure(const QString& pdf_path, const QString& program,
+                                     const ProcessResult& run, const QString& what) {
+    const QString detail = last_line(run.std_err);
+    if (!run.crashed && run.exit_code == kOpenFailed) {
+        if (detail.contains(QStringLiteral("password"), Qt::CaseInsensitive)) {
+            throw Error(pdf_password_message(pdf_path));
+        }
+        throw Error(QStringLiteral("Poppler 无法打开 PDF 文件 %1：%2")
+                        .arg(QFileInfo(pdf_path).fileName(), detail));
+    }
+    if (!run.crashed && run.exit_code == kPermissionDenied) {
+        throw Error(
+            QStringLiteral("PDF 文件的权限不允许渲染：%1").arg(QFileInfo(pdf_path).fileName()));
+    }
+    const QString status = run.crashed ? QStringLiteral("crashed") : QString::number(run.exit_code);
+    throw Error(QStringLiteral("%1 %2失败（code=%3）%4")
+                    .arg(QFileInfo(program).fileName(), what, status,
+                         detail.isEmpty() ? QString() : QStringLiteral("：") + detail));
 }
 
 }  // namespace
@@ -87,27 +104,35 @@ QStringList render_pdf_page_to_png(const QString& pdf_path, int dpi, int page,
         }
         return {image};
     }
-    const QString detail = last_line(run.std_err);
     if (!run.crashed && run.exit_code == kOtherError) {
         // A page range past the end is one of several failures that share this status.
         const std::optional<int> pages = page_count(pdf_path, poppler_bin, run.std_err);
         if (pages && page > *pages) return {};
     }
-    if (!run.crashed && run.exit_code == kOpenFailed) {
-        if (detail.contains(QStringLiteral("password"), Qt::CaseInsensitive)) {
-            throw Error(pdf_password_message(pdf_path));
+    throw_open_failure(pdf_path, program, run, QStringLiteral("渲染第 %1 页").arg(page));
+}
+
+int pdf_page_count_by_poppler(const QString& pdf_path, const std::optional<QString>& poppler_bin) {
+    check_pdf_file(pdf_path);
+    const QString program = poppler_program(poppler_bin, QStringLiteral("pdfinfo"));
+    const ProcessResult run = run_process(program, {pdf_path});
+    if (!run.started) throw Error(not_runnable_message(program, run.error));
+    if (run.crashed || run.exit_code != 0) {
+        // pdfinfo complains about the page range of a document without pages.
+        static const QRegularExpression no_pages(QStringLiteral("last page \\(0\\)"));
+        if (!run.crashed && run.exit_code == kOtherError &&
+            no_pages.match(QString::fromUtf8(run.std_err)).hasMatch()) {
+            return 0;
         }
-        throw Error(QStringLiteral("Poppler 无法打开 PDF 文件 %1：%2")
-                        .arg(QFileInfo(pdf_path).fileName(), detail));
+        throw_open_failure(pdf_path, program, run, QStringLiteral("读取页数"));
     }
-    if (!run.crashed && run.exit_code == kPermissionDenied) {
-        throw Error(
-            QStringLiteral("PDF 文件的权限不允许渲染：%1").arg(QFileInfo(pdf_path).fileName()));
+    static const QRegularExpression pages(QStringLiteral("^Pages:\\s*(\\d+)\\s*$"),
+                                          QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = pages.match(QString::fromUtf8(run.std_out));
+    if (!m.hasMatch()) {
+        throw Error(QStringLiteral("pdfinfo 未给出页数：%1").arg(QFileInfo(pdf_path).fileName()));
     }
-    const QString status = run.crashed ? QStringLiteral("crashed") : QString::number(run.exit_code);
-    throw Error(QStringLiteral("pdftoppm 渲染第 %1 页失败（code=%2）%3")
-                    .arg(page)
-                    .arg(status, detail.isEmpty() ? QString() : QStringLiteral("：") + detail));
+    return m.captured(1).toInt();
 }
 
 }  // namespace lx

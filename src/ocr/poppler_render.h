@@ -15,4 +15,9 @@ QStringList render_pdf_page_to_png(const QString& pdf_path, int dpi, int page,
                                    const QString& output_folder,
                                    const std::optional<QString>& poppler_bin);
 
+// The number of pages Poppler finds in a PDF (pdfinfo's "Pages:"), 0 for a document whose
+// page tree it cannot use. A PDF pdfinfo cannot open, or a pdfinfo that cannot be run,
+// throws lx::Error.
+int pdf_page_count_by_poppler(const QString& pdf_path, const std::optional<QString>& poppler_bin);
+
 }  // namespace lx

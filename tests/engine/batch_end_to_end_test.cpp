@@ -91,7 +91,9 @@ TEST_F(DocumentBatch, MixedSourcesToTxt) {
     std::vector<Expected> want = frames({
         {"report.docx", {log_line("[OK] report.docx -> report.txt")}},
         {"report.pdf", {log_line("[OK] report.pdf -> report(1).txt")}},
-        {"scan.pdf", {log_line("[OK] scan.pdf -> scan.txt")}},
+        {"scan.pdf",
+         {log_line("[INFO] scan.pdf：无文本层，已 OCR 3 页"),
+          log_line("[OK] scan.pdf -> scan.txt")}},
         {"utf8.txt", {log_line("[跳过] utf8.txt 已是 TXT")}},
         {"gbk.txt", {log_line("[跳过] gbk.txt 已是 TXT")}},
         {".pdf", {log_line("[跳过] .pdf 不支持转 TXT")}},
@@ -230,28 +232,37 @@ TEST_F(DocumentBatch, StopDuringTheLastFileStillFinishesIt) {
         if (m.kind == "status" && m.payload_text().startsWith(QStringLiteral("处理 2/2")))
             stop->set();
     });
-    _run_conversion(settings("txt", {"report.docx", "report.pdf"}), rec.channel);
+    _run_conversion(settings("txt", {"report.pdf", "report.docx"}), rec.channel);
     std::vector<Expected> want = frames({
-        {"report.docx", {log_line("[OK] report.docx -> report.txt")}},
-        {"report.pdf", {log_line("[OK] report.pdf -> report(1).txt")}},
+        {"report.pdf", {log_line("[OK] report.pdf -> report.txt")}},
+        {"report.docx", {log_line("[OK] report.docx -> report(1).txt")}},
     });
     want.push_back({"status", QStringLiteral("完成：成功 2，跳过 0，失败 0（已停止）"), 50.0});
     expect_messages(rec.take_all(), want, "doc", {true, out, true});
 }
 
-TEST_F(DocumentBatch, StopDuringAScannedPdfWritesThePagesDone) {
+// A stop in the middle of a PDF keeps the pages read, under a name that says the file is not
+// complete; the file counts as neither done nor failed.
+TEST_F(DocumentBatch, StopInTheMiddleOfAPdfWritesAnUnfinishedFile) {
     auto stop = rec.channel.stop_event;
     rec.channel.queue->set_observer([stop](const WorkerMessage& m) {
         if (m.kind == "status" && m.payload_text().startsWith(QStringLiteral("处理 1/2")))
             stop->set();
     });
-    DocBatchSettings s = settings("txt", {"scan.pdf", "utf8.txt"});
-    _run_conversion(s, rec.channel);
-    // Stopped before its first page: the partial (empty) text is written and counted as done.
-    const auto got = rec.take_all();
-    ASSERT_GE(got.size(), 3u);
-    EXPECT_EQ(got[1].payload_text(), QStringLiteral("[OK] scan.pdf -> scan.txt"));
-    EXPECT_EQ(got[got.size() - 2].payload_text(),
-              QStringLiteral("完成：成功 1，跳过 0，失败 0（已停止）"));
-    EXPECT_EQ(read_file(out_file("scan.txt")), QByteArray());
+    for (const char* target : {"txt", "docx"}) {
+        SCOPED_TRACE(target);
+        stop->clear();
+        write_file(out_file(QStringLiteral("scan（未完成）.") + target), "taken");
+        _run_conversion(settings(target, {"scan.pdf", "utf8.txt"}), rec.channel);
+        const auto got = rec.take_all();
+        ASSERT_GE(got.size(), 3u);
+        // The layout reader analyses page 1 before it sees the flag, and drops it.
+        EXPECT_EQ(
+            got[1].payload_text(),
+            QStringLiteral("[停止] scan.pdf -> scan（未完成）(1).%1：已处理 0/3 页").arg(target));
+        EXPECT_EQ(got[got.size() - 2].payload_text(),
+                  QStringLiteral("完成：成功 0，跳过 0，失败 0（已停止）"));
+        EXPECT_TRUE(QFileInfo::exists(out_file(QStringLiteral("scan（未完成）(1).") + target)));
+        EXPECT_FALSE(QFileInfo::exists(out_file(QStringLiteral("scan.") + target)));
+    }
 }

@@ -18,8 +18,14 @@ struct Extractor {
 };
 
 inline const Extractor kExtractors[] = {
-    {"layout", extract_pdf_text_by_layout, read_pdf_pages_by_layout},
-    {"mupdf", extract_pdf_text_by_mupdf, read_pdf_pages_by_mupdf},
+    {"layout", extract_pdf_text_by_layout,
+     [](const QString& pdf, const StopFlag* stop, const PdfPageHook& hook) {
+         return read_pdf_pages_by_layout(pdf, stop, hook).texts();
+     }},
+    {"mupdf", extract_pdf_text_by_mupdf,
+     [](const QString& pdf, const StopFlag* stop, const PdfPageHook& hook) {
+         return read_pdf_pages_by_mupdf(pdf, stop, hook).texts();
+     }},
 };
 
 }  // namespace lx::test

@@ -12,8 +12,8 @@
 
 #include "common/errors.h"
 #include "common/text.h"
-#include "formats/pdf_text_pages.h"
 #include "formats/pdf_extractors.h"
+#include "formats/pdf_text_pages.h"
 #include "support/test_support.h"
 
 namespace lx {
@@ -81,6 +81,50 @@ TEST(PdfText, PagesWithoutTextLayerGiveEmptyText) {
     EXPECT_EQ(extract_pdf_text_by_mupdf(data_path("ocr/no_pages.pdf")), "");
 }
 
+// Damaged page trees: MuPDF rebuilds the tree and reads each page once; an entry that holds no
+// page is kept as an unreadable page with the reason, and the pages around it are read. The
+// layout reader reads what Poppler can reach and says when its tree is damaged.
+TEST(PdfText, DamagedPageTreesAreReadPageByPage) {
+    struct Case {
+        const char* file;
+        QStringList mupdf;  // the first line of each page; "" for an unreadable one
+        bool layout_damaged;
+    };
+    const QStringList all = {"Page one 第一页", "Page two 第二页", "Page three 第三页"};
+    const Case cases[] = {
+        {"three_pages.pdf", all, false},
+        {"huge_count.pdf", all, false},  // Poppler finds no page at all and fails
+        {"count_too_big.pdf", all, true},
+        {"kids_cycle.pdf", all, false},
+        {"page_twice.pdf", all, true},
+        {"bad_page.pdf", {"Page one 第一页", "", "Page three 第三页"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString pdf = data_path(QStringLiteral("pdf/") + c.file);
+        const PageTexts pages = read_pdf_pages_by_mupdf(pdf, nullptr);
+        QStringList firsts;
+        for (const PageText& page : pages.pages) {
+            firsts.append(split_lines(trim_ws(page.text)).value(0));
+            EXPECT_EQ(page.problem.isEmpty(), !page.text.isEmpty()) << page.number;
+        }
+        EXPECT_EQ(firsts, c.mupdf);
+        EXPECT_EQ(pages.page_count, 3);
+        if (QString(c.file) == "huge_count.pdf") {
+            EXPECT_THROW(read_pdf_pages_by_layout(pdf, nullptr), Error);
+        } else {
+            const PageTexts layout = read_pdf_pages_by_layout(pdf, nullptr);
+            EXPECT_EQ(layout.tree_damaged, c.layout_damaged);
+            EXPECT_TRUE(layout.joined().contains(QStringLiteral("Page one 第一页")));
+        }
+    }
+    const QList<PageText> bad =
+        read_pdf_pages_by_mupdf(data_path("pdf/bad_page.pdf"), nullptr).unreadable();
+    ASSERT_EQ(bad.size(), 1);
+    EXPECT_EQ(bad.first().number, 2);
+    EXPECT_EQ(bad.first().problem, QStringLiteral("页面对象缺失或类型错误"));
+}
+
 // The MuPDF reader gives, page for page, what `mutool draw -F txt` prints.
 TEST(PdfText, MupdfPagesMatchMutool) {
     if (!test::have_tool("mutool")) GTEST_SKIP() << "mutool not installed";
@@ -98,7 +142,7 @@ TEST(PdfText, MupdfPagesMatchMutool) {
         QStringList expected = printed.split(QStringLiteral("\f\n"));
         ASSERT_TRUE(expected.last().isEmpty());
         expected.removeLast();
-        EXPECT_EQ(read_pdf_pages_by_mupdf(pdf, nullptr), expected);
+        EXPECT_EQ(read_pdf_pages_by_mupdf(pdf, nullptr).texts(), expected);
     }
 }
 

@@ -94,14 +94,33 @@ TEST(PdfPageOcr, StopFlagSetBeforeTheCall) {
     EXPECT_EQ(lx::ocr_pdf_by_poppler(junk, QStringLiteral("eng"), 0, &stop), QString());
 }
 
+// Tesseract failing on every page fails the document on both paths (never an empty text), with
+// the first page's message.
 TEST(PdfPageOcr, TesseractFailingOnEveryPage) {
     FakeTesseract fake(QStringLiteral("echo 'page broke' >&2; exit 1"));
     ToolValues tools(fake.path(), std::nullopt, QStringLiteral("/usr/bin"));
-    EXPECT_EQ(error_of([] { lx::ocr_pdf_by_mupdf(pdf("scan3.pdf"), "eng", 100); }),
-              QStringLiteral("page broke"));
-    EXPECT_EQ(fake.calls(), 1);
-    EXPECT_EQ(lx::ocr_pdf_by_poppler(pdf("scan3.pdf"), "eng", 100), QString());
-    EXPECT_EQ(fake.calls(), 1 + 3);
+    for (const OcrPath& path : kPaths) {
+        SCOPED_TRACE(path.name);
+        EXPECT_EQ(error_of([&] { path.run(pdf("scan3.pdf"), "eng", 100, nullptr); }),
+                  QStringLiteral("page broke"));
+    }
+    EXPECT_EQ(fake.calls(), 3 + 3);
+}
+
+// A page that cannot be read is kept empty with its reason, and the other pages are read. The
+// second entry of this page tree is no page object: MuPDF names it (Poppler's own walk skips
+// the entry and pdftoppm still renders three pages).
+TEST(PdfPageOcr, AnUnreadablePageIsSkipped) {
+    FakeTesseract fake(kWritesText);
+    ToolValues tools(fake.path(), std::nullopt, QStringLiteral("/usr/bin"));
+    const lx::PageTexts pages = lx::ocr_pdf_pages_by_mupdf(
+        data_path(QStringLiteral("pdf/bad_page.pdf")), "eng", 72, nullptr, {});
+    EXPECT_EQ(pages.joined(), QStringLiteral("text\n\ntext"));
+    EXPECT_EQ(pages.page_count, 3);
+    const QList<lx::PageText> bad = pages.unreadable();
+    ASSERT_EQ(bad.size(), 1);
+    EXPECT_EQ(bad.first().number, 2);
+    EXPECT_EQ(bad.first().problem, QStringLiteral("页面对象缺失或类型错误"));
 }
 
 TEST(PdfPageOcr, APdfWithoutPagesGivesEmptyText) {
@@ -160,7 +179,7 @@ TEST(PdfPageOcr, WithoutTesseractOrPoppler) {
     FakeTesseract fake(kWritesText);
     ToolValues tools(fake.path(), std::nullopt, no_tools.path());
     const QString message = error_of([] { lx::ocr_pdf_by_poppler(pdf("scan3.pdf"), "eng", 0); });
-    EXPECT_TRUE(message.contains(QStringLiteral("pdftoppm"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("Poppler"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("POPLER_BIN"))) << message.toStdString();
 }
 

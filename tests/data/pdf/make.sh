@@ -32,3 +32,25 @@ offset=$(tail -c 40 three_pages.pdf | tr -d '\r' | sed -n '/startxref/{n;p;}')
 pos=$(grep -abo "startxref" three_pages.pdf | tail -1 | cut -d: -f1)
 nines=$(printf '%s' "$offset" | tr '0-9' '9')
 printf '%s' "$nines" | dd of=broken_xref.pdf bs=1 seek=$((pos + 10)) conv=notrunc 2>/dev/null
+
+# Typed pages and a scanned page in one file, assembled with qpdf: page 1 and page 4 carry
+# text, page 2 is the first (picture-only) page of ../ocr/scan3.pdf ("FIRST PAGE ALPHA"),
+# page 3 is the empty middle page of blank_middle_page.pdf (neither text nor picture).
+qpdf --deterministic-id --empty --pages three_pages.pdf 1 ../ocr/scan3.pdf 1 \
+    blank_middle_page.pdf 2 three_pages.pdf 3 -- typed_and_scanned.pdf
+
+# Damaged page trees, made from three_pages.pdf by editing qpdf's QDF form (one object per
+# line group, uncompressed) and letting fix-qdf rewrite the offsets. The page tree there is
+# one /Pages node "/Count 3" over the pages 3 0 R, 8 0 R and 9 0 R, with the page size and
+# resources inherited from it.
+T=$(mktemp -d); trap 'rm -rf "$T"' EXIT
+qpdf --qdf --object-streams=disable --deterministic-id three_pages.pdf "$T/q.pdf"
+damage() {  # out.pdf sed-script
+    sed "$2" "$T/q.pdf" > "$T/d.pdf"
+    fix-qdf "$T/d.pdf" > "$1"
+}
+damage huge_count.pdf 's|/Count 3|/Count 2000000000|'  # more pages than objects
+damage count_too_big.pdf 's|/Count 3|/Count 9|'        # six pages that do not exist
+damage kids_cycle.pdf 's|^    8 0 R|    4 0 R\n    8 0 R|'  # the node lists itself
+damage page_twice.pdf 's|^    8 0 R|    8 0 R\n    8 0 R|'  # page two listed twice
+damage bad_page.pdf 's|^    8 0 R|    5 0 R|'  # page two is a content stream, no page

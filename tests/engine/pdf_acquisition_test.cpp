@@ -1,0 +1,79 @@
+// The text of a PDF as the TXT and DOCX routes acquire it, with the real readers, MuPDF,
+// Poppler and Tesseract: damaged page trees, unreadable pages, scanned pages inside a typed
+// PDF, and the log lines that tell the user about each.
+#include <gtest/gtest.h>
+
+#include "common/startup_values.h"
+#include "common/text.h"
+#include "engine/routes.h"
+#include "ocr/tool_discovery.h"
+#include "support/test_support.h"
+
+using namespace lx;
+using namespace lx::test;
+
+namespace {
+
+QStringList nonblank_lines(const QString& text) {
+    QStringList lines;
+    for (const QString& line : split_lines(text)) {
+        if (!is_blank(line)) lines.append(trim_ws(line));
+    }
+    return lines;
+}
+
+QStringList logged(MessageQueue& queue) {
+    QStringList lines;
+    while (const std::optional<WorkerMessage> m = queue.try_get()) lines.append(m->payload_text());
+    return lines;
+}
+
+TEST(PdfAcquisition, EveryPageOnceWithUnreadablePagesNamed) {
+    discover_tools();
+    ASSERT_TRUE(TESSERACT_CMD.has_value()) << "the tests need the real Tesseract";
+    const QStringList all = {"Page one 第一页", "Page two 第二页", "Page three 第三页"};
+    struct Case {
+        const char* file;
+        QStringList lines;
+        QStringList log;
+    };
+    const Case cases[] = {
+        {"three_pages.pdf", all, {}},
+        {"huge_count.pdf", all, {}},
+        {"count_too_big.pdf", all, {}},
+        {"kids_cycle.pdf", all, {}},
+        {"page_twice.pdf", all, {}},
+        {"bad_page.pdf",
+         {"Page one 第一页", "Page three 第三页"},
+         {QStringLiteral("[WARN] bad_page.pdf 第 2 页无法读取：页面对象缺失或类型错误")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        MessageQueue queue;
+        const RouteContext ctx{queue, nullptr};
+        const QString pdf = data_path(QStringLiteral("pdf/") + c.file);
+        const PdfTextResult got = acquire_pdf_text(ctx, pdf, QStringLiteral("eng"), 100, false);
+        EXPECT_EQ(nonblank_lines(got.text), c.lines) << got.text.toStdString();
+        EXPECT_EQ(logged(queue), c.log);
+        EXPECT_FALSE(got.stopped);
+    }
+}
+
+// A scanned page inside a typed PDF is read by OCR in its place; a page with neither text nor
+// picture stays empty and is not sent to Tesseract.
+TEST(PdfAcquisition, ScannedPagesOfATypedPdfAreOcrdInPlace) {
+    discover_tools();
+    ASSERT_TRUE(TESSERACT_CMD.has_value());
+    MessageQueue queue;
+    const RouteContext ctx{queue, nullptr};
+    const QString pdf = data_path(QStringLiteral("pdf/typed_and_scanned.pdf"));
+    const PdfTextResult got = acquire_pdf_text(ctx, pdf, QStringLiteral("eng"), 200, false);
+    EXPECT_EQ(got.text,
+              QStringLiteral("Page one 第一页\n\n\nFIRST PAGE ALPHA\n\nPage three 第三页\n"));
+    EXPECT_EQ(logged(queue),
+              QStringList{QStringLiteral("[INFO] typed_and_scanned.pdf：1 页无文本层，已 OCR")});
+    EXPECT_EQ(got.pages_done, 4);
+    EXPECT_EQ(got.page_count, 4);
+}
+
+}  // namespace
