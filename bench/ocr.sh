@@ -49,21 +49,22 @@ pdf="$work/scan5.pdf"
 
 now() { date +%s.%N; }
 
-# The limit: one pdftoppm and one tesseract per page, as the Poppler path does them.
+# The limit: one pdftoppm and one tesseract per page, as the Poppler path does them, in
+# Tesseract's default page mode; $psm adds the program's "--psm 1" (orientation detection).
 direct() {
   local t0 p
   t0=$(now)
   for p in 1 2 3 4 5; do
     pdftoppm -r "$dpi" -f "$p" -l "$p" -png -singlefile "$pdf" "$work/d$p"
     tesseract "$work/d$p.png" "$work/d$p" -l "$lang" --tessdata-dir "$tessdata" --dpi "$dpi" \
-      >/dev/null 2>&1
+      ${psm:+--psm "$psm"} >/dev/null 2>&1
   done
   echo "$(now) - $t0" | bc
 }
 
-run_direct() {  # OMP_THREAD_LIMIT value, or "" for OpenMP's default
+run_direct() {  # OMP_THREAD_LIMIT value, or "" for OpenMP's default; page mode or ""
   if [ -n "$1" ]; then export OMP_THREAD_LIMIT=$1; else unset OMP_THREAD_LIMIT; fi
-  direct
+  psm=${2:-} direct
 }
 run_program() {  # OMP_THREAD_LIMIT value or "", path
   if [ -n "$1" ]; then export OMP_THREAD_LIMIT=$1; else unset OMP_THREAD_LIMIT; fi
@@ -73,11 +74,12 @@ run_program() {  # OMP_THREAD_LIMIT value or "", path
 # Rounds interleave the variants so that a busy machine slows all of them alike; the fastest
 # run of each counts.
 declare -A best
-variants=(direct_one direct_omp mupdf poppler mupdf_omp)
+variants=(direct_one direct_psm1 direct_omp mupdf poppler mupdf_omp)
 for round in 1 2 3; do
   for v in "${variants[@]}"; do
     case $v in
       direct_one) t=$(run_direct 1) ;;
+      direct_psm1) t=$(run_direct 1 1) ;;
       direct_omp) t=$(run_direct "") ;;
       mupdf) t=$(run_program "" mupdf) ;;
       poppler) t=$(run_program "" poppler) ;;
@@ -86,7 +88,7 @@ for round in 1 2 3; do
     if [ -z "${best[$v]:-}" ] || [ "$(echo "$t < ${best[$v]}" | bc)" = 1 ]; then best[$v]=$t; fi
   done
 done
-direct_one=${best[direct_one]} direct_omp=${best[direct_omp]}
+direct_one=${best[direct_one]} direct_psm1=${best[direct_psm1]} direct_omp=${best[direct_omp]}
 mupdf=${best[mupdf]} poppler=${best[poppler]} mupdf_omp=${best[mupdf_omp]}
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
@@ -94,6 +96,9 @@ echo "five scanned pages, $dpi DPI, -l $lang, $(nproc) cores, load $(cut -d' ' -
 printf '%-50s %8.2f\n' "pdftoppm + tesseract directly (OMP_THREAD_LIMIT=1)" "$direct_one"
 printf '%-50s %8.2f  ratio %s\n' "ocr_pdf_by_mupdf" "$mupdf" "$(ratio "$mupdf" "$direct_one")"
 printf '%-50s %8.2f  ratio %s\n' "ocr_pdf_by_poppler" "$poppler" "$(ratio "$poppler" "$direct_one")"
+echo "the same pages with orientation detection (--psm 1, which the program uses when osd data is installed):"
+printf '%-50s %8.2f  ratio %s\n' "  pdftoppm + tesseract --psm 1 directly" "$direct_psm1" "$(ratio "$direct_psm1" "$direct_one")"
+printf '%-50s %8.2f  ratio %s\n' "  ocr_pdf_by_mupdf against it" "$mupdf" "$(ratio "$mupdf" "$direct_psm1")"
 echo "effect of OMP_THREAD_LIMIT=1 (time with OpenMP's default threads / time with 1):"
 printf '%-50s %8.2f  ratio %s\n' "  pdftoppm + tesseract directly, default" "$direct_omp" "$(ratio "$direct_omp" "$direct_one")"
 printf '%-50s %8.2f  ratio %s\n' "  ocr_pdf_by_mupdf, user's OMP_THREAD_LIMIT=1024" "$mupdf_omp" "$(ratio "$mupdf_omp" "$mupdf")"

@@ -4,6 +4,7 @@
 #include "app/unified_doc_converter_app.h"
 #include "common/text.h"
 #include "engine/batch_runners.h"
+#include "engine/ocr_language_check.h"
 
 namespace lx {
 
@@ -45,12 +46,6 @@ void UnifiedDocConverterApp::start_conversion() {
     if (!checked) return;
     const QString& folder = *checked;
 
-    stop_event->clear();
-    progress_var.set(0.0);
-    status_var.set(QStringLiteral("正在转换…"));
-    for (const QString& line : document_batch_header(target_format.get(), folder)) _log(line);
-    _set_busy(true);
-
     // The worker gets a copy of everything it needs; it never touches the window.
     DocBatchSettings settings;
     settings.out_dir = folder;
@@ -60,6 +55,16 @@ void UnifiedDocConverterApp::start_conversion() {
     settings.force_ocr = force_ocr.get();
     settings.extract_imgs = extract_images_var.get();
     settings.items = task_items;
+    if (const std::optional<QString> missing = missing_ocr_language(settings)) {
+        show_box(QMessageBox::Critical, QStringLiteral("错误"), *missing);
+        return;
+    }
+
+    stop_event->clear();
+    progress_var.set(0.0);
+    status_var.set(QStringLiteral("正在转换…"));
+    for (const QString& line : document_batch_header(target_format.get(), folder)) _log(line);
+    _set_busy(true);
     worker_thread.start([settings, ch = channel(*this, open_folder_after_mirror, progress_mirror)] {
         _run_conversion(settings, ch);
     });
@@ -72,16 +77,20 @@ void UnifiedDocConverterApp::start_image_ocr() {
     if (!checked) return;
     const QString& folder = *checked;
 
+    ImageBatchSettings settings;
+    settings.out_dir = folder;
+    settings.lang_raw = image_lang.get();
+    settings.items = image_items;
+    if (const std::optional<QString> missing = missing_ocr_language(settings)) {
+        show_box(QMessageBox::Critical, QStringLiteral("错误"), *missing);
+        return;
+    }
+
     stop_event->clear();
     img_progress_var.set(0.0);
     img_status_var.set(QStringLiteral("正在提取…"));
     for (const QString& line : image_batch_header(folder)) _log(line, QStringLiteral("img"));
     _set_busy(true);
-
-    ImageBatchSettings settings;
-    settings.out_dir = folder;
-    settings.lang_raw = image_lang.get();
-    settings.items = image_items;
     worker_thread.start(
         [settings, ch = channel(*this, image_open_folder_after_mirror, img_progress_mirror)] {
             _run_image_ocr(settings, ch);

@@ -4,6 +4,7 @@
 
 #include "app/shutdown.h"
 #include "app/unified_doc_converter_app.h"
+#include "common/scratch_dir.h"
 #include "common/startup_values.h"
 #include "formats/word_automation.h"
 #include "ocr/tool_discovery.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     lx::DND_AVAILABLE = true;  // Qt's file drops are built in
     lx::COM_AVAILABLE = lx::probe_com_available();
     lx::discover_tools();
+    lx::remove_stale_scratch_dirs();
 
     QWidget master;
     master.setAcceptDrops(lx::DND_AVAILABLE);

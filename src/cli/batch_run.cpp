@@ -7,6 +7,7 @@
 #include "cli/console_output.h"
 #include "cli/interrupt_watcher.h"
 #include "engine/batch_runners.h"
+#include "engine/ocr_language_check.h"
 #include "tasks/file_expansion.h"
 #include "tasks/output_folders.h"
 
@@ -93,6 +94,28 @@ int run_batch(const CliOptions& o) {
     const QString folder = o.out       ? *o.out
                            : documents ? default_doc_output_folder(items, o.target)
                                        : default_image_output_folder(items);
+
+    DocBatchSettings doc;
+    ImageBatchSettings image;
+    if (documents) {
+        doc.out_dir = folder;
+        doc.target = o.target;
+        doc.lang_raw = o.lang.value_or(kDocLang);
+        doc.dpi_text = o.dpi_text;
+        doc.force_ocr = o.force_ocr;
+        doc.extract_imgs = o.extract_images;
+        doc.items = items;
+    } else {
+        image.out_dir = folder;
+        image.lang_raw = o.lang.value_or(kImageLang);
+        image.items = items;
+    }
+    const std::optional<QString> missing =
+        documents ? missing_ocr_language(doc) : missing_ocr_language(image);
+    if (missing) {
+        std::fprintf(stderr, "lanxu-docconv-cli: %s\n", missing->toUtf8().constData());
+        return kExitUsage;
+    }
     if (!QDir().mkpath(folder)) {
         std::fprintf(stderr, "lanxu-docconv-cli: %s\n",
                      QStringLiteral("无法创建输出目录：%1")
@@ -115,24 +138,9 @@ int run_batch(const CliOptions& o) {
     follow_progress(*channel.queue, progress);
     const InterruptWatcher watcher(stop_flag);
 
-    std::thread worker;
-    if (documents) {
-        DocBatchSettings s;
-        s.out_dir = folder;
-        s.target = o.target;
-        s.lang_raw = o.lang.value_or(kDocLang);
-        s.dpi_text = o.dpi_text;
-        s.force_ocr = o.force_ocr;
-        s.extract_imgs = o.extract_images;
-        s.items = items;
-        worker = std::thread([s, channel] { _run_conversion(s, channel); });
-    } else {
-        ImageBatchSettings s;
-        s.out_dir = folder;
-        s.lang_raw = o.lang.value_or(kImageLang);
-        s.items = items;
-        worker = std::thread([s, channel] { _run_image_ocr(s, channel); });
-    }
+    std::thread worker = documents
+                             ? std::thread([doc, channel] { _run_conversion(doc, channel); })
+                             : std::thread([image, channel] { _run_image_ocr(image, channel); });
     const BatchOutcome outcome = drain(*channel.queue, console, watcher);
     worker.join();
 

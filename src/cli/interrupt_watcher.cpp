@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "common/process.h"
+#include "common/scratch_dir.h"
 
 #ifdef Q_OS_WIN
 #include <stdlib.h>
@@ -26,6 +27,7 @@ namespace {
 // The second interrupt: nothing may keep running, neither a worker nor a Tesseract.
 [[noreturn]] void end_now() {
     kill_running_children();
+    remove_own_scratch_dirs();  // no destructor runs after _exit
     std::fflush(stdout);
     std::fflush(stderr);
     _exit(kInterruptedExitCode);

@@ -4,6 +4,7 @@
 
 #include "cli/cli_app.h"
 #include "cli/interrupt_watcher.h"
+#include "common/scratch_dir.h"
 
 namespace {
 
@@ -23,5 +24,6 @@ int main(int argc, char** argv) {
     // The PDF writer that embeds fonts needs a GUI application, but no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication qt(argc, argv);
+    lx::remove_stale_scratch_dirs();  // left by runs that were killed
     return lx::cli::run_cli(QCoreApplication::arguments().mid(1));
 }

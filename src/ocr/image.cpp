@@ -3,11 +3,13 @@
 #include <leptonica/allheaders.h>
 #include <QFile>
 #include <QStringList>
+#include <algorithm>
 #include <mutex>
 
 #include "common/errors.h"
 #include "common/text.h"
 #include "formats/write_file_bytes.h"
+#include "ocr/exif_orientation.h"
 
 namespace lx {
 
@@ -49,7 +51,7 @@ private:
 };
 
 // Leptonica writes a pHYs chunk even for an image without a resolution (as 0 dots per metre);
-// the chunk is taken out, so that a file without a resolution really has none.
+// the chunk is taken out then, so that a file without a resolution really has none.
 QByteArray without_phys_chunk(const QByteArray& png) {
     constexpr qsizetype kSignature = 8;
     QByteArray out = png.left(kSignature);
@@ -65,15 +67,53 @@ QByteArray without_phys_chunk(const QByteArray& png) {
     return at == png.size() ? out : png;
 }
 
-}  // namespace
+// The picture as a camera meant it to be seen: EXIF orientations 2 to 8 mirror and/or turn it
+// (clockwise quarter turns). Returns pix itself when nothing is to be done, else a new Pix.
+Pix* upright(Pix* pix, int orientation) {
+    Pix* out = nullptr;
+    switch (orientation) {
+        case 2:
+            out = pixFlipLR(nullptr, pix);
+            break;
+        case 3:
+            out = pixRotateOrth(pix, 2);
+            break;
+        case 4:
+            out = pixFlipTB(nullptr, pix);
+            break;
+        case 5:  // transpose
+        case 7:  // transverse
+            out = pixRotateOrth(pix, 1);
+            if (out != nullptr) out = orientation == 5 ? pixFlipLR(out, out) : pixFlipTB(out, out);
+            break;
+        case 6:
+            out = pixRotateOrth(pix, 1);
+            break;
+        case 8:
+            out = pixRotateOrth(pix, 3);
+            break;
+        default:
+            return pix;
+    }
+    if (out == nullptr) return pix;  // keep the picture as stored rather than lose it
+    pixCopyResolution(out, pix);
+    pixDestroy(&pix);
+    return out;
+}
 
-Image Image::open_file(const QString& path) {
+QByteArray read_image_file(const QString& path) {
     // Read through Qt rather than Leptonica's fopen, which cannot take every path on Windows.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         throw Error(QStringLiteral("无法读取图片：%1").arg(file.errorString()));
     }
-    return decode(file.readAll());
+    return file.readAll();
+}
+
+}  // namespace
+
+Image Image::open_file(const QString& path) {
+    return decode(read_image_file(path));
 }
 
 Image Image::decode(const QByteArray& bytes) {
@@ -87,7 +127,28 @@ Image Image::decode(const QByteArray& bytes) {
         throw Error(QStringLiteral("无法读取图片：%1")
                         .arg(capture.first(QStringLiteral("empty or unknown image data"))));
     }
-    return Image(pix);
+    return Image(upright(pix, jpeg_exif_orientation(bytes)));
+}
+
+std::vector<Image> Image::open_file_pages(const QString& path) {
+    const QByteArray bytes = read_image_file(path);
+    std::vector<Image> pages;
+    l_int32 format = IFF_UNKNOWN;
+    if (bytes.size() >= 12 &&
+        findFileFormatBuffer(reinterpret_cast<const l_uint8*>(bytes.constData()), &format) == 0 &&
+        L_FORMAT_IS_TIFF(format)) {
+        MessageCapture capture;
+        Pixa* pixa = pixaReadMemMultipageTiff(reinterpret_cast<const l_uint8*>(bytes.constData()),
+                                              static_cast<size_t>(bytes.size()));
+        const int count = pixa != nullptr ? pixaGetCount(pixa) : 0;
+        for (int i = 0; i < count; ++i) {
+            if (Pix* page = pixaGetPix(pixa, i, L_CLONE)) pages.push_back(Image(page));
+        }
+        pixaDestroy(&pixa);
+        if (!pages.empty()) return pages;
+    }
+    pages.push_back(decode(bytes));
+    return pages;
 }
 
 Image::Image(Image&& other) noexcept : pix_(other.pix_) {
@@ -112,6 +173,9 @@ int Image::width() const {
 }
 int Image::height() const {
     return pixGetHeight(pix_);
+}
+int Image::resolution() const {
+    return std::max(pixGetXRes(pix_), 0);
 }
 
 QString Image::mode() const {
@@ -146,6 +210,7 @@ Image Image::converted_to_rgb() const {
         throw Error(capture.first(QStringLiteral("cannot convert a %1 image to RGB").arg(mode())));
     }
     pixSetSpp(rgb, 3);
+    pixCopyResolution(rgb, pix_);
     return Image(rgb);
 }
 
@@ -160,7 +225,7 @@ QByteArray Image::png_bytes() const {
     }
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     lept_free(data);
-    return without_phys_chunk(bytes);
+    return resolution() > 0 ? bytes : without_phys_chunk(bytes);
 }
 
 void Image::save_png(const QString& path) const {

@@ -2,18 +2,23 @@
 
 #include <QByteArray>
 #include <QString>
+#include <vector>
 
 struct Pix;
 
 namespace lx {
 
 // A raster image of the image library (Leptonica), owned. Reads PNG, JPEG, BMP, TIFF and
-// WebP (the first frame of a multi-frame file) from a file or from bytes in memory.
-// Failures throw lx::Error with the library's own message.
+// WebP from a file or from bytes in memory, with the resolution the file records. A JPEG is
+// turned upright as its EXIF orientation says. Failures throw lx::Error with the library's
+// own message.
 class Image {
 public:
+    // The first frame of a multi-frame file.
     static Image open_file(const QString& path);
     static Image decode(const QByteArray& bytes);
+    // Every page of a multi-page TIFF, in order; any other file gives its one image.
+    static std::vector<Image> open_file_pages(const QString& path);
 
     Image(Image&& other) noexcept;
     Image& operator=(Image&& other) noexcept;
@@ -23,6 +28,8 @@ public:
 
     int width() const;
     int height() const;
+    // Dots per inch recorded in the file (horizontal), 0 when it records none.
+    int resolution() const;
 
     // "L" (8-bit grey), "RGB" (three 8-bit channels), "RGBA", "P" (palette), "1" (one bit per
     // pixel), "L;2", "L;4" (2- and 4-bit grey), "I;16" (16-bit grey).
@@ -32,7 +39,8 @@ public:
     // transparent background stays readable.
     Image converted_to_rgb() const;
 
-    // PNG bytes of the image as it is, without a resolution (pHYs) chunk.
+    // PNG bytes of the image as it is, with its resolution when it has one (a pHYs chunk),
+    // so that Tesseract reads the image at its real size rather than guessing.
     QByteArray png_bytes() const;
     void save_png(const QString& path) const;
 

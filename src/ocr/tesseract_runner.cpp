@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "common/errors.h"
+#include "common/page_texts.h"
 #include "common/process.h"
 #include "common/scratch_dir.h"
 #include "common/startup_values.h"
@@ -12,6 +13,7 @@
 #include "common/text_decoding.h"
 #include "ocr/image.h"
 #include "ocr/ocr_language.h"
+#include "ocr/ocr_language_data.h"
 
 namespace lx {
 
@@ -72,6 +74,9 @@ QString _run_tesseract(const QString& input_image_path, const QString& lang,
     QStringList args{in_png, out_base, QStringLiteral("-l"), language};
     if (TESSDATA_DIR) args << QStringLiteral("--tessdata-dir") << *TESSDATA_DIR;
     if (with_dpi) args << QStringLiteral("--dpi") << QString::number(*dpi);
+    // Page segmentation with orientation detection: a page turned by 90, 180 or 270 degrees
+    // is read upright, and an upright page reads as in the default mode.
+    if (ocr_orientation_available()) args << QStringLiteral("--psm") << QStringLiteral("1");
 
     ProcessOptions options;
     options.env_defaults.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
@@ -122,8 +127,11 @@ QString _run_tesseract_on_image(const Image& img, const QString& lang, std::opti
 
 QString ocr_image_to_text(const QString& image_path, const QString& lang) {
     require_tesseract();
-    const Image img = Image::open_file(image_path);
-    return trim_ws(_run_tesseract_on_image(img, lang));
+    QStringList pages;
+    for (const Image& page : Image::open_file_pages(image_path)) {
+        pages.append(trim_ws(_run_tesseract_on_image(page, lang)));
+    }
+    return join_page_texts(pages);
 }
 
 }  // namespace lx

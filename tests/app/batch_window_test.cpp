@@ -101,6 +101,33 @@ TEST_F(BatchWindow, StartRefusals) {
     EXPECT_EQ(log_lines(), QStringList{QStringLiteral("已添加 1 个文件。")});
 }
 
+// A language without Tesseract data keeps a batch that may need OCR from starting; a document
+// batch without a PDF, or one that turns PDFs into nothing (target PDF), needs no OCR.
+TEST_F(BatchWindow, MissingOcrLanguageRefusesTheStart) {
+    auto& a = *f.app;
+    ASSERT_TRUE(QFile::copy(data_path("pdf/three_pages.pdf"), src + "/report.pdf"));
+    a.output_folder.set(tmp.filePath("out"));
+    a.image_output_folder.set(tmp.filePath("out"));
+    a.ocr_lang.set(QStringLiteral("jpn+eng"));
+    a.image_lang.set(QStringLiteral("abc"));
+    a._add_image_paths({src + "/a.png"});
+    a._add_paths({src + "/report.pdf"});
+    a.start_conversion();
+    a.start_image_ocr();
+    ASSERT_EQ(f.boxes.size(), 2u);
+    EXPECT_EQ(f.boxes[0].title, QStringLiteral("错误"));
+    EXPECT_EQ(f.boxes[0].text, QStringLiteral("缺少 OCR 语言数据：jpn。已安装：chi_sim, eng"));
+    EXPECT_EQ(f.boxes[1].title, QStringLiteral("错误"));
+    EXPECT_EQ(f.boxes[1].text, QStringLiteral("缺少 OCR 语言数据：abc。已安装：chi_sim, eng"));
+    EXPECT_FALSE(a.worker_thread.exists());
+    EXPECT_TRUE(a.btn_start->isEnabled());
+
+    a.target_format.set(QStringLiteral("PDF"));
+    a.start_conversion();
+    ASSERT_TRUE(wait_for_box(3));
+    EXPECT_EQ(f.boxes[2].title, QStringLiteral("完成"));
+}
+
 TEST_F(BatchWindow, OneWorkerForBothTabsAndOneStopForBoth) {
     auto& a = *f.app;
     a._add_image_paths({src});

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "cli_runner.h"
@@ -210,6 +211,31 @@ TEST(CliBatch, BrokenImageFailsAndLanguageIsPassedOn) {
     EXPECT_FALSE(text.contains(QStringLiteral("光学"))) << text.toStdString();
 }
 
+// A language without Tesseract data stops a batch that may need OCR before it starts: the
+// message on standard error, exit status 2, nothing written.
+TEST(CliBatch, MissingOcrLanguageStopsBeforeTheBatch) {
+    QTemporaryDir tmp;
+    const QString image =
+        copy_in(data_path(QStringLiteral("ocr/format.png")), tmp.filePath(QStringLiteral("a.png")));
+    const QString pdf = copy_in(data_path(QStringLiteral("pdf/three_pages.pdf")),
+                                tmp.filePath(QStringLiteral("a.pdf")));
+    const QString out_dir = tmp.filePath(QStringLiteral("out"));
+    const std::pair<QStringList, QString> cases[] = {
+        {{"ocr", "--lang", "jpn", "--out", out_dir, image}, "jpn"},
+        {{"convert", "--to", "txt", "--lang", "abc+eng", "--out", out_dir, pdf}, "abc"},
+    };
+    for (const auto& [args, missing] : cases) {
+        SCOPED_TRACE(missing.toStdString());
+        const CliRun run = run_cli(args);
+        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_TRUE(run.err.contains(
+            QStringLiteral("缺少 OCR 语言数据：%1。已安装：chi_sim, eng").arg(missing)))
+            << run.err.toStdString();
+        EXPECT_TRUE(run.out_lines.join(QString()).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(out_dir));
+    }
+}
+
 #ifndef Q_OS_WIN
 
 // Standard error on a terminal: one status line, redrawn in place, ended by a line break
@@ -253,17 +279,28 @@ TEST(CliBatch, TerminalGetsOneUpdatingStatusLine) {
     EXPECT_EQ(out[out.size() - 2], QStringLiteral("完成：成功 2，跳过 0，失败 0"));
 }
 
-// Starts a two-file OCR batch (about a second a file) and waits for its first status line.
+// Starts a two-file OCR batch (about a second a page) and waits for its first status line.
+// The program's temporary folder is a private one, so its scratch folders can be watched.
 struct InterruptedBatch {
     QTemporaryDir tmp;
     QProcess proc;
     QString out_dir;
+    QString temp_dir;
 
     bool start() {
         for (const char* name : {"a.pdf", "b.pdf"}) {
             copy_in(data_path(QStringLiteral("ocr/scan3.pdf")), tmp.filePath(QLatin1String(name)));
         }
         out_dir = tmp.filePath(QStringLiteral("out"));
+        temp_dir = tmp.filePath(QStringLiteral("temp"));
+        QDir().mkpath(temp_dir);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), temp_dir);
+        proc.setProcessEnvironment(env);
+        // Left by runs that ended without tidying up: a process id that cannot run, and one
+        // that does (this test), whose folder must stay.
+        QDir().mkpath(temp_dir + QStringLiteral("/lx_tess_999999999_Ab12Cd"));
+        QDir().mkpath(temp_dir + QStringLiteral("/lx_tess_%1_Ab12Cd").arg(getpid()));
         proc.start(QStringLiteral(LX_CLI_PATH),
                    {QStringLiteral("convert"), QStringLiteral("--to"), QStringLiteral("txt"),
                     QStringLiteral("--force-ocr"), QStringLiteral("--out"), out_dir,
@@ -284,9 +321,14 @@ struct InterruptedBatch {
         if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
         return lines;
     }
+    QStringList scratch_left() const {
+        return QDir(temp_dir).entryList({QStringLiteral("lx_*")}, QDir::Dirs);
+    }
 };
 
-TEST(CliBatch, InterruptStopsAfterTheCurrentFile) {
+// Stopped in the middle of a three-page scan: the pages read are kept under a name that says
+// the file is unfinished, and the file counts as neither done nor failed.
+TEST(CliBatch, InterruptDuringAMultiPageOcrKeepsAnUnfinishedFile) {
     InterruptedBatch batch;
     ASSERT_TRUE(batch.start());
     batch.signal(SIGINT);
@@ -295,13 +337,17 @@ TEST(CliBatch, InterruptStopsAfterTheCurrentFile) {
     EXPECT_EQ(batch.proc.exitCode(), 130);
     const QStringList lines = batch.out_lines();
     ASSERT_EQ(lines.size(), 4) << lines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(lines[2], QStringLiteral("[OK] a.pdf -> a.txt"));
-    EXPECT_EQ(lines[3], QStringLiteral("完成：成功 1，跳过 0，失败 0（已停止）"));
-    EXPECT_TRUE(QFileInfo::exists(batch.out_dir + QStringLiteral("/a.txt")));
+    static const QRegularExpression stopped(
+        QStringLiteral("^\\[停止\\] a\\.pdf -> a（未完成）\\.txt：已处理 [012]/3 页$"));
+    EXPECT_TRUE(stopped.match(lines[2]).hasMatch()) << lines[2].toStdString();
+    EXPECT_EQ(lines[3], QStringLiteral("完成：成功 0，跳过 0，失败 0（已停止）"));
+    EXPECT_TRUE(QFileInfo::exists(batch.out_dir + QStringLiteral("/a（未完成）.txt")));
+    EXPECT_FALSE(QFileInfo::exists(batch.out_dir + QStringLiteral("/a.txt")));
     EXPECT_FALSE(QFileInfo::exists(batch.out_dir + QStringLiteral("/b.txt")));
     const QString err = QString::fromUtf8(batch.proc.readAllStandardError());
     EXPECT_TRUE(err.contains(QStringLiteral("正在停止（当前文件完成后停止）…")))
         << err.toStdString();
+    EXPECT_EQ(batch.scratch_left(), QStringList{QStringLiteral("lx_tess_%1_Ab12Cd").arg(getpid())});
 }
 
 TEST(CliBatch, SecondInterruptEndsAtOnce) {
@@ -311,9 +357,11 @@ TEST(CliBatch, SecondInterruptEndsAtOnce) {
     batch.signal(SIGINT);
     ASSERT_TRUE(batch.proc.waitForFinished(60000));
     EXPECT_EQ(batch.proc.exitCode(), 130);
-    // Gone before the first file was done: no result line and no final status.
+    // Gone before the first file was done: no result line and no final status, and none of
+    // its scratch folders left behind.
     EXPECT_EQ(batch.out_lines().size(), 2);
     EXPECT_FALSE(QFileInfo::exists(batch.out_dir + QStringLiteral("/a.txt")));
+    EXPECT_EQ(batch.scratch_left(), QStringList{QStringLiteral("lx_tess_%1_Ab12Cd").arg(getpid())});
 }
 
 #endif

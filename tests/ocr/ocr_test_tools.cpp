@@ -29,18 +29,24 @@ ToolValues ToolValues::real() {
                       QStringLiteral("/usr/bin"));
 }
 
-FakeTesseract::FakeTesseract(const QString& body) {
-    const QString script = QStringLiteral(
-                               "#!/bin/sh\n"
-                               "d='%1'\n"
-                               "n=$(cat \"$d/calls\" 2>/dev/null || echo 0)\n"
-                               "echo $((n + 1)) > \"$d/calls\"\n"
-                               "printf '%s\\n' \"$@\" > \"$d/args\"\n"
-                               "printf '%s' \"${OMP_THREAD_LIMIT-<unset>}\" > \"$d/omp\"\n"
-                               "dirname \"$1\" > \"$d/scratch\"\n"
-                               "cp \"$1\" \"$d/seen.png\" 2>/dev/null\n")
-                               .arg(dir_.path()) +
-                           body + QLatin1Char('\n');
+FakeTesseract::FakeTesseract(const QString& body, const QStringList& languages) {
+    const QString script =
+        QStringLiteral(
+            "#!/bin/sh\n"
+            "if [ \"$1\" = --list-langs ]; then\n"
+            "  echo 'List of available languages in \"/fake/\" (%2):'\n"
+            "  printf '%s\\n' %3\n"
+            "  exit 0\n"
+            "fi\n"
+            "d='%1'\n"
+            "n=$(cat \"$d/calls\" 2>/dev/null || echo 0)\n"
+            "echo $((n + 1)) > \"$d/calls\"\n"
+            "printf '%s\\n' \"$@\" > \"$d/args\"\n"
+            "printf '%s' \"${OMP_THREAD_LIMIT-<unset>}\" > \"$d/omp\"\n"
+            "dirname \"$1\" > \"$d/scratch\"\n"
+            "cp \"$1\" \"$d/seen.png\" 2>/dev/null\n")
+            .arg(dir_.path(), QString::number(languages.size()), languages.join(QLatin1Char(' '))) +
+        body + QLatin1Char('\n');
     write_file(path(), script.toUtf8());
     QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }

@@ -25,10 +25,11 @@ private:
 
 // A stand-in for the Tesseract program: a shell script that records each call (its
 // arguments, OMP_THREAD_LIMIT, the folder and a copy of the input image), then runs `body`
-// with "$1" the input image and "$2" the output base.
+// with "$1" the input image and "$2" the output base. "--list-langs" is answered with
+// `languages`, and is not counted as a call.
 class FakeTesseract {
 public:
-    explicit FakeTesseract(const QString& body);
+    explicit FakeTesseract(const QString& body, const QStringList& languages = {"eng"});
     QString path() const;
     int calls() const;
     QStringList args() const;          // of the last call

@@ -174,7 +174,7 @@ TEST(RunTesseractOnImage, HandsTesseractRgbOrGreyPng) {
         EXPECT_FALSE(fake.args().contains(QStringLiteral("--dpi")));
         const lx::Image seen = lx::Image::open_file(fake.seen_image());
         EXPECT_EQ(seen.mode(), QString::fromLatin1(mode));
-        EXPECT_FALSE(lx::test::read_file(fake.seen_image()).contains("pHYs"));
+        EXPECT_EQ(seen.resolution(), lx::Image::open_file(path).resolution());
     }
     lx::_run_tesseract_on_image(lx::Image::open_file(sample()), QStringLiteral("eng"), 150);
     EXPECT_EQ(fake.args().mid(4), (QStringList{"--dpi", "150"}));

@@ -70,3 +70,29 @@ make_scanned_pdf tiny.pdf "$T/tiny.jpg"
 
 # A PDF without pages.
 qpdf --deterministic-id --empty no_pages.pdf
+
+# Turned pages: the Chinese and English image turned a quarter and three quarters.
+convert zh_en.png -rotate 90 -strip PNG24:turned_90.png
+convert zh_en.png -rotate 270 -strip PNG24:turned_270.png
+
+# A JPEG stored on its side whose EXIF orientation (6) says to turn it a quarter clockwise for
+# display, as cameras write them: an APP1 block holding one IFD entry, Orientation = 6, put in
+# front of the JPEG's own segments.
+convert "$T/base.png" -rotate 270 -strip -quality 92 "$T/side.jpg"
+{
+  printf '\377\330\377\341\000\042Exif\000\000II*\000\010\000\000\000'
+  printf '\001\000\022\001\003\000\001\000\000\000\006\000\000\000\000\000\000\000'
+  tail -c +3 "$T/side.jpg"
+} > exif_rotated.jpg
+
+# A three-page TIFF, one line a page.
+for t in 'PAGE ONE 11' 'PAGE TWO 22' 'PAGE THREE 33'; do
+  convert -size 300x60 xc:white -font "$FONT" -fill black -pointsize 30 -annotate +12+42 "$t" \
+    -strip "$T/page-${t##* }.png"
+done
+convert "$T/page-11.png" "$T/page-22.png" "$T/page-33.png" -compress lzw pages3.tif
+
+# The same line with a resolution tag of 300 dpi (a pHYs chunk), and a page with no text.
+convert "$T/base.png" -units PixelsPerInch -density 300 -define png:exclude-chunks=date,time \
+  PNG24:dpi300.png
+convert -size 200x80 xc:white -strip PNG24:blank.png

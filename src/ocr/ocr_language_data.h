@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace lx {
+
+// The languages Tesseract has data for, as `tesseract --list-langs` prints them with the
+// tessdata folder every OCR run is given. Nothing when Tesseract was not found or cannot say.
+std::optional<QStringList> installed_ocr_languages();
+
+// Whether Tesseract has its orientation and script data (osd), with which it can find out
+// how a page is turned. Asked once per Tesseract and tessdata folder for the process.
+bool ocr_orientation_available();
+
+// For a "+"-list of languages (normalised, as Tesseract's "-l" takes it): the message that names
+// the languages without data and the installed ones ("缺少 OCR 语言数据：jpn。已安装：chi_sim,
+// eng"), or nothing when every language has data. Orientation data (osd) is no language to
+// recognise text in and is not offered as one.
+std::optional<QString> missing_ocr_language_message(const QString& lang,
+                                                    const QStringList& installed);
+
+}  // namespace lx

@@ -1,0 +1,102 @@
+// What single-image OCR reads with the real Tesseract beyond a plain upright page: turned
+// pages, a JPEG's EXIF orientation, the pages of a TIFF, the image's own resolution; and the
+// languages it checks before a batch.
+#include <gtest/gtest.h>
+
+#include "ocr/exif_orientation.h"
+#include "ocr/image.h"
+#include "ocr/ocr_language_data.h"
+#include "ocr/ocr_test_tools.h"
+#include "ocr/tesseract_runner.h"
+#include "support/test_support.h"
+
+using lx::test::data_path;
+using lx::test::FakeTesseract;
+using lx::test::ToolValues;
+
+namespace {
+
+QString ocr_data(const char* name) {
+    return data_path(QStringLiteral("ocr/") + name);
+}
+
+QString without_spaces(QString text) {
+    text.remove(QLatin1Char(' '));
+    text.remove(QLatin1Char('\n'));
+    return text;
+}
+
+// A page on its side or upside down reads like the upright one (orientation detection).
+TEST(ImageOcr, TurnedPagesReadUpright) {
+    ToolValues tools = ToolValues::real();
+    for (const char* file : {"zh_en.png", "turned_90.png", "turned_270.png"}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(without_spaces(lx::ocr_image_to_text(ocr_data(file), "chi_sim+eng")),
+                  QStringLiteral("光学字符识别测试HelloOCRWorld"));
+    }
+}
+
+TEST(ImageOcr, JpegIsTurnedAsItsExifOrientationSays) {
+    const lx::Image img = lx::Image::open_file(ocr_data("exif_rotated.jpg"));
+    EXPECT_EQ(img.width(), 260);
+    EXPECT_EQ(img.height(), 60);
+    ToolValues tools = ToolValues::real();
+    EXPECT_EQ(lx::ocr_image_to_text(ocr_data("exif_rotated.jpg"), "eng"),
+              QStringLiteral("OCR TEST 42"));
+    // Anything that is no JPEG with a sound EXIF block means "as stored".
+    QByteArray jpeg = lx::test::read_file(ocr_data("exif_rotated.jpg"));
+    EXPECT_EQ(lx::jpeg_exif_orientation(jpeg), 6);
+    for (const QByteArray& other : {jpeg.left(30), lx::test::read_file(ocr_data("format.jpg")),
+                                    lx::test::read_file(ocr_data("format.png")), QByteArray()}) {
+        EXPECT_EQ(lx::jpeg_exif_orientation(other), 1);
+    }
+    jpeg[30] = 9;  // orientation value out of range
+    EXPECT_EQ(lx::jpeg_exif_orientation(jpeg), 1);
+}
+
+TEST(ImageOcr, EveryPageOfATiff) {
+    ToolValues tools = ToolValues::real();
+    EXPECT_EQ(lx::ocr_image_to_text(ocr_data("pages3.tif"), "eng"),
+              QStringLiteral("PAGE ONE 11\n\nPAGE TWO 22\n\nPAGE THREE 33"));
+}
+
+// The image Tesseract reads keeps the source's resolution; an image without one gets none.
+// No "--dpi" is passed for a single image, and "--psm 1" only with orientation data at hand.
+TEST(ImageOcr, KeepsTheImagesResolutionAndAsksForOrientationWhenItCan) {
+    for (const bool osd : {true, false}) {
+        FakeTesseract fake(QStringLiteral("printf 'text\\n' > \"$2.txt\""),
+                           osd ? QStringList{"eng", "osd"} : QStringList{"eng"});
+        ToolValues tools(fake.path(), std::nullopt, std::nullopt);
+        const std::pair<const char*, int> cases[] = {{"dpi300.png", 300}, {"format.png", 0}};
+        for (const auto& [file, dpi] : cases) {
+            SCOPED_TRACE(std::string(file) + (osd ? " osd" : ""));
+            EXPECT_EQ(lx::ocr_image_to_text(ocr_data(file), "eng"), QStringLiteral("text"));
+            EXPECT_EQ(lx::Image::open_file(fake.seen_image()).resolution(), dpi);
+            const QStringList expected =
+                osd ? QStringList{"-l", "eng", "--psm", "1"} : QStringList{"-l", "eng"};
+            EXPECT_EQ(fake.args().mid(2), expected);
+        }
+    }
+}
+
+TEST(OcrLanguages, MissingLanguagesAreNamedWithTheInstalledOnes) {
+    const QStringList installed = {"eng", "osd", "chi_sim"};
+    const std::pair<const char*, std::optional<QString>> cases[] = {
+        {"chi_sim+eng", std::nullopt},
+        {"eng", std::nullopt},
+        {"jpn", QStringLiteral("缺少 OCR 语言数据：jpn。已安装：chi_sim, eng")},
+        {"jpn+abc+eng+jpn", QStringLiteral("缺少 OCR 语言数据：jpn, abc。已安装：chi_sim, eng")},
+    };
+    for (const auto& [lang, message] : cases) {
+        EXPECT_EQ(lx::missing_ocr_language_message(QString::fromLatin1(lang), installed), message)
+            << lang;
+    }
+    ToolValues tools = ToolValues::real();
+    const std::optional<QStringList> real = lx::installed_ocr_languages();
+    ASSERT_TRUE(real.has_value());
+    EXPECT_TRUE(real->contains("chi_sim") && real->contains("eng"))
+        << real->join(' ').toStdString();
+    EXPECT_TRUE(lx::ocr_orientation_available());
+}
+
+}  // namespace
