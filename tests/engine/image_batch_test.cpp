@@ -72,6 +72,18 @@ TEST_F(ImageBatch, OneTextFilePerImageWithNumberedNamesAndFailures) {
     EXPECT_TRUE(text_of("photo.page1.txt").contains("OCR TEST 42"));
 }
 
+// An image without text still gets its (empty) file, and the log says nothing was read.
+TEST_F(ImageBatch, AnImageWithoutTextIsSaidSo) {
+    ASSERT_TRUE(QFile::copy(data_path("ocr/blank.png"), src("blank.png")));
+    _run_image_ocr(settings({"blank.png"}, QStringLiteral("英文")), rec.channel);
+    std::vector<Expected> want = file_frame(
+        1, 1, "blank.png",
+        {log_line("[WARN] blank.png 未识别到文字"), log_line("[OK] blank.png -> blank.txt")});
+    want.push_back({"status", QStringLiteral("完成：成功 1，失败 0"), 100.0});
+    expect_messages(rec.take_all(), want, "img", {true, out, false});
+    EXPECT_EQ(text_of("blank.txt"), QString());
+}
+
 TEST_F(ImageBatch, WithoutTesseractEveryImageFails) {
     const auto saved = TESSERACT_CMD;
     TESSERACT_CMD.reset();
