@@ -108,7 +108,7 @@ TEST(ReadDocx, RunContentTable) {
          R"(</w:r></w:sdtContent></w:sdt><w:customXml w:element="e"><w:r><w:t>4</w:t></w:r>)"
          R"(</w:customXml></w:p>)",
          "1234"},
-        {"text box in a drawing is not paragraph text",
+        {"a text box follows its paragraph, read once from alternate content",
          QStringLiteral(R"(<w:p><w:r><w:t>a</w:t></w:r><w:r><mc:AlternateContent %1>)"
                         R"(<mc:Choice Requires="wps"><w:drawing><w:txbxContent><w:p><w:r>)"
                         R"(<w:t>box</w:t></w:r></w:p></w:txbxContent></w:drawing></mc:Choice>)"
@@ -116,7 +116,7 @@ TEST(ReadDocx, RunContentTable) {
                         R"(</w:p></w:txbxContent></w:pict></mc:Fallback></mc:AlternateContent>)"
                         R"(</w:r><w:r><w:t>b</w:t></w:r></w:p>)")
              .arg(mc),
-         "ab"},
+         "ab\nbox"},
         {"alternate content takes the fallback",
          QStringLiteral(R"(<w:p><mc:AlternateContent %1><mc:Choice Requires="w14"><w:r>)"
                         R"(<w:t>choice</w:t></w:r></mc:Choice><mc:Fallback><w:r>)"

@@ -4,6 +4,7 @@
 #include "common/errors.h"
 #include "common/text.h"
 #include "formats/docx/element_scope.h"
+#include "formats/docx/list_numbering.h"
 
 namespace lx::docx {
 
@@ -15,20 +16,8 @@ constexpr int kMaxDepth = 256;
 
 }  // namespace
 
-pugi::xml_node chosen_alternative(const pugi::xml_node& alternate, const NamespaceScope& scope) {
-    pugi::xml_node chosen;
-    for (pugi::xml_node c = alternate.first_child(); c; c = c.next_sibling()) {
-        if (c.type() != pugi::node_element) continue;
-        const NamespaceScope::Name name = ElementScope(scope, c).name_of(c);
-        if (name.uri != kMarkupCompatibilityNs) continue;
-        if (name.local == "Fallback") return c;
-        if (name.local == "Choice" && !chosen) chosen = c;
-    }
-    return chosen;
-}
-
-DocumentWalker::DocumentWalker(QString part_label, Options options)
-    : part_label_(std::move(part_label)), options_(options) {}
+DocumentWalker::DocumentWalker(QString part_label, Options options, ReadingState state)
+    : part_label_(std::move(part_label)), options_(options), state_(state) {}
 
 void DocumentWalker::check_depth(int depth) const {
     if (depth > kMaxDepth) {
@@ -87,9 +76,41 @@ void DocumentWalker::read_blocks(const pugi::xml_node& container, const Namespac
 void DocumentWalker::read_paragraph(const pugi::xml_node& p, const NamespaceScope& scope, int depth,
                                     QStringList& lines) const {
     std::string text;
-    collect_inline(p, scope, depth, text);
-    QString line = QString::fromUtf8(text);
+    QStringList boxes;
+    collect_inline(p, scope, depth, text, boxes);
+    QString line = list_label(p, scope) + QString::fromUtf8(text);
     lines.append(options_.strip_trailing_space ? rstrip_ws(line) : line);
+    lines += boxes;
+}
+
+QString DocumentWalker::list_label(const pugi::xml_node& p, const NamespaceScope& scope) const {
+    if (state_.numbering == nullptr || !state_.numbering->has_lists()) return QString();
+    std::string style;
+    std::optional<std::string> num_id;
+    std::optional<int> level;
+    // The properties come first in a paragraph.
+    pugi::xml_node ppr = p.first_child();
+    while (ppr && ppr.type() != pugi::node_element) ppr = ppr.next_sibling();
+    const ElementScope ps(scope, ppr);
+    const NamespaceScope::Name name = ppr ? ps.name_of(ppr) : NamespaceScope::Name{};
+    if (is_word_ns(name.uri) && name.local == "pPr") {
+        // Only the paragraph's own properties: a recorded earlier state (pPrChange) is not it.
+        for_each_word_child(
+            ppr, ps.get(),
+            [&](const pugi::xml_node& c, const NamespaceScope& cs, std::string_view local) {
+                if (local == "pStyle") {
+                    style = word_attribute(c, cs, "val").value_or(std::string());
+                } else if (local == "numPr") {
+                    for_each_word_child(
+                        c, cs,
+                        [&](const pugi::xml_node& n, const NamespaceScope& ns, std::string_view l) {
+                            if (l == "numId") num_id = word_attribute(n, ns, "val");
+                            if (l == "ilvl") level = word_int_attribute(n, ns, "val");
+                        });
+                }
+            });
+    }
+    return state_.numbering->paragraph_label(style, num_id, level);
 }
 
 void DocumentWalker::read_table(const pugi::xml_node& tbl, const NamespaceScope& scope, int depth,

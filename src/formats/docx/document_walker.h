@@ -8,10 +8,22 @@
 
 namespace lx::docx {
 
+class ListNumbering;
+class Notes;
+
+// What reading a document changes as it goes: list counters and note numbers. Each is optional.
+struct ReadingState {
+    ListNumbering* numbering = nullptr;
+    Notes* footnotes = nullptr;
+    Notes* endnotes = nullptr;
+};
+
 // Reads WordprocessingML content as a reader sees it, one line per paragraph and per table
 // row, in document order. A row is its cells' texts joined with a tab; a cell's text is its
 // paragraphs (and the rows of tables nested in it) joined with LF. Content controls, custom XML
-// and smart tag wrappers are read through wherever they stand.
+// and smart tag wrappers are read through wherever they stand. A paragraph starts with its list
+// number, shows note references as "[n]", and is followed by the paragraphs of the text boxes
+// it anchors.
 class DocumentWalker {
 public:
     struct Options {
@@ -19,7 +31,7 @@ public:
         bool strip_trailing_space = true;
     };
 
-    DocumentWalker(QString part_label, Options options);
+    DocumentWalker(QString part_label, Options options, ReadingState state = {});
 
     // Appends the lines of the blocks inside container (a body, a cell, a content control).
     void read_blocks(const pugi::xml_node& container, const NamespaceScope& scope, int depth,
@@ -38,19 +50,21 @@ private:
                        const Visit& visit) const;
 
     // Inline content of a paragraph: runs and what wraps them.
+    // Text boxes met on the way leave their lines in boxes.
     void collect_inline(const pugi::xml_node& parent, const NamespaceScope& scope, int depth,
-                        std::string& out) const;
+                        std::string& out, QStringList& boxes) const;
     void collect_inline_element(const pugi::xml_node& element, const NamespaceScope& parent_scope,
-                                int depth, std::string& out) const;
+                                int depth, std::string& out, QStringList& boxes) const;
+    // The text boxes inside a drawing, picture or object, in any vocabulary.
+    void read_text_boxes(const pugi::xml_node& parent, const NamespaceScope& scope, int depth,
+                         QStringList& boxes) const;
+    QString list_label(const pugi::xml_node& p, const NamespaceScope& scope) const;
 
     void check_depth(int depth) const;
 
     QString part_label_;
     Options options_;
+    ReadingState state_;
 };
-
-// The branch of an mc:AlternateContent that a reader knowing only the base format shows: the
-// fallback, or without one the first choice. Null when there is neither.
-pugi::xml_node chosen_alternative(const pugi::xml_node& alternate, const NamespaceScope& scope);
 
 }  // namespace lx::docx

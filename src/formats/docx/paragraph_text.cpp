@@ -1,6 +1,7 @@
 // Inline level: the text of a paragraph's runs and of what wraps them.
 #include "formats/docx/document_walker.h"
 #include "formats/docx/element_scope.h"
+#include "formats/docx/notes.h"
 #include "formats/docx/xml_text.h"
 
 namespace lx::docx {
@@ -8,13 +9,11 @@ namespace lx::docx {
 namespace {
 
 // Word elements whose content is not text a reader sees in the paragraph: properties, field
-// instructions, deleted and moved-away text, ruby pronunciation guides, and drawings, pictures
-// and embedded objects (their text boxes hold paragraphs of their own).
+// instructions, deleted and moved-away text, ruby pronunciation guides.
 bool is_hidden_content(std::string_view local) {
     static constexpr std::string_view kHidden[] = {
-        "pPr",       "rPr",          "sdtPr",   "sdtEndPr", "customXmlPr", "smartTagPr",
-        "instrText", "delInstrText", "delText", "del",      "moveFrom",    "rt",
-        "drawing",   "pict",         "object",  "fldData",
+        "pPr",          "rPr",     "sdtPr", "sdtEndPr", "customXmlPr", "smartTagPr", "instrText",
+        "delInstrText", "delText", "del",   "moveFrom", "rt",          "fldData",
     };
     for (std::string_view h : kHidden) {
         if (h == local) return true;
@@ -35,16 +34,39 @@ void append_character_data(const pugi::xml_node& element, std::string& out) {
 }  // namespace
 
 void DocumentWalker::collect_inline(const pugi::xml_node& parent, const NamespaceScope& scope,
-                                    int depth, std::string& out) const {
+                                    int depth, std::string& out, QStringList& boxes) const {
     check_depth(depth);
     for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_element) collect_inline_element(child, scope, depth, out);
+        if (child.type() == pugi::node_element) {
+            collect_inline_element(child, scope, depth, out, boxes);
+        }
+    }
+}
+
+void DocumentWalker::read_text_boxes(const pugi::xml_node& parent, const NamespaceScope& scope,
+                                     int depth, QStringList& boxes) const {
+    check_depth(depth);
+    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element) continue;
+        const ElementScope own(scope, c);
+        const NamespaceScope::Name name = own.name_of(c);
+        if (is_word_ns(name.uri) && name.local == "txbxContent") {
+            read_blocks(c, own.get(), depth + 1, boxes);
+        } else if (name.uri == kMarkupCompatibilityNs && name.local == "AlternateContent") {
+            // Both branches usually hold the same text box: read it once.
+            if (const pugi::xml_node branch = chosen_alternative(c, own.get())) {
+                const ElementScope inner(own.get(), branch);
+                read_text_boxes(branch, inner.get(), depth + 2, boxes);
+            }
+        } else {
+            read_text_boxes(c, own.get(), depth + 1, boxes);
+        }
     }
 }
 
 void DocumentWalker::collect_inline_element(const pugi::xml_node& element,
                                             const NamespaceScope& parent_scope, int depth,
-                                            std::string& out) const {
+                                            std::string& out, QStringList& boxes) const {
     const ElementScope scope(parent_scope, element);
     const NamespaceScope::Name name = scope.name_of(element);
 
@@ -57,15 +79,30 @@ void DocumentWalker::collect_inline_element(const pugi::xml_node& element,
             out += '\n';
         } else if (name.local == "noBreakHyphen") {
             out += '-';
+        } else if (name.local == "footnoteReference" || name.local == "endnoteReference") {
+            Notes* notes = name.local == "footnoteReference" ? state_.footnotes : state_.endnotes;
+            // With a custom mark the mark is the run text that follows; no number is taken.
+            const std::optional<std::string> custom =
+                word_attribute(element, scope.get(), "customMarkFollows");
+            const bool custom_mark =
+                custom && (*custom == "1" || *custom == "true" || *custom == "on");
+            const std::string id = word_attribute(element, scope.get(), "id").value_or("");
+            if (notes != nullptr && custom_mark) {
+                notes->take_custom_reference(id);
+            } else if (notes != nullptr) {
+                out += notes->take_reference(id).toStdString();
+            }
+        } else if (name.local == "drawing" || name.local == "pict" || name.local == "object") {
+            read_text_boxes(element, scope.get(), depth + 1, boxes);
         } else if (!is_hidden_content(name.local)) {
             // Runs, hyperlinks, smart tags, content controls, simple fields, insertions.
-            collect_inline(element, scope.get(), depth + 1, out);
+            collect_inline(element, scope.get(), depth + 1, out, boxes);
         }
     } else if (name.uri == kMarkupCompatibilityNs && name.local == "AlternateContent") {
         const pugi::xml_node branch = chosen_alternative(element, scope.get());
         if (branch) {
             const ElementScope inner(scope.get(), branch);
-            collect_inline(branch, inner.get(), depth + 1, out);
+            collect_inline(branch, inner.get(), depth + 1, out, boxes);
         }
     }
     // Elements of other vocabularies (math, extensions) are not paragraph text.

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "common/errors.h"
+
 namespace lx::docx {
 
 namespace {
@@ -94,6 +96,18 @@ void append_xml_text(std::string_view raw, std::string& out) {
             continue;
         }
         pos = at + semi + 1;
+    }
+}
+
+void load_xml_part(pugi::xml_document& doc, const QByteArray& bytes, const QString& part_label) {
+    constexpr unsigned kParse = pugi::parse_cdata | pugi::parse_wconv_attribute | pugi::parse_eol |
+                                pugi::parse_ws_pcdata_single;
+    const pugi::xml_parse_result parsed =
+        doc.load_buffer(bytes.constData(), size_t(bytes.size()), kParse);
+    if (!parsed) {
+        throw Error(QStringLiteral("DOCX 文件已损坏：无法解析 %1（%2，位置 %3）")
+                        .arg(part_label, QString::fromUtf8(parsed.description()))
+                        .arg(parsed.offset));
     }
 }
 

@@ -16,3 +16,15 @@ void append_xml_text(std::string_view raw, std::string& out);
 std::string xml_text(std::string_view raw);
 
 }  // namespace lx::docx
+
+#include <QByteArray>
+#include <QString>
+#include <pugixml.hpp>
+
+namespace lx::docx {
+
+// Parses a package part for reading its text: references are left for append_xml_text, and a
+// run made of white space only is kept. Throws lx::Error naming part_label when it is not XML.
+void load_xml_part(pugi::xml_document& doc, const QByteArray& bytes, const QString& part_label);
+
+}  // namespace lx::docx
