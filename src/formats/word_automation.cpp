@@ -23,10 +23,13 @@ QString refusal_message() {
         "client）");
 }
 
-// A failure of Quit must not hide the error that brought us here, nor fail a finished save.
-void quit_quietly(WordApplication& word) {
+constexpr int kWdDoNotSaveChanges = 0;
+
+// Application.Quit(SaveChanges). A failure of Quit must not hide the error that brought us
+// here, nor fail a finished save.
+void quit_quietly(AutomationObject& word) {
     try {
-        word.quit();
+        word.call(QStringLiteral("Quit"), {kWdDoNotSaveChanges});
     } catch (...) {
     }
 }
@@ -55,7 +58,7 @@ QString convert_doc_to_docx_via_word(const QString& doc_path) {
 
 QString convert_doc_to_docx_via_word(const QString& doc_path, WordAutomationFactory& factory) {
     // A failure to start Word propagates as it is: there is nothing to quit or remove yet.
-    const std::unique_ptr<WordApplication> word = factory.create_application();
+    const std::unique_ptr<AutomationObject> word = factory.create_application();
     if (!word) {
         throw Error(QStringLiteral("无法启动 Microsoft Word"));
     }
@@ -64,10 +67,11 @@ QString convert_doc_to_docx_via_word(const QString& doc_path, WordAutomationFact
     std::optional<QTemporaryDir> folder;
     QString target;
     try {
-        word->set_visible(false);
+        word->put_property(QStringLiteral("Visible"), false);
         // Before anything is opened: a document must not run its macros or raise a dialog.
-        word->set_automation_security(kMsoAutomationSecurityForceDisable);
-        word->set_display_alerts(kWdAlertsNone);
+        word->put_property(QStringLiteral("AutomationSecurity"),
+                           kMsoAutomationSecurityForceDisable);
+        word->put_property(QStringLiteral("DisplayAlerts"), kWdAlertsNone);
 
         folder.emplace(system_temp_folder() + QStringLiteral("/doc_to_docx_XXXXXX"));
         if (!folder->isValid()) {
@@ -75,12 +79,22 @@ QString convert_doc_to_docx_via_word(const QString& doc_path, WordAutomationFact
         }
         target = folder->filePath(QStringLiteral("temp.docx"));
 
-        WordOpenOptions options;
-        options.password_document = QString::fromLatin1(kDummyPassword);
         const QString source = QDir::cleanPath(QFileInfo(doc_path).absoluteFilePath());
-        const std::unique_ptr<WordDocument> document = word->open_document(source, options);
-        document->save_as(target, kWdFormatXMLDocument);
-        document->close();
+        const std::unique_ptr<AutomationObject> documents =
+            word->object(QStringLiteral("Documents"));
+        // Documents.Open(FileName, ConfirmConversions, ReadOnly, AddToRecentFiles,
+        // PasswordDocument): an invisible Word that shows a dialog waits for ever, so every
+        // prompt is answered in advance, and a protected file fails at once on the dummy
+        // password instead of asking for the real one.
+        const std::unique_ptr<AutomationObject> document = documents->object(
+            QStringLiteral("Open"), {QDir::toNativeSeparators(source), false, true, false,
+                                     QString::fromLatin1(kDummyPassword)});
+        // Word 2010 and later name the method SaveAs2; older versions only know SaveAs.
+        const QString save_as = document->has_member(QStringLiteral("SaveAs2"))
+                                    ? QStringLiteral("SaveAs2")
+                                    : QStringLiteral("SaveAs");
+        document->call(save_as, {QDir::toNativeSeparators(target), kWdFormatXMLDocument});
+        document->call(QStringLiteral("Close"), {kWdDoNotSaveChanges});
     } catch (...) {
         quit_quietly(*word);
         throw;

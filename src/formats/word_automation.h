@@ -3,9 +3,10 @@
 #include <QString>
 #include <memory>
 
+#include "formats/automation_object.h"
+
 // Legacy .doc files are read only after Microsoft Word has saved them as DOCX. Word is driven
-// through its automation object "Word.Application"; the few calls made on it are the interface
-// below, so the conversion itself can be exercised without Word.
+// through its automation object "Word.Application".
 namespace lx {
 
 // Codes from Word's object model.
@@ -13,45 +14,13 @@ inline constexpr int kWdFormatXMLDocument = 16;               // SaveAs FileForm
 inline constexpr int kMsoAutomationSecurityForceDisable = 3;  // no macros in opened files
 inline constexpr int kWdAlertsNone = 0;                       // DisplayAlerts: no message boxes
 
-// Arguments of Documents.Open beyond the file name. An invisible Word that shows a dialog
-// waits for ever, so every prompt Word could raise is answered in advance.
-struct WordOpenOptions {
-    bool confirm_conversions = false;
-    bool read_only = true;
-    bool add_to_recent_files = false;
-    // Non-empty: a protected file fails at once instead of asking for its password.
-    QString password_document;
-};
-
-// One opened document.
-class WordDocument {
-public:
-    virtual ~WordDocument() = default;
-    // Document.SaveAs(FileName, FileFormat).
-    virtual void save_as(const QString& path, int file_format) = 0;
-    // Document.Close, discarding changes.
-    virtual void close() = 0;
-};
-
-// One running Word instance. Every call throws on failure, with Word's message where it gave one.
-class WordApplication {
-public:
-    virtual ~WordApplication() = default;
-    virtual void set_visible(bool visible) = 0;
-    virtual void set_automation_security(int level) = 0;
-    virtual void set_display_alerts(int level) = 0;
-    // Documents.Open; `path` is absolute.
-    virtual std::unique_ptr<WordDocument> open_document(const QString& path,
-                                                        const WordOpenOptions& options) = 0;
-    // Application.Quit, discarding changes of any document still open.
-    virtual void quit() = 0;
-};
-
-// Starts Word instances: creating the automation object "Word.Application".
+// Starts Word instances: creates the automation object "Word.Application". The conversion
+// below makes every call on it, so it can be exercised without Word.
 class WordAutomationFactory {
 public:
     virtual ~WordAutomationFactory() = default;
-    virtual std::unique_ptr<WordApplication> create_application() = 0;
+    // Never null: a Word that cannot be started is a failure.
+    virtual std::unique_ptr<AutomationObject> create_application() = 0;
 };
 
 // Start-up probe: can the COM automation client be loaded? Always false outside Windows.
