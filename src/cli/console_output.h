@@ -13,6 +13,9 @@ class ConsoleOutput {
 public:
     ConsoleOutput(std::FILE* out = stdout, std::FILE* err = stderr);
     ConsoleOutput(std::FILE* out, std::FILE* err, bool err_is_terminal, bool out_is_terminal);
+    ~ConsoleOutput();
+    ConsoleOutput(const ConsoleOutput&) = delete;
+    ConsoleOutput& operator=(const ConsoleOutput&) = delete;
 
     // One log line, without its trailing white space.
     void log_line(const QString& line);
@@ -36,6 +39,13 @@ private:
     QString status_text_;
     double progress_ = 0.0;
     bool status_drawn_ = false;
+    // False where the terminal cannot erase with "\x1b[K"; spaces then cover the old line.
+    bool erase_with_escape_ = true;
+    int drawn_width_ = 0;
+#ifdef Q_OS_WIN
+    unsigned saved_output_code_page_ = 0;
+    std::optional<unsigned long> saved_err_mode_;
+#endif
 };
 
 }  // namespace lx::cli

@@ -31,6 +31,28 @@ std::set<qint64>& registry() {
     return *pids;
 }
 
+#ifdef Q_OS_WIN
+// The Windows counterpart of the parent-death signal used on Linux: every child is put in
+// this job, and the system kills whatever is left in it when its last handle closes, which
+// is when this process ends, however it ends. The handle is never closed before that, nor
+// inherited by the children. Null when the job cannot be made.
+HANDLE kill_on_close_job() {
+    static const HANDLE job = [] {
+        HANDLE h = CreateJobObjectW(nullptr, nullptr);
+        if (!h) return HANDLE(nullptr);
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (!SetInformationJobObject(h, JobObjectExtendedLimitInformation, &limits,
+                                     sizeof(limits))) {
+            CloseHandle(h);
+            return HANDLE(nullptr);
+        }
+        return h;
+    }();
+    return job;
+}
+#endif
+
 void kill_pid(qint64 pid) {
 #ifdef Q_OS_WIN
     if (HANDLE h = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid))) {
@@ -75,10 +97,14 @@ ProcessResult run_process(const QString& program, const QStringList& args,
     proc.setProcessEnvironment(env);
     if (!options.working_dir.isEmpty()) proc.setWorkingDirectory(options.working_dir);
 #ifdef Q_OS_WIN
-    proc.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* a) {
-        a->flags |= CREATE_NO_WINDOW;
+    // The child starts suspended and runs only once it is in the job, so that nothing it
+    // starts itself escapes the job. QProcess keeps the process information until it ends.
+    PROCESS_INFORMATION* started = nullptr;
+    proc.setCreateProcessArgumentsModifier([&started](QProcess::CreateProcessArguments* a) {
+        a->flags |= CREATE_NO_WINDOW | CREATE_SUSPENDED;
         a->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
         a->startupInfo->wShowWindow = SW_HIDE;
+        started = a->processInformation;
     });
 #else
     // In the child, before exec: a fresh signal mask (a caller may block signals to handle
@@ -108,6 +134,12 @@ ProcessResult run_process(const QString& program, const QStringList& args,
         return result;
     }
     result.started = true;
+#ifdef Q_OS_WIN
+    if (started) {
+        if (HANDLE job = kill_on_close_job()) AssignProcessToJobObject(job, started->hProcess);
+        ResumeThread(started->hThread);
+    }
+#endif
     {
         Registration reg(proc.processId());
         if (!proc.waitForFinished(options.timeout_ms)) {
