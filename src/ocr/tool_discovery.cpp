@@ -5,6 +5,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <algorithm>
+
+#ifdef Q_OS_WIN
+#include <QSettings>
+#include <QVersionNumber>
+#endif
 
 #include "common/startup_values.h"
 #include "common/temp_folder.h"
@@ -103,6 +109,46 @@ bool copy_tree(const QString& from, const QString& to) {
     return true;
 }
 
+// Where Tesseract's Windows installer puts it when Program Files is not on drive C or has
+// another name: the Program Files folders the system names, and the folder the installer
+// records in the registry. Empty outside Windows.
+QStringList windows_tesseract_install_dirs() {
+    QStringList dirs;
+#ifdef Q_OS_WIN
+    for (const char* variable : {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432"}) {
+        const QString base = env_value(variable);
+        if (!base.isEmpty()) dirs << join({base, QStringLiteral("Tesseract-OCR")});
+    }
+    for (const QSettings::Format view : {QSettings::Registry64Format, QSettings::Registry32Format}) {
+        const QSettings key(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Tesseract-OCR"), view);
+        const QString dir = key.value(QStringLiteral("InstallDir")).toString();
+        if (!dir.isEmpty()) dirs << dir;
+    }
+    dirs.removeDuplicates();
+#endif
+    return dirs;
+}
+
+// Poppler's Windows packages unpack into a folder named after their version; the newest such
+// folder in Program Files. Absent outside Windows.
+std::optional<QString> newest_program_files_poppler() {
+#ifdef Q_OS_WIN
+    const QString base = env_value("ProgramFiles");
+    if (base.isEmpty()) return std::nullopt;
+    QStringList versions = QDir(base).entryList({QStringLiteral("poppler-*")}, QDir::Dirs);
+    // Highest version first: "poppler-25.12.0" after "poppler-25.7.0" in number order.
+    std::sort(versions.begin(), versions.end(), [](const QString& a, const QString& b) {
+        return QVersionNumber::fromString(a.mid(8)) > QVersionNumber::fromString(b.mid(8));
+    });
+    for (const QString& v : versions) {
+        const QString c = join({QDir::toNativeSeparators(base), v, QStringLiteral("Library"),
+                                QStringLiteral("bin")});
+        if (_safe_exists(c)) return c;
+    }
+#endif
+    return std::nullopt;
+}
+
 void set_env_path(const char* name, const QString& value) {
 #ifdef Q_OS_WIN
     _wputenv_s(QString::fromLatin1(name).toStdWString().c_str(), value.toStdWString().c_str());
@@ -158,6 +204,10 @@ std::optional<QString> detect_tesseract_cmd() {
     }
     const QString found = QStandardPaths::findExecutable(QStringLiteral("tesseract"));
     if (!found.isEmpty()) return QDir::toNativeSeparators(found);
+    for (const QString& dir : windows_tesseract_install_dirs()) {
+        const QString c = join({dir, QStringLiteral("tesseract.exe")});
+        if (_safe_exists(c)) return c;
+    }
     return std::nullopt;
 }
 
@@ -221,7 +271,9 @@ std::optional<QString> _ensure_tessdata_ready(const std::optional<QString>& tess
     QString chosen;
     if (_is_ascii_path(*td)) {
         chosen = *td;
-    } else if (const auto shortened = _win_short_path(*td)) {
+    } else if (const auto shortened = _win_short_path(*td); shortened && _is_ascii_path(*shortened)) {
+        // Where 8.3 names are turned off the "short" form is the long one, which Tesseract
+        // cannot read either; the copy below is the way out then.
         chosen = *shortened;
     } else {
         const QString t = tessdata_copy_dir();
@@ -250,7 +302,7 @@ std::optional<QString> detect_poppler_bin() {
     for (const QString& c : candidates) {
         if (_safe_exists(c)) return c;
     }
-    return std::nullopt;
+    return newest_program_files_poppler();
 }
 
 void discover_tools() {
