@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing (test tools included), builds, and runs every test.
+# Installs what is missing (test tools included), builds, runs every test, then checks that
+# the Windows code still compiles (scripts/check-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/install-deps.sh --with-tests
 bash scripts/build.sh
-cd build
-ctest --output-on-failure --parallel "$(nproc)" "$@"
+(cd build && ctest --output-on-failure --parallel "$(nproc)" "$@")
+bash scripts/check-windows.sh

@@ -19,6 +19,7 @@ RUNTIME_PKGS=(
 )
 TEST_PKGS=(
   libreoffice-writer-nogui jing libxml2-utils qpdf mupdf-tools imagemagick
+  g++-mingw-w64-x86-64
 )
 # Only for the comparisons in bench/ and the screenshots script.
 BENCH_PKGS=(
