@@ -150,8 +150,8 @@ void ConsoleOutput::clear_status() {
     if (erase_with_escape_) {
         std::fputs("\r\x1b[K", err_);
     } else {
-        write_utf8(err_, QLatin1Char('\r') + QString(drawn_width_, QLatin1Char(' ')) +
-                             QLatin1Char('\r'));
+        write_utf8(err_,
+                   QLatin1Char('\r') + QString(drawn_width_, QLatin1Char(' ')) + QLatin1Char('\r'));
         drawn_width_ = 0;
     }
     std::fflush(err_);

@@ -48,20 +48,20 @@ BOOL WINAPI console_handler(DWORD type) {
     const auto& state = console_state();
     if (!state) return FALSE;
     switch (type) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-        if (state->count.fetch_add(1) >= 1) end_now();
-        state->stop_flag->set();
-        return TRUE;
-    case CTRL_CLOSE_EVENT:
-    case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-        // The system ends the process as soon as this returns, so there is no stopping
-        // between files: the children go first, or they would live on as orphans.
-        state->count.fetch_add(1);
-        end_now();
-    default:
-        return FALSE;
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT:
+            if (state->count.fetch_add(1) >= 1) end_now();
+            state->stop_flag->set();
+            return TRUE;
+        case CTRL_CLOSE_EVENT:
+        case CTRL_LOGOFF_EVENT:
+        case CTRL_SHUTDOWN_EVENT:
+            // The system ends the process as soon as this returns, so there is no stopping
+            // between files: the children go first, or they would live on as orphans.
+            state->count.fetch_add(1);
+            end_now();
+        default:
+            return FALSE;
     }
 }
 }  // namespace
@@ -75,7 +75,8 @@ InterruptWatcher::InterruptWatcher(std::shared_ptr<StopFlag> stop_flag)
     if (!SetConsoleCtrlHandler(console_handler, TRUE)) {
         // Ctrl-C then ends the program at once; its children still end with it (see
         // run_process), but the file being written is left unfinished.
-        std::fprintf(stderr, "lanxu-docconv-cli: Ctrl-C handler could not be installed (error %lu)\n",
+        std::fprintf(stderr,
+                     "lanxu-docconv-cli: Ctrl-C handler could not be installed (error %lu)\n",
                      static_cast<unsigned long>(GetLastError()));
     }
 }

@@ -115,23 +115,23 @@ struct Variant {
 // The argument types Word's members take from us.
 void to_variant(const QVariant& from, VARIANT& to) {
     switch (from.typeId()) {
-    case QMetaType::Bool:
-        to.vt = VT_BOOL;
-        to.boolVal = from.toBool() ? VARIANT_TRUE : VARIANT_FALSE;
-        return;
-    case QMetaType::Int:
-        to.vt = VT_I4;
-        to.lVal = from.toInt();
-        return;
-    case QMetaType::QString: {
-        const std::wstring text = from.toString().toStdWString();
-        to.vt = VT_BSTR;
-        to.bstrVal = SysAllocStringLen(text.data(), UINT(text.size()));
-        return;
-    }
-    default:
-        throw Error(QStringLiteral("自动化调用不支持此参数类型：%1")
-                        .arg(QString::fromLatin1(from.typeName())));
+        case QMetaType::Bool:
+            to.vt = VT_BOOL;
+            to.boolVal = from.toBool() ? VARIANT_TRUE : VARIANT_FALSE;
+            return;
+        case QMetaType::Int:
+            to.vt = VT_I4;
+            to.lVal = from.toInt();
+            return;
+        case QMetaType::QString: {
+            const std::wstring text = from.toString().toStdWString();
+            to.vt = VT_BSTR;
+            to.bstrVal = SysAllocStringLen(text.data(), UINT(text.size()));
+            return;
+        }
+        default:
+            throw Error(QStringLiteral("自动化调用不支持此参数类型：%1")
+                            .arg(QString::fromLatin1(from.typeName())));
     }
 }
 
@@ -219,7 +219,8 @@ private:
             throw Error(busy_server_message(name));
         }
         if (FAILED(hr)) {
-            throw Error(QStringLiteral("Microsoft Word 调用 %1 失败：%2").arg(name, hresult_text(hr)));
+            throw Error(
+                QStringLiteral("Microsoft Word 调用 %1 失败：%2").arg(name, hresult_text(hr)));
         }
     }
 

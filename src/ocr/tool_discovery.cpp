@@ -119,7 +119,8 @@ QStringList windows_tesseract_install_dirs() {
         const QString base = env_value(variable);
         if (!base.isEmpty()) dirs << join({base, QStringLiteral("Tesseract-OCR")});
     }
-    for (const QSettings::Format view : {QSettings::Registry64Format, QSettings::Registry32Format}) {
+    for (const QSettings::Format view :
+         {QSettings::Registry64Format, QSettings::Registry32Format}) {
         const QSettings key(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Tesseract-OCR"), view);
         const QString dir = key.value(QStringLiteral("InstallDir")).toString();
         if (!dir.isEmpty()) dirs << dir;
@@ -141,8 +142,8 @@ std::optional<QString> newest_program_files_poppler() {
         return QVersionNumber::fromString(a.mid(8)) > QVersionNumber::fromString(b.mid(8));
     });
     for (const QString& v : versions) {
-        const QString c = join({QDir::toNativeSeparators(base), v, QStringLiteral("Library"),
-                                QStringLiteral("bin")});
+        const QString c = join(
+            {QDir::toNativeSeparators(base), v, QStringLiteral("Library"), QStringLiteral("bin")});
         if (_safe_exists(c)) return c;
     }
 #endif
@@ -271,7 +272,8 @@ std::optional<QString> _ensure_tessdata_ready(const std::optional<QString>& tess
     QString chosen;
     if (_is_ascii_path(*td)) {
         chosen = *td;
-    } else if (const auto shortened = _win_short_path(*td); shortened && _is_ascii_path(*shortened)) {
+    } else if (const auto shortened = _win_short_path(*td);
+               shortened && _is_ascii_path(*shortened)) {
         // Where 8.3 names are turned off the "short" form is the long one, which Tesseract
         // cannot read either; the copy below is the way out then.
         chosen = *shortened;

@@ -45,8 +45,9 @@ struct WordLog {
 };
 
 QString shown(const QVariant& value) {
-    return value.typeId() == QMetaType::Bool ? QString::fromLatin1(value.toBool() ? "true" : "false")
-                                             : value.toString();
+    return value.typeId() == QMetaType::Bool
+               ? QString::fromLatin1(value.toBool() ? "true" : "false")
+               : value.toString();
 }
 
 enum class Role { Application, Documents, Document };
@@ -193,8 +194,8 @@ TEST_F(WordAutomation, AWordBefore2010SavesThroughSaveAs) {
 }
 
 TEST_F(WordAutomation, ABusyWordIsAskedAgainUntilItTakesTheCall) {
-    for (const QString& busy : {QStringLiteral("put Visible=false"), QStringLiteral("Open"),
-                                QStringLiteral("SaveAs2")}) {
+    for (const QString& busy :
+         {QStringLiteral("put Visible=false"), QStringLiteral("Open"), QStringLiteral("SaveAs2")}) {
         SCOPED_TRACE(busy.toStdString());
         log_ = WordLog{};
         log_.busy_at = busy;
