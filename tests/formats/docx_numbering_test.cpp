@@ -219,4 +219,21 @@ TEST(ReadDocxNotes, NotesFollowTheBodyAndTextBoxesTheirParagraph) {
     const QString path = tmp.filePath("notes.docx");
     write_docx(path, body, QString(), QString(), footnotes, QString(), settings);
     EXPECT_EQ(read_docx_text(path), QStringLiteral("a[②]b*[③]\n[②] three\n* custom\n[③] five"));
+
+    // A note that refers to a note, an endnote that refers to a footnote, a note that refers to
+    // itself: each is listed once, and nothing loops.
+    const QString nested =
+        note.arg("1", "outer") +
+        R"(<w:footnote w:id="2"><w:p><w:r><w:t>inner</w:t></w:r><w:r><w:footnoteReference w:id="3"/></w:r><w:r><w:footnoteReference w:id="2"/></w:r></w:p></w:footnote>)" +
+        note.arg("3", "deepest") + note.arg("4", "from an endnote");
+    const QString endnotes =
+        R"(<w:endnote w:id="1"><w:p><w:r><w:t>end</w:t></w:r><w:r><w:footnoteReference w:id="4"/></w:r></w:p></w:endnote>)";
+    write_docx(
+        path,
+        R"(<w:p><w:r><w:t>x</w:t><w:footnoteReference w:id="1"/><w:footnoteReference w:id="2"/>)"
+        R"(<w:endnoteReference w:id="1"/></w:r></w:p>)",
+        QString(), QString(), nested, endnotes);
+    EXPECT_EQ(read_docx_text(path),
+              QStringLiteral("x[1][2][i]\n[1] outer\n[2] inner[3][4]\n[3] deepest\n[i] end[5]\n"
+                             "[5] from an endnote"));
 }

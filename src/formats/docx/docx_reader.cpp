@@ -67,9 +67,12 @@ NoteNumbering note_numbering(const QByteArray& settings_xml, std::string_view el
 }
 
 // Each note as "[n] text": its first line carries the mark, later paragraphs follow as lines.
-void append_notes(const docx::Notes& notes, const docx::DocumentWalker& walker,
+// Starts at note `next` and leaves it past the last one listed. A note may refer to further
+// notes while it is read, which then join the list.
+void append_notes(const docx::Notes& notes, size_t& next, const docx::DocumentWalker& walker,
                   QStringList& lines) {
-    for (const docx::Notes::Referenced& r : notes.referenced()) {
+    for (; next < notes.referenced().size(); ++next) {
+        const docx::Notes::Referenced r = notes.referenced()[next];
         const docx::ElementScope scope(notes.scope(), r.note);
         QStringList note_lines;
         walker.read_blocks(r.note, scope.get(), 1, note_lines);
@@ -105,8 +108,11 @@ QString read_docx_text(const QString& docx_path) {
 
     QStringList lines = document.lines(true, state);
     const docx::DocumentWalker note_walker(part.mid(1), {true}, state);
-    append_notes(footnotes, note_walker, lines);
-    append_notes(endnotes, note_walker, lines);
+    size_t next_footnote = 0;
+    size_t next_endnote = 0;
+    append_notes(footnotes, next_footnote, note_walker, lines);
+    append_notes(endnotes, next_endnote, note_walker, lines);
+    append_notes(footnotes, next_footnote, note_walker, lines);  // referred to by endnotes
     return trim_ws(lines.join(u'\n'));
 }
 
