@@ -22,7 +22,7 @@ bool display_available() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int /*argc*/, char** argv) {
     if (!display_available()) {
         std::fprintf(stderr,
                      "lanxu-docconv: no display found; run it on a desktop, or without one as: "
@@ -30,7 +30,11 @@ int main(int argc, char** argv) {
                      argv[0]);
         return 1;
     }
-    QApplication qt(argc, argv);
+    // The window takes no arguments: Qt sees only the program name, so its own options (-reverse,
+    // -style, -platform ...) change nothing. The platform plugin still reads its environment.
+    int qt_argc = 1;
+    char* qt_argv[] = {argv[0], nullptr};
+    QApplication qt(qt_argc, qt_argv);
     lx::set_program_dir(QCoreApplication::applicationDirPath());
 
     // Start-up order: drop support, Word automation, Tesseract, its language data, Poppler.

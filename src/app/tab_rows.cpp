@@ -73,7 +73,10 @@ QListWidget* add_list_row(QVBoxLayout* tab) {
     list->setMinimumHeight(text_lines_height(list->font(), 3));
     list->setUniformItemSizes(true);  // keeps refills of very long lists fast
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A long path is shortened in its middle, keeping the file name; its row's tooltip shows it
+    // whole, so the list needs no horizontal scroll bar.
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setTextElideMode(Qt::ElideMiddle);
     h->addWidget(list);
     tab->addWidget(padded(row, 16, 0, 16, 10), 1);
     return list;

@@ -70,6 +70,10 @@ void fill_list(QListWidget* list, const QStringList& items) {
     list->setUpdatesEnabled(false);
     list->clear();
     list->addItems(items);
+    for (int row = 0; row < list->count(); ++row) {
+        QListWidgetItem* item = list->item(row);
+        item->setToolTip(item->text());
+    }
     list->setUpdatesEnabled(true);
 }
 

@@ -78,7 +78,8 @@ void UnifiedDocConverterApp::add_files() {
         pick_files(QStringLiteral("选择文件"),
                    {QStringLiteral("支持类型 (*.pdf *.doc *.docx *.txt)"),
                     QStringLiteral("PDF (*.pdf)"), QStringLiteral("Word (*.doc *.docx)"),
-                    QStringLiteral("Text (*.txt)"), QStringLiteral("所有文件 (*.*)")});
+                    QStringLiteral("Text (*.txt)"), QStringLiteral("所有文件 (*.*)")},
+                   picker_start_for_list(task_items));
     if (!picked.isEmpty()) _add_paths(picked);
 }
 
@@ -86,17 +87,20 @@ void UnifiedDocConverterApp::add_images() {
     const QStringList picked =
         pick_files(QStringLiteral("选择图片"),
                    {QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp *.tif *.tiff *.webp)"),
-                    QStringLiteral("所有文件 (*.*)")});
+                    QStringLiteral("所有文件 (*.*)")},
+                   picker_start_for_list(image_items));
     if (!picked.isEmpty()) _add_image_paths(picked);
 }
 
 void UnifiedDocConverterApp::add_dir() {
-    const QString dir = pick_folder(QStringLiteral("选择文件夹"));
+    const QString dir =
+        pick_folder(QStringLiteral("选择文件夹"), picker_start_for_list(task_items));
     if (!dir.isEmpty()) _add_paths({dir});
 }
 
 void UnifiedDocConverterApp::add_image_dir() {
-    const QString dir = pick_folder(QStringLiteral("选择文件夹"));
+    const QString dir =
+        pick_folder(QStringLiteral("选择文件夹"), picker_start_for_list(image_items));
     if (!dir.isEmpty()) _add_image_paths({dir});
 }
 
@@ -149,14 +153,16 @@ void UnifiedDocConverterApp::_refresh_image_default_output() {
 }
 
 void UnifiedDocConverterApp::pick_output_dir() {
-    const QString dir = pick_folder(QStringLiteral("选择输出目录"));
+    const QString dir =
+        pick_folder(QStringLiteral("选择输出目录"), picker_start_for_entry(output_folder.get()));
     if (dir.isEmpty()) return;
     output_folder.set(dir);
     user_set_output = true;
 }
 
 void UnifiedDocConverterApp::pick_image_output_dir() {
-    const QString dir = pick_folder(QStringLiteral("选择输出目录"));
+    const QString dir = pick_folder(QStringLiteral("选择输出目录"),
+                                    picker_start_for_entry(image_output_folder.get()));
     if (dir.isEmpty()) return;
     image_output_folder.set(dir);
     image_user_set_output = true;

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace lx::ui {
 
@@ -28,6 +29,17 @@ int char_width(const QFont& f, int n) {
     return QFontMetrics(f).averageCharWidth() * n;
 }
 
+QColor disabled_background(const QColor& colour) {
+    // The colour at 40% over the window's background: the same hue, plainly washed out.
+    const QColor under{QLatin1String(kBackground)};
+    constexpr double kAlpha = 0.4;
+    auto mix = [](int over, int base) {
+        return static_cast<int>(std::lround(kAlpha * over + (1.0 - kAlpha) * base));
+    };
+    return QColor(mix(colour.red(), under.red()), mix(colour.green(), under.green()),
+                  mix(colour.blue(), under.blue()));
+}
+
 QPushButton* make_button(const QString& text, int width_chars, const char* background,
                          int font_points, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
@@ -37,10 +49,10 @@ QPushButton* make_button(const QString& text, int width_chars, const char* backg
     b->setStyleSheet(
         QStringLiteral("QPushButton { background-color: %1; color: white; border: none;"
                        " padding: 5px 8px; }"
-                       "QPushButton:disabled { color: #e0e0e0; background-color: %1;"
-                       " }"
+                       "QPushButton:disabled { color: %2; background-color: %3; }"
                        "QPushButton:pressed { padding-top: 6px; }")
-            .arg(QLatin1String(background)));
+            .arg(QLatin1String(background), QLatin1String(kDisabledText),
+                 disabled_background(QColor(QLatin1String(background))).name()));
     if (width_chars > 0) b->setMinimumWidth(char_width(b->font(), width_chars) + 16);
     return b;
 }

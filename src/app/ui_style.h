@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QString>
 
@@ -11,6 +12,10 @@ class QWidget;
 namespace lx::ui {
 
 inline constexpr const char* kBackground = "#f7f7f7";
+inline constexpr const char* kDisabledText = "#8a8a8a";  // grey text of a disabled button
+
+// The background of a disabled coloured button: its colour washed out over the window.
+QColor disabled_background(const QColor& colour);
 
 QFont font(int points);       // "微软雅黑", with CJK fallbacks where it is missing
 QFont mono_font(int points);  // "Consolas", with monospace fallbacks

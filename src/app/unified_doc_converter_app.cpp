@@ -57,12 +57,12 @@ UnifiedDocConverterApp::UnifiedDocConverterApp(QWidget* master_window)
         // Hands the folder to the desktop without waiting for the file manager.
         QDesktopServices::openUrl(QUrl::fromLocalFile(dir));
     };
-    pick_files = [this](const QString& title, const QStringList& filters) {
-        return QFileDialog::getOpenFileNames(master, title, QString(),
+    pick_files = [this](const QString& title, const QStringList& filters, const QString& start) {
+        return QFileDialog::getOpenFileNames(master, title, start,
                                              filters.join(QStringLiteral(";;")));
     };
-    pick_folder = [this](const QString& title) {
-        return QFileDialog::getExistingDirectory(master, title);
+    pick_folder = [this](const QString& title, const QString& start) {
+        return QFileDialog::getExistingDirectory(master, title, start);
     };
 
     // The worker reads these after its loop; the GUI thread keeps them current.

@@ -34,10 +34,11 @@ public:
         std::function<void(QMessageBox::Icon icon, const QString& title, const QString& text)>;
     // Opens a folder in the desktop's file manager without waiting for it.
     using FolderOpener = std::function<void(const QString& dir)>;
-    // Folder and file pickers, replaceable in tests. An empty result means cancelled.
-    using FilesPicker =
-        std::function<QStringList(const QString& title, const QStringList& filters)>;
-    using FolderPicker = std::function<QString(const QString& title)>;
+    // Folder and file pickers, replaceable in tests, opened at start_dir (empty: the
+    // picker's own choice). An empty result means cancelled.
+    using FilesPicker = std::function<QStringList(const QString& title, const QStringList& filters,
+                                                  const QString& start_dir)>;
+    using FolderPicker = std::function<QString(const QString& title, const QString& start_dir)>;
 
     explicit UnifiedDocConverterApp(QWidget* master);
     UnifiedDocConverterApp(const UnifiedDocConverterApp&) = delete;

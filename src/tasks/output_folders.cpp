@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "common/text.h"
 #include "tasks/file_expansion.h"
 
 namespace lx {
@@ -153,6 +154,24 @@ std::optional<QString> folder_from_drop(const QStringList& paths) {
     if (QFileInfo(path).isFile()) path = parent_path(path);
     if (!QFileInfo(path).isDir()) return std::nullopt;
     return path;
+}
+
+QString picker_start_for_entry(const QString& entry_text) {
+    const QString text = trim_ws(entry_text);
+    if (!text.isEmpty()) {
+        QFileInfo info(QDir(text).absolutePath());
+        for (int guard = 0; guard < 256; ++guard) {
+            if (info.isDir()) return QDir::toNativeSeparators(info.absoluteFilePath());
+            const QString parent = info.absolutePath();
+            if (parent == info.absoluteFilePath()) break;  // the root
+            info = QFileInfo(parent);
+        }
+    }
+    return QDir::toNativeSeparators(QDir::homePath());
+}
+
+QString picker_start_for_list(const QStringList& items, PathStyle style) {
+    return items.isEmpty() ? QString() : parent_path(items.last(), style);
 }
 
 }  // namespace lx

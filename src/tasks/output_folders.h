@@ -43,6 +43,14 @@ QString default_doc_output_folder(const QStringList& task_items, const QString& 
 QString default_image_output_folder(const QStringList& image_items,
                                     PathStyle style = kNativePathStyle);
 
+// Where a folder picker opened from an output-folder entry starts: the entry's folder when it
+// exists, else its nearest existing parent, else the home folder.
+QString picker_start_for_entry(const QString& entry_text);
+
+// Where the pickers that add to a list start: the folder of the list's last item, or empty
+// (the picker's own choice) for an empty list.
+QString picker_start_for_list(const QStringList& items, PathStyle style = kNativePathStyle);
+
 // The folder chosen by a drop onto an output-folder entry: the first path, made absolute; an
 // existing file gives its folder. Nothing unless the result is an existing folder.
 std::optional<QString> folder_from_drop(const QStringList& paths);

@@ -30,13 +30,16 @@ public:
             boxes.push_back({icon, title, text});
         };
         app->open_folder = [this](const QString& dir) { opened.append(dir); };
-        app->pick_files = [this](const QString& title, const QStringList& filters) {
+        app->pick_files = [this](const QString& title, const QStringList& filters,
+                                 const QString& start) {
             picker_titles.append(title);
+            picker_starts.append(start);
             picker_filters = filters;
             return next_files;
         };
-        app->pick_folder = [this](const QString& title) {
+        app->pick_folder = [this](const QString& title, const QString& start) {
             picker_titles.append(title);
+            picker_starts.append(start);
             return next_folder;
         };
     }
@@ -49,6 +52,7 @@ public:
     std::vector<ShownBox> boxes;
     QStringList opened;
     QStringList picker_titles;
+    QStringList picker_starts;
     QStringList picker_filters;
     QStringList next_files;
     QString next_folder;

@@ -198,7 +198,8 @@ TEST_F(DocumentBatch, ForcedOcrAndPicturesOfWordFiles) {
     EXPECT_TRUE(ocr.contains("Page one")) << ocr.toStdString();
     EXPECT_FALSE(ocr.contains(QStringLiteral("第一页")));
     EXPECT_EQ(QDir(rich_images).entryList(QDir::Files).size(), 2);
-    EXPECT_TRUE(QDir(report_images).exists());
+    // No picture, no folder: the line above still names where they would have gone.
+    EXPECT_FALSE(QDir(report_images).exists());
 }
 
 TEST_F(DocumentBatch, ADpiEntryThatIsNotANumberWarnsAndUses200) {

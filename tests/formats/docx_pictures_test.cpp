@@ -71,16 +71,17 @@ TEST(DocxPictures, WordFilesOfTheCorpus) {
     }
 }
 
-TEST(DocxPictures, NoPicturesOrStoppedStillCreatesTheFolder) {
+// The folder appears with the first picture: none for a document without pictures, nor when a
+// stop came before the first one.
+TEST(DocxPictures, NoPicturesOrStoppedCreatesNoFolder) {
     QTemporaryDir tmp;
     EXPECT_EQ(extract_docx_images(data_path("docx/paragraphs.docx"), tmp.filePath("a/b")), 0);
-    EXPECT_TRUE(QFileInfo(tmp.filePath("a/b")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath("a")));
 
     StopFlag stop;
     stop.set();
     EXPECT_EQ(extract_docx_images(data_path("docx/rich.docx"), tmp.filePath("stopped"), &stop), 0);
-    EXPECT_TRUE(QFileInfo(tmp.filePath("stopped")).isDir());
-    EXPECT_TRUE(files_in(tmp.filePath("stopped")).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath("stopped")));
 }
 
 TEST(DocxPictures, FileThatCannotBeOpenedCreatesNoFolder) {

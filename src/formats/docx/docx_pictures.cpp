@@ -17,9 +17,6 @@ int extract_docx_images(const QString& docx_path, const QString& out_dir,
     const std::vector<docx::Relationship> rels =
         docx::read_relationships(package.zip(), package.main_part());
 
-    if (!QDir().mkpath(out_dir)) {
-        throw Error(QStringLiteral("无法创建文件夹：%1").arg(QDir::toNativeSeparators(out_dir)));
-    }
     const QDir dir(out_dir);
     int count = 0;
     for (const docx::Relationship& r : rels) {
@@ -28,6 +25,11 @@ int extract_docx_images(const QString& docx_path, const QString& out_dir,
         // A linked picture lives outside the package: there is nothing to copy.
         if (r.external) continue;
         const QByteArray bytes = package.zip().read_part(r.target_part);
+        // The folder is made for the first picture only: a document without any leaves none.
+        if (count == 0 && !QDir().mkpath(out_dir)) {
+            throw Error(
+                QStringLiteral("无法创建文件夹：%1").arg(QDir::toNativeSeparators(out_dir)));
+        }
         ++count;
         // The extension is cleaned so a crafted part name cannot leave the folder.
         const QString name =

@@ -1,0 +1,131 @@
+// What a user sees of the window's state: disabled buttons that look disabled, a task list
+// without a horizontal scroll bar, and pickers that open where the user is working.
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include "app/app_fixture.h"
+#include "app/ui_style.h"
+#include "support/test_support.h"
+
+using namespace lx;
+using lx::test::AppFixture;
+using lx::test::write_file;
+
+namespace {
+
+// The button's own background, away from its text.
+QColor background_of(QPushButton* button) {
+    const QImage image = button->grab().toImage();
+    return image.pixelColor(2, 2);
+}
+
+int distance(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+           std::abs(a.blue() - b.blue());
+}
+
+}  // namespace
+
+TEST(WindowLook, DisabledButtonsAreWashedOutAndStopHasItsOwnColour) {
+    AppFixture f;
+    f.master->show();
+    auto& a = *f.app;
+    struct Case {
+        const char* name;
+        QPushButton* button;
+        const char* colour;
+    };
+    const Case cases[] = {
+        {"开始转换", a.btn_start, "#008CBA"},     {"停止", a.btn_stop, "#9E9E9E"},
+        {"添加文件", a.btn_add_file, "#4CAF50"},  {"清空列表", a.btn_clear, "#f44336"},
+        {"图片 停止", a.img_btn_stop, "#9E9E9E"},
+    };
+    for (const bool busy : {false, true}) {
+        a._set_busy(busy);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (busy ? " busy" : " idle"));
+            const QColor own{QLatin1String(c.colour)};
+            const QColor shown = background_of(c.button);
+            if (c.button->isEnabled()) {
+                EXPECT_EQ(shown.name(), own.name());
+            } else {
+                EXPECT_EQ(shown.name(), ui::disabled_background(own).name());
+                // Plainly different from the enabled look, and lighter.
+                EXPECT_GT(distance(shown, own), 60);
+                EXPECT_GT(shown.lightness(), own.lightness());
+            }
+        }
+    }
+    // Idle and busy windows differ where a user looks: start and stop swap their looks.
+    a._set_busy(false);
+    const QColor idle_start = background_of(a.btn_start);
+    const QColor idle_stop = background_of(a.btn_stop);
+    a._set_busy(true);
+    EXPECT_NE(background_of(a.btn_start), idle_start);
+    EXPECT_NE(background_of(a.btn_stop), idle_stop);
+}
+
+TEST(WindowLook, ListsShowLongPathsWithoutAHorizontalScrollBar) {
+    QTemporaryDir tmp;
+    const QString deep = tmp.filePath(QString(60, QLatin1Char('d')) + "/" + QString(60, 'e'));
+    const QString file = QDir::toNativeSeparators(deep + "/" + QString(80, 'f') + ".pdf");
+    write_file(file, "x");
+    AppFixture f;
+    f.master->show();
+    auto& a = *f.app;
+    a._add_paths({file});
+    for (QListWidget* list : {a.listbox, a.img_listbox}) {
+        EXPECT_EQ(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    }
+    ASSERT_EQ(a.listbox->count(), 1);
+    EXPECT_EQ(a.listbox->item(0)->toolTip(), file);
+}
+
+TEST(WindowLook, PickersStartWhereTheUserIsWorking) {
+    QTemporaryDir tmp;
+    const QString docs = QDir::toNativeSeparators(tmp.filePath("docs"));
+    const QString pics = QDir::toNativeSeparators(tmp.filePath("pics"));
+    write_file(docs + "/a.pdf", "x");
+    write_file(pics + "/p.png", "x");
+    AppFixture f;
+    auto& a = *f.app;
+
+    // Adding to an empty list leaves the start to the picker; then the last item's folder.
+    a.btn_add_file->click();
+    a._add_paths({docs + "/a.pdf"});
+    a.btn_add_file->click();
+    a.btn_add_dir->click();
+    a.img_btn_add_dir->click();
+    a._add_image_paths({pics + "/p.png"});
+    a.img_btn_add_file->click();
+    EXPECT_EQ(f.picker_starts, QStringList({QString(), docs, docs, QString(), pics}));
+
+    // 更改… starts at the entry's folder, its nearest existing parent, or the home folder.
+    struct Case {
+        const char* name;
+        QString entry;
+        QString start;
+    };
+    const Case cases[] = {
+        {"existing folder", docs, docs},
+        {"missing below an existing one", docs + "/new/deeper", docs},
+        {"a file", docs + "/a.pdf", docs},
+        {"empty", QString(), QDir::toNativeSeparators(QDir::homePath())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.picker_starts.clear();
+        a.output_folder.set(c.entry);
+        a.btn_pick_out->click();
+        a.image_output_folder.set(c.entry);
+        a.img_btn_pick_out->click();
+        EXPECT_EQ(f.picker_starts, QStringList({c.start, c.start}));
+    }
+}
