@@ -96,7 +96,7 @@ echo "five scanned pages, $dpi DPI, -l $lang, $(nproc) cores, load $(cut -d' ' -
 printf '%-50s %8.2f\n' "pdftoppm + tesseract directly (OMP_THREAD_LIMIT=1)" "$direct_one"
 printf '%-50s %8.2f  ratio %s\n' "ocr_pdf_by_mupdf" "$mupdf" "$(ratio "$mupdf" "$direct_one")"
 printf '%-50s %8.2f  ratio %s\n' "ocr_pdf_by_poppler" "$poppler" "$(ratio "$poppler" "$direct_one")"
-echo "the same pages with orientation detection (--psm 1, which the program uses when osd data is installed):"
+echo "the same pages with orientation detection (--psm 1, which the program uses for single images only):"
 printf '%-50s %8.2f  ratio %s\n' "  pdftoppm + tesseract --psm 1 directly" "$direct_psm1" "$(ratio "$direct_psm1" "$direct_one")"
 printf '%-50s %8.2f  ratio %s\n' "  ocr_pdf_by_mupdf against it" "$mupdf" "$(ratio "$mupdf" "$direct_psm1")"
 echo "effect of OMP_THREAD_LIMIT=1 (time with OpenMP's default threads / time with 1):"

@@ -60,8 +60,8 @@ QString tesseract_missing_message() {
         "TESSERACT_CMD。");
 }
 
-QString _run_tesseract(const QString& input_image_path, const QString& lang,
-                       std::optional<int> dpi) {
+QString _run_tesseract(const QString& input_image_path, const QString& lang, std::optional<int> dpi,
+                       Orientation orientation) {
     require_tesseract();
     const QString language = lang.isEmpty() ? kDefaultOcrLang : lang;
     const bool with_dpi = dpi.has_value() && *dpi != 0;
@@ -76,7 +76,9 @@ QString _run_tesseract(const QString& input_image_path, const QString& lang,
     if (with_dpi) args << QStringLiteral("--dpi") << QString::number(*dpi);
     // Page segmentation with orientation detection: a page turned by 90, 180 or 270 degrees
     // is read upright, and an upright page reads as in the default mode.
-    if (ocr_orientation_available()) args << QStringLiteral("--psm") << QStringLiteral("1");
+    if (orientation == Orientation::Detect && ocr_orientation_available()) {
+        args << QStringLiteral("--psm") << QStringLiteral("1");
+    }
 
     ProcessOptions options;
     options.env_defaults.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
@@ -108,7 +110,8 @@ QString _run_tesseract(const QString& input_image_path, const QString& lang,
     return trim_ws(decode_bytes_fallback(out.readAll()));
 }
 
-QString _run_tesseract_on_image(const Image& img, const QString& lang, std::optional<int> dpi) {
+QString _run_tesseract_on_image(const Image& img, const QString& lang, std::optional<int> dpi,
+                                Orientation orientation) {
     require_tesseract();
     ScratchDir scratch(QStringLiteral("lx_tessimg"));
     const QString in_png = scratch.file_path(QStringLiteral("in.png"));
@@ -122,14 +125,15 @@ QString _run_tesseract_on_image(const Image& img, const QString& lang, std::opti
     } catch (const Error& e) {
         throw Error(QStringLiteral("图片保存为临时文件失败：%1").arg(e.message()));
     }
-    return _run_tesseract(in_png, lang, dpi);
+    return _run_tesseract(in_png, lang, dpi, orientation);
 }
 
 QString ocr_image_to_text(const QString& image_path, const QString& lang) {
     require_tesseract();
     QStringList pages;
     for (const Image& page : Image::open_file_pages(image_path)) {
-        pages.append(trim_ws(_run_tesseract_on_image(page, lang)));
+        pages.append(
+            trim_ws(_run_tesseract_on_image(page, lang, std::nullopt, Orientation::Detect)));
     }
     return join_page_texts(pages);
 }

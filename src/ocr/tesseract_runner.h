@@ -12,21 +12,25 @@ QString tesseract_missing_message();
 
 // Runs Tesseract once on a copy of the image file, in a scratch folder of its own, and
 // returns the text it wrote, decoded and trimmed. An empty or absent `lang` means
-// "chi_sim+eng"; a `dpi` of 0 or absent gives Tesseract no "--dpi". With Tesseract's
-// orientation data at hand, "--psm 1" lets it turn pages that lie on their side. The child runs
+// "chi_sim+eng"; a `dpi` of 0 or absent gives Tesseract no "--dpi". `Orientation::Detect`, with
+// Tesseract's orientation data at hand, adds "--psm 1" so that a picture lying on its side or
+// upside down is read upright; it costs about a third more time per image. The child runs
 // with OMP_THREAD_LIMIT=1 unless the user's environment sets it: Tesseract's own threads make it
 // several times slower on small machines, and pages are done one at a time anyway.
+enum class Orientation { AsIs, Detect };
 QString _run_tesseract(const QString& input_image_path, const QString& lang,
-                       std::optional<int> dpi = std::nullopt);
+                       std::optional<int> dpi = std::nullopt,
+                       Orientation orientation = Orientation::AsIs);
 
 // Saves an image in memory as PNG ("RGB" and "L" unchanged, every other mode converted to
 // "RGB" first) and runs _run_tesseract on it.
 QString _run_tesseract_on_image(const Image& img, const QString& lang,
-                                std::optional<int> dpi = std::nullopt);
+                                std::optional<int> dpi = std::nullopt,
+                                Orientation orientation = Orientation::AsIs);
 
-// Opens an image file and recognises it; the image's own resolution travels in the PNG Tesseract
-// reads. Every page of a multi-page TIFF is recognised, and the page texts are joined with a
-// blank line.
+// Opens an image file and recognises it, detecting how it is turned (photos often lie on their
+// side); the image's own resolution travels in the PNG Tesseract reads. Every page of a multi-page
+// TIFF is recognised, and the page texts are joined with a blank line.
 QString ocr_image_to_text(const QString& image_path, const QString& lang);
 
 }  // namespace lx

@@ -76,6 +76,9 @@ TEST(ImageOcr, KeepsTheImagesResolutionAndAsksForOrientationWhenItCan) {
                 osd ? QStringList{"-l", "eng", "--psm", "1"} : QStringList{"-l", "eng"};
             EXPECT_EQ(fake.args().mid(2), expected);
         }
+        // PDF pages are read in the default mode (orientation detection costs a third more).
+        lx::_run_tesseract_on_image(lx::Image::open_file(ocr_data("format.png")), "eng", 150);
+        EXPECT_EQ(fake.args().mid(2), (QStringList{"-l", "eng", "--dpi", "150"}));
     }
 }
 
