@@ -47,12 +47,13 @@ BatchOutcome drain(MessageQueue& queue, ConsoleOutput& console, const InterruptW
     bool stopping_shown = false;
     QString last_status;
     for (;;) {
+        // Said as soon as the interrupt is seen, also when the batch ends right after it.
+        if (watcher.interrupted() && !stopping_shown) {
+            console.status(kStoppingText);
+            stopping_shown = true;
+        }
         std::optional<WorkerMessage> msg = queue.try_get();
         if (!msg) {
-            if (watcher.interrupted() && !stopping_shown) {
-                console.status(kStoppingText);
-                stopping_shown = true;
-            }
             std::this_thread::sleep_for(kPollInterval);
             continue;
         }
