@@ -15,22 +15,24 @@ bool NamespaceScope::declares_namespaces(const pugi::xml_node& element) {
     return false;
 }
 
-NamespaceScope::NamespaceScope(const NamespaceScope* parent, const pugi::xml_node& element) {
-    if (parent != nullptr) bindings_ = parent->bindings_;
+NamespaceScope::NamespaceScope(const NamespaceScope* parent, const pugi::xml_node& element)
+    : parent_(parent) {
     for (const pugi::xml_attribute& a : element.attributes()) {
         const std::string_view name = a.name();
+        // A prefix declared twice on one element: the later declaration wins.
         if (name == kXmlns) {
-            bindings_.emplace_back(std::string_view(), a.value());
+            own_.insert_or_assign(std::string_view(), a.value());
         } else if (name.size() > kXmlns.size() + 1 &&
                    name.substr(0, kXmlns.size() + 1) == "xmlns:") {
-            bindings_.emplace_back(name.substr(kXmlns.size() + 1), a.value());
+            own_.insert_or_assign(name.substr(kXmlns.size() + 1), a.value());
         }
     }
 }
 
 std::string_view NamespaceScope::uri_of(std::string_view prefix) const {
-    for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it) {
-        if (it->first == prefix) return it->second;
+    for (const NamespaceScope* s = this; s != nullptr; s = s->parent_) {
+        const auto found = s->own_.find(prefix);
+        if (found != s->own_.end()) return found->second;
     }
     return {};
 }

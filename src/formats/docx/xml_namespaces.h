@@ -3,7 +3,7 @@
 #include <pugixml.hpp>
 
 #include <string_view>
-#include <vector>
+#include <unordered_map>
 
 namespace lx::docx {
 
@@ -16,7 +16,10 @@ inline constexpr std::string_view kMarkupCompatibilityNs =
 
 // The namespace declarations in force at an element. pugixml keeps names as written, so a
 // reader that must accept any prefix resolves them itself. A scope is made only for elements
-// that declare namespaces; the others share their parent's.
+// that declare namespaces; the others share their parent's. Each scope maps only its own
+// declarations and asks its parent for the rest, so neither making a scope nor resolving a
+// prefix costs more than the declarations of one element per level (a root with 200,000
+// prefixes above 500,000 paragraphs reads in linear time). The parent must outlive the scope.
 class NamespaceScope {
 public:
     NamespaceScope() = default;
@@ -36,7 +39,8 @@ public:
     Name name_of(const pugi::xml_node& element) const;
 
 private:
-    std::vector<std::pair<std::string_view, std::string_view>> bindings_;
+    const NamespaceScope* parent_ = nullptr;
+    std::unordered_map<std::string_view, std::string_view> own_;
 };
 
 inline bool is_word_ns(std::string_view uri) {
