@@ -20,10 +20,11 @@ RUNTIME_PKGS=(
 TEST_PKGS=(
   libreoffice-writer-nogui jing libxml2-utils qpdf mupdf-tools imagemagick
   g++-mingw-w64-x86-64
+  clang libclang-rt-dev unzip
 )
 # Only for the comparisons in bench/ and the screenshots script.
 BENCH_PKGS=(
-  pandoc hyperfine xdotool
+  pandoc hyperfine xdotool time zip
 )
 
 want=("${BUILD_PKGS[@]}" "${RUNTIME_PKGS[@]}")
