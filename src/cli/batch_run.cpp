@@ -1,11 +1,15 @@
 #include "cli/batch_run.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "cli/console_output.h"
 #include "cli/interrupt_watcher.h"
+#include "common/text.h"
 #include "engine/batch_runners.h"
 #include "engine/ocr_language_check.h"
 #include "tasks/file_expansion.h"
@@ -82,11 +86,41 @@ BatchOutcome drain(MessageQueue& queue, ConsoleOutput& console, const InterruptW
 
 }  // namespace
 
+// Why a path given on the command line cannot be taken, or nothing when it can (or is simply
+// missing, which the expansion drops like the window does).
+QString refusal_of(const QString& path) {
+    const QFileInfo info(absolute_normalised_path(path));
+    if (is_undecodable_path(info.filePath())) {
+        return QStringLiteral("文件名不是有效的 UTF-8 编码，无法打开");
+    }
+    if (info.exists() && !info.isFile() && !info.isDir()) {
+        return QStringLiteral("不是普通文件（管道、设备或套接字），不转换");
+    }
+    return {};
+}
+
 int run_batch(const CliOptions& o) {
     const bool documents = o.command == Command::Convert;
-    const QStringList items =
-        iter_files_from_paths(o.paths, documents ? document_extensions() : image_extensions());
+    const QStringList& exts = documents ? document_extensions() : image_extensions();
+    QStringList skipped;  // "[跳过]" lines for files that cannot be taken
+    for (const QString& path : o.paths) {
+        const QString why = refusal_of(path);
+        if (!why.isEmpty()) {
+            skipped << QStringLiteral("[跳过] %1 %2").arg(escape_controls(path), why);
+        }
+    }
+    QStringList undecodable;
+    const QStringList items = iter_files_from_paths(o.paths, exts, &undecodable);
+    for (const QString& path : undecodable) {
+        skipped << QStringLiteral("[跳过] %1 文件名不是有效的 UTF-8 编码，无法打开")
+                       .arg(escape_controls(path));
+    }
     if (items.isEmpty()) {
+        if (!skipped.isEmpty()) {
+            ConsoleOutput console;
+            for (const QString& line : skipped) console.log_line(line);
+            return kExitUsage;
+        }
         throw UsageError(documents ? QStringLiteral("nothing to convert: no PDF, DOCX, DOC or TXT "
                                                     "file in the given paths")
                                    : QStringLiteral("nothing to convert: no PNG, JPEG, BMP, TIFF "
@@ -117,19 +151,26 @@ int run_batch(const CliOptions& o) {
         std::fprintf(stderr, "lanxu-docconv-cli: %s\n", missing->toUtf8().constData());
         return kExitUsage;
     }
-    if (!QDir().mkpath(folder)) {
-        std::fprintf(stderr, "lanxu-docconv-cli: %s\n",
-                     QStringLiteral("无法创建输出目录：%1")
-                         .arg(QDir::toNativeSeparators(folder))
-                         .toUtf8()
-                         .constData());
-        return kExitFailed;
-    }
 
     ConsoleOutput console;
     const QStringList header =
         documents ? document_batch_header(o.target, folder) : image_batch_header(folder);
     for (const QString& line : header) console.log_line(line);
+    for (const QString& line : skipped) console.log_line(line);
+
+    std::error_code made;
+    std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), made);
+    if (made) {
+        // Every file fails, and the run still ends with its final status.
+        console.log_line(QStringLiteral("[错误] 无法创建输出目录：%1（%2）")
+                             .arg(escape_controls(QDir::toNativeSeparators(folder)),
+                                  QString::fromLocal8Bit(made.message())));
+        const QString failed = QString::number(items.size());
+        console.final_status(documents
+                                 ? QStringLiteral("完成：成功 0，跳过 0，失败 %1").arg(failed)
+                                 : QStringLiteral("完成：成功 0，失败 %1").arg(failed));
+        return kExitFailed;
+    }
 
     // The same channel the window hands its worker; nothing opens the folder afterwards.
     auto stop_flag = std::make_shared<StopFlag>();

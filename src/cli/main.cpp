@@ -1,4 +1,5 @@
 // lanxu-docconv-cli: the window's batches from a command line, on the same core.
+#include <QFile>
 #include <QGuiApplication>
 #include <cstdio>
 
@@ -23,7 +24,13 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(quiet_qt_messages);
     // The PDF writer that embeds fonts needs a GUI application, but no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication qt(argc, argv);
+    // The arguments are taken before Qt sees them: QGuiApplication would remove its own options
+    // ("-reverse", "-platform" ...) from anywhere in the list, also after "--", where they are
+    // file names.
+    QStringList args;
+    for (int i = 1; i < argc; ++i) args << QFile::decodeName(argv[i]);
+    int qt_argc = 1;
+    QGuiApplication qt(qt_argc, argv);
     lx::remove_stale_scratch_dirs();  // left by runs that were killed
-    return lx::cli::run_cli(QCoreApplication::arguments().mid(1));
+    return lx::cli::run_cli(args);
 }

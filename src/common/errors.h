@@ -12,7 +12,8 @@ public:
     QString message() const;
 };
 
-// The user-facing text of any exception: Error's own message, otherwise what() read as UTF-8.
+// The user-facing text of any exception: Error's own message, "内存不足" for std::bad_alloc,
+// otherwise what() read as UTF-8.
 QString error_text(const std::exception& e);
 
 }  // namespace lx

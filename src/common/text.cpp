@@ -1,5 +1,7 @@
 #include "common/text.h"
 
+#include <algorithm>
+
 namespace lx {
 
 bool is_space(char32_t c) {
@@ -78,6 +80,49 @@ QStringList split_lines(const QString& s) {
     }
     if (start < n) lines.append(s.mid(start));
     return lines;
+}
+
+bool next_line(QStringView s, qsizetype* pos, QStringView* line) {
+    const qsizetype n = s.size();
+    const qsizetype start = *pos;
+    if (start >= n) return false;
+    qsizetype i = start;
+    while (i < n && !is_line_boundary(s[i].unicode())) ++i;
+    *line = s.sliced(start, i - start);
+    if (i < n) {
+        if (s[i] == u'\r' && i + 1 < n && s[i + 1] == u'\n') ++i;
+        ++i;
+    }
+    *pos = i;
+    return true;
+}
+
+QString escape_controls(const QString& s) {
+    auto needs_escape = [](char16_t c) {
+        return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+    };
+    if (std::none_of(s.cbegin(), s.cend(), [&](QChar c) { return needs_escape(c.unicode()); })) {
+        return s;
+    }
+    QString out;
+    out.reserve(s.size() + 8);
+    for (QChar qc : s) {
+        const char16_t c = qc.unicode();
+        if (!needs_escape(c)) {
+            out += qc;
+        } else if (c == u'\n') {
+            out += QLatin1String("\\n");
+        } else if (c == u'\r') {
+            out += QLatin1String("\\r");
+        } else if (c == u'\t') {
+            out += QLatin1String("\\t");
+        } else if (c <= 0xFF) {
+            out += QStringLiteral("\\x%1").arg(unsigned(c), 2, 16, QLatin1Char('0'));
+        } else {
+            out += QStringLiteral("\\u%1").arg(unsigned(c), 4, 16, QLatin1Char('0'));
+        }
+    }
+    return out;
 }
 
 }  // namespace lx

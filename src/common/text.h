@@ -20,4 +20,14 @@ bool is_blank(const QString& s);
 // A boundary at the very end adds no empty line; an empty text has no lines.
 QStringList split_lines(const QString& s);
 
+// The same lines one at a time, without copying: sets *line to the line starting at *pos and
+// moves *pos past its boundary; false once the text is used up. Start with *pos == 0.
+bool next_line(QStringView s, qsizetype* pos, QStringView* line);
+
+// A name or message made safe for one line of a log or status: control characters (C0, DEL,
+// C1) and the line and paragraph separators are shown escaped, "\n", "\r" and "\t" by name,
+// the others as "\x1b" or "\u2028", so a crafted file name cannot print lines of its own.
+// Everything else, backslashes included, is kept as it is.
+QString escape_controls(const QString& s);
+
 }  // namespace lx

@@ -6,6 +6,7 @@
 
 #include "common/errors.h"
 #include "common/text.h"
+#include "engine/new_output.h"
 #include "engine/output_names.h"
 #include "engine/routes.h"
 #include "formats/text_file.h"
@@ -43,15 +44,16 @@ int for_each_file(const QStringList& items, const QString& which, const BatchCha
         if (ch.stop_event->is_set()) break;
         const QString& src = items[i - 1];
         const QString name = file_name_of(src);
+        const QString shown = escape_controls(name);
         ch.queue->put(
-            WorkerMessage::status(QStringLiteral("处理 %1/%2: %3").arg(i).arg(total).arg(name),
+            WorkerMessage::status(QStringLiteral("处理 %1/%2: %3").arg(i).arg(total).arg(shown),
                                   percent(i - 1, total), which));
         try {
             convert(src, name);
         } catch (const std::exception& e) {
             ++failed;
             ch.queue->put(WorkerMessage::log(
-                QStringLiteral("[错误] %1 -> %2").arg(name, error_text(e)), which));
+                QStringLiteral("[错误] %1 -> %2").arg(shown, escape_controls(error_text(e))), which));
         }
         ch.queue->put(WorkerMessage::progress_value(percent(i, total), which));
     }
@@ -61,7 +63,8 @@ int for_each_file(const QStringList& items, const QString& which, const BatchCha
 // A failure outside any one file (out of memory, say): logged, and the batch still ends with
 // its final status and "done", so the window never stays busy.
 void batch_error(const BatchChannel& ch, const QString& which, const std::exception& e) {
-    ch.queue->put(WorkerMessage::log(QStringLiteral("[错误] %1").arg(error_text(e)), which));
+    ch.queue->put(WorkerMessage::log(
+        QStringLiteral("[错误] %1").arg(escape_controls(error_text(e))), which));
 }
 
 }  // namespace
@@ -70,13 +73,14 @@ QStringList document_batch_header(const QString& target_format, const QString& o
     return {
         QString(50, QLatin1Char('=')),
         QStringLiteral("开始转换：目标格式 = %1  输出目录 = %2")
-            .arg(target_format.toLower(), QDir::toNativeSeparators(QDir(out_dir).absolutePath()))};
+            .arg(target_format.toLower(),
+                 escape_controls(QDir::toNativeSeparators(QDir(out_dir).absolutePath())))};
 }
 
 QStringList image_batch_header(const QString& out_dir) {
     return {QString(50, QLatin1Char('=')),
             QStringLiteral("开始图片 OCR：输出目录 = %1")
-                .arg(QDir::toNativeSeparators(QDir(out_dir).absolutePath()))};
+                .arg(escape_controls(QDir::toNativeSeparators(QDir(out_dir).absolutePath())))};
 }
 
 std::optional<int> parse_dpi(const QString& text) {
@@ -134,17 +138,18 @@ void _run_image_ocr(const ImageBatchSettings& s, const BatchChannel& ch) {
         const QString lang = normalize_ocr_lang(s.lang_raw);
         failed = for_each_file(s.items, which, ch, [&](const QString& src, const QString& name) {
             const QString text = ocr_image_to_text(src, lang);
-            // The name is chosen only now, after the recognition.
             const QString out =
-                unique_out_path(s.out_dir, base_name_of(name), QStringLiteral("txt"));
-            write_text_file(out, text);
+                save_new_output(s.out_dir, base_name_of(name), QStringLiteral("txt"),
+                                [&](const QString& temp) { write_text_file(temp, text); });
             if (is_blank(text)) {
-                ch.queue->put(
-                    WorkerMessage::log(QStringLiteral("[WARN] %1 未识别到文字").arg(name), which));
+                ch.queue->put(WorkerMessage::log(
+                    QStringLiteral("[WARN] %1 未识别到文字").arg(escape_controls(name)), which));
             }
             ++done;
             ch.queue->put(WorkerMessage::log(
-                QStringLiteral("[OK] %1 -> %2").arg(name, file_name_of(out)), which));
+                QStringLiteral("[OK] %1 -> %2")
+                    .arg(escape_controls(name), escape_controls(file_name_of(out))),
+                which));
         });
     } catch (const std::exception& e) {
         batch_error(ch, which, e);

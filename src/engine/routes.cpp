@@ -10,6 +10,7 @@
 #include "common/errors.h"
 #include "common/startup_values.h"
 #include "common/text.h"
+#include "engine/new_output.h"
 #include "engine/output_names.h"
 #include "formats/docx.h"
 #include "formats/pdf_page_images.h"
@@ -43,37 +44,70 @@ private:
     QString path_;
 };
 
+// A file's name as a log line shows it: control characters escaped.
+QString shown_name(const QString& path) {
+    return escape_controls(file_name_of(path));
+}
+
 QString ok_line(const QString& src, const QString& out, const QString& suffix = QString()) {
-    return QStringLiteral("[OK] %1 -> %2%3").arg(file_name_of(src), file_name_of(out), suffix);
+    return QStringLiteral("[OK] %1 -> %2%3").arg(shown_name(src), shown_name(out), suffix);
 }
 
 void extract_pictures(const RouteContext& ctx, const QString& src, const QString& docx,
                       const QString& out_dir, const QString& base) {
-    const QString folder =
-        QDir::toNativeSeparators(QDir(out_dir).filePath(base + QStringLiteral("_images")));
     try {
+        // A folder of that name made by anyone else is left alone: the next number is taken.
+        const QString folder = create_new_folder(out_dir, base + QStringLiteral("_images"));
         const int count = extract_docx_images(docx, folder, ctx.stop_evt);
         // One arg() call: a "%1" in a file name must not be substituted again.
         ctx.log(QStringLiteral("[INFO] %1 提取图片 %2 张 -> %3")
-                    .arg(file_name_of(src), QString::number(count), folder));
+                    .arg(shown_name(src), QString::number(count), escape_controls(folder)));
     } catch (const std::exception& e) {
-        ctx.log(QStringLiteral("[WARN] 提取图片失败：%1").arg(error_text(e)));
+        ctx.log(QStringLiteral("[WARN] 提取图片失败：%1").arg(escape_controls(error_text(e))));
     }
 }
 
-// Word's own file, with its bytes and its modification time; QFile::copy never replaces a
-// file that appeared under the chosen name meanwhile.
-void copy_with_time(const QString& from, const QString& to) {
-    QFile source(from);
-    if (!source.copy(to)) {
-        throw Error(QStringLiteral("无法复制 %1 到 %2：%3")
-                        .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to),
-                             source.errorString()));
-    }
-    QFile target(to);
-    if (target.open(QIODevice::ReadWrite)) {
+// Word's own file, with its bytes and its modification time, saved as a new output.
+QString copy_with_time(const QString& from, const QString& out_dir, const QString& base) {
+    return save_new_output(out_dir, base, QStringLiteral("docx"), [&](const QString& temp) {
+        QFile source(from);
+        QFile target(temp);
+        if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly)) {
+            const QString why =
+                source.isOpen() ? target.errorString() : source.errorString();
+            throw Error(QStringLiteral("无法复制 %1 到 %2：%3")
+                            .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(temp),
+                                 why));
+        }
+        while (!source.atEnd()) {
+            const QByteArray chunk = source.read(1 << 20);
+            if (chunk.isEmpty() && source.error() != QFileDevice::NoError) break;
+            if (target.write(chunk) != chunk.size()) break;
+        }
+        target.flush();
+        if (source.error() != QFileDevice::NoError || target.error() != QFileDevice::NoError) {
+            const QString why = source.error() != QFileDevice::NoError ? source.errorString()
+                                                                      : target.errorString();
+            throw Error(QStringLiteral("无法复制 %1 到 %2：%3")
+                            .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(temp),
+                                 why));
+        }
         target.setFileTime(QFileInfo(from).lastModified(), QFileDevice::FileModificationTime);
-    }
+    });
+}
+
+// Text saved as a new output of the given format.
+QString save_text_as(const QString& ext_no_dot, const QString& out_dir, const QString& base,
+                     const QString& text) {
+    return save_new_output(out_dir, base, ext_no_dot, [&](const QString& temp) {
+        if (ext_no_dot == QLatin1String("txt")) {
+            write_text_file(temp, text);
+        } else if (ext_no_dot == QLatin1String("docx")) {
+            write_docx_file(temp, text);
+        } else {
+            write_pdf_from_text(temp, text);
+        }
+    });
 }
 
 // A text source in whatever common encoding it is in; one that none fits is read as UTF-8 and
@@ -82,7 +116,7 @@ QString read_text(const RouteContext& ctx, const QString& src) {
     bool recognised = true;
     QString text = read_text_source(src, &recognised);
     if (!recognised) {
-        ctx.log(QStringLiteral("[WARN] %1 编码无法识别，已按 UTF-8 读取").arg(file_name_of(src)));
+        ctx.log(QStringLiteral("[WARN] %1 编码无法识别，已按 UTF-8 读取").arg(shown_name(src)));
     }
     return text;
 }
@@ -113,7 +147,7 @@ void log_unreadable_pages(const RouteContext& ctx, const QString& name, const Pa
     for (const PageText& page : pages.unreadable()) {
         // One arg() call: a "%1" in a file name must not be substituted again.
         ctx.log(QStringLiteral("[WARN] %1 第 %2 页无法读取：%3")
-                    .arg(name, QString::number(page.number), page.problem));
+                    .arg(name, QString::number(page.number), escape_controls(page.problem)));
     }
 }
 
@@ -168,26 +202,24 @@ void ocr_blank_image_pages(const RouteContext& ctx, const QString& src, const QS
     }
     if (read > 0) {
         ctx.log(QStringLiteral("[INFO] %1：%2 页无文本层，已 OCR")
-                    .arg(file_name_of(src), QString::number(read)));
+                    .arg(shown_name(src), QString::number(read)));
     }
 }
 
 // Writes what was read of a PDF: under the chosen name when the reading went to its end, and
 // under "{base}（未完成）" when a stop cut it short, so a partial text never passes for the
 // whole document.
-RouteResult write_pdf_text(const RouteContext& ctx, const QString& src, const QString& out,
-                           const QString& out_dir, const QString& base, const PdfTextResult& pdf,
-                           void (*write)(const QString&, const QString&)) {
+RouteResult write_pdf_text(const RouteContext& ctx, const QString& src, const QString& ext_no_dot,
+                           const QString& out_dir, const QString& base, const PdfTextResult& pdf) {
     if (!pdf.stopped) {
-        write(out, pdf.text);
+        const QString out = save_text_as(ext_no_dot, out_dir, base, pdf.text);
         ctx.log(ok_line(src, out));
         return RouteResult::Converted;
     }
     const QString partial =
-        unique_out_path(out_dir, base + QStringLiteral("（未完成）"), QFileInfo(out).suffix());
-    write(partial, pdf.text);
+        save_text_as(ext_no_dot, out_dir, base + QStringLiteral("（未完成）"), pdf.text);
     ctx.log(QStringLiteral("[停止] %1 -> %2：已处理 %3/%4 页")
-                .arg(file_name_of(src), file_name_of(partial), QString::number(pdf.pages_done),
+                .arg(shown_name(src), shown_name(partial), QString::number(pdf.pages_done),
                      QString::number(pdf.page_count)));
     return RouteResult::Stopped;
 }
@@ -200,7 +232,7 @@ void RouteContext::log(const QString& line) const {
 
 PdfTextResult acquire_pdf_text(const RouteContext& ctx, const QString& src, const QString& lang,
                                int dpi, bool force_ocr) {
-    const QString name = file_name_of(src);
+    const QString name = shown_name(src);
     PageTexts pages;
     if (!force_ocr) pages = extract_pdf_pages(ctx, src);
     const bool whole_file_ocr = force_ocr || (!pages.stopped && is_blank(pages.joined()));
@@ -231,14 +263,14 @@ PdfTextResult acquire_pdf_text(const RouteContext& ctx, const QString& src, cons
 RouteResult _convert_to_txt(const RouteContext& ctx, const QString& src, const QString& ext,
                             const QString& out_dir, const QString& base, const QString& lang,
                             int dpi, bool force_ocr, bool extract_imgs) {
-    const QString out = unique_out_path(out_dir, base, QStringLiteral("txt"));
     if (ext == QLatin1String(".txt")) {
-        ctx.log(QStringLiteral("[跳过] %1 已是 TXT").arg(file_name_of(src)));
+        ctx.log(QStringLiteral("[跳过] %1 已是 TXT").arg(shown_name(src)));
         return RouteResult::Skipped;
     }
     if (ext == QLatin1String(".docx") || ext == QLatin1String(".doc")) {
         auto convert = [&](const QString& docx) {
-            write_text_file(out, read_docx_text(docx));
+            const QString out = save_text_as(QStringLiteral("txt"), out_dir, base,
+                                             read_docx_text(docx));
             ctx.log(ok_line(src, out));
             if (extract_imgs) extract_pictures(ctx, src, docx, out_dir, base);
         };
@@ -251,52 +283,53 @@ RouteResult _convert_to_txt(const RouteContext& ctx, const QString& src, const Q
         return RouteResult::Converted;
     }
     if (ext == QLatin1String(".pdf")) {
-        return write_pdf_text(ctx, src, out, out_dir, base,
-                              acquire_pdf_text(ctx, src, lang, dpi, force_ocr), write_text_file);
+        return write_pdf_text(ctx, src, QStringLiteral("txt"), out_dir, base,
+                              acquire_pdf_text(ctx, src, lang, dpi, force_ocr));
     }
-    ctx.log(QStringLiteral("[跳过] %1 不支持转 TXT").arg(file_name_of(src)));
+    ctx.log(QStringLiteral("[跳过] %1 不支持转 TXT").arg(shown_name(src)));
     return RouteResult::Skipped;
 }
 
 RouteResult _convert_to_docx(const RouteContext& ctx, const QString& src, const QString& ext,
                              const QString& out_dir, const QString& base, const QString& lang,
                              int dpi, bool force_ocr) {
-    const QString out = unique_out_path(out_dir, base, QStringLiteral("docx"));
     if (ext == QLatin1String(".docx")) {
-        ctx.log(QStringLiteral("[跳过] %1 已是 DOCX").arg(file_name_of(src)));
+        ctx.log(QStringLiteral("[跳过] %1 已是 DOCX").arg(shown_name(src)));
         return RouteResult::Skipped;
     }
     if (ext == QLatin1String(".txt")) {
-        write_docx_file(out, read_text(ctx, src));
+        const QString out =
+            save_text_as(QStringLiteral("docx"), out_dir, base, read_text(ctx, src));
         ctx.log(ok_line(src, out));
         return RouteResult::Converted;
     }
     if (ext == QLatin1String(".doc")) {
         TemporaryDocx docx(src);
-        copy_with_time(docx.path(), out);
+        const QString out = copy_with_time(docx.path(), out_dir, base);
         ctx.log(ok_line(src, out, QStringLiteral("（DOC->DOCX）")));
         return RouteResult::Converted;
     }
     if (ext == QLatin1String(".pdf")) {
-        return write_pdf_text(ctx, src, out, out_dir, base,
-                              acquire_pdf_text(ctx, src, lang, dpi, force_ocr), write_docx_file);
+        return write_pdf_text(ctx, src, QStringLiteral("docx"), out_dir, base,
+                              acquire_pdf_text(ctx, src, lang, dpi, force_ocr));
     }
-    ctx.log(QStringLiteral("[跳过] %1 不支持转 DOCX").arg(file_name_of(src)));
+    ctx.log(QStringLiteral("[跳过] %1 不支持转 DOCX").arg(shown_name(src)));
     return RouteResult::Skipped;
 }
 
 RouteResult _convert_to_pdf(const RouteContext& ctx, const QString& src, const QString& ext,
                             const QString& out_dir, const QString& base) {
-    const QString out = unique_out_path(out_dir, base, QStringLiteral("pdf"));
     const QString rendered = QStringLiteral("（文本渲染）");
     if (ext == QLatin1String(".pdf")) {
-        ctx.log(QStringLiteral("[跳过] %1 已是 PDF").arg(file_name_of(src)));
+        ctx.log(QStringLiteral("[跳过] %1 已是 PDF").arg(shown_name(src)));
         return RouteResult::Skipped;
     }
+    const QString pdf = QStringLiteral("pdf");
+    QString out;
     if (ext == QLatin1String(".txt")) {
-        write_pdf_from_text(out, read_text(ctx, src));
+        out = save_text_as(pdf, out_dir, base, read_text(ctx, src));
     } else if (ext == QLatin1String(".docx")) {
-        write_pdf_from_text(out, read_docx_text(src));
+        out = save_text_as(pdf, out_dir, base, read_docx_text(src));
     } else if (ext == QLatin1String(".doc")) {
 #ifndef Q_OS_WIN
         constexpr bool windows = false;
@@ -308,9 +341,9 @@ RouteResult _convert_to_pdf(const RouteContext& ctx, const QString& src, const Q
                 "DOC 转 PDF 需要 Windows 系统、已安装的 Microsoft Word 及其 COM 自动化组件。"));
         }
         TemporaryDocx docx(src);
-        write_pdf_from_text(out, read_docx_text(docx.path()));
+        out = save_text_as(pdf, out_dir, base, read_docx_text(docx.path()));
     } else {
-        ctx.log(QStringLiteral("[跳过] %1 不支持转 PDF").arg(file_name_of(src)));
+        ctx.log(QStringLiteral("[跳过] %1 不支持转 PDF").arg(shown_name(src)));
         return RouteResult::Skipped;
     }
     ctx.log(ok_line(src, out, rendered));

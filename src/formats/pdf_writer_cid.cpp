@@ -77,7 +77,7 @@ public:
 
     void set_font(double size) { font_size_ = size; }
 
-    void draw_string(double x, double y, const QString& s) {
+    void draw_string(double x, double y, QStringView s) {
         std::string& c = content_;
         c += "BT /F1 " + number(font_size_) + " Tf " + number(x) + ' ' + number(y) + " Td <";
         if (font_ == CidFont::StSongLight) {
@@ -155,14 +155,15 @@ public:
 
     // Draws one line, breaking it wherever the text width is reached; the rest of a broken
     // line is not trimmed, so a continuation may start with a space.
-    void _draw_wrapped_line(QString s) {
+    // The line is walked by position, so a line of any length costs one pass.
+    void _draw_wrapped_line(const QString& line) {
         if (y_ < kMargin) _new_page();
-        while (!s.isEmpty()) {
+        for (QStringView s(line); !s.isEmpty();) {
             qsizetype best = longest_fitting_prefix(s, doc_.font(), kFontSize, kTextWidth);
             if (best == 0) best = 1;  // a character wider than the line still gets drawn
             doc_.draw_string(kMargin, y_, s.first(best));
             advance();
-            s.remove(0, best);
+            s = s.sliced(best);
         }
     }
 

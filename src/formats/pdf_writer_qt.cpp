@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextLayout>
+#include <algorithm>
 
 #include "common/errors.h"
 #include "common/text.h"
@@ -32,6 +33,9 @@ constexpr double kBlankFeedMm = 4;
 constexpr double kFontPoints = 12;
 constexpr int kResolution = 1200;
 constexpr qsizetype kPieceLength = 40;
+// Characters laid out at once: many lines' worth, and small enough that a line of any length
+// costs Qt's layout engine bounded memory.
+constexpr qsizetype kLayoutSlice = 4096;
 
 constexpr double dev(double mm) {
     return mm / 25.4 * kResolution;
@@ -89,7 +93,8 @@ private:
     }
 
     // Writes one line as a block, then falls back to the line without unmeasurable
-    // characters, then to 40-character pieces. Nothing here fails the document.
+    // characters, then to 40-character pieces. Nothing here fails the document but running out
+    // of memory.
     void _write_line(const QString& line) {
         if (is_blank(line)) return feed();
         const QString safe = _safe_line(line);
@@ -97,7 +102,7 @@ private:
         try {
             write_block(safe);
             return;
-        } catch (const std::exception&) {
+        } catch (const Error&) {
         }
         QString reduced;
         const QFontMetricsF metrics(font_, &writer_);
@@ -110,14 +115,14 @@ private:
         try {
             write_block(reduced);
             return;
-        } catch (const std::exception&) {
+        } catch (const Error&) {
         }
         for (qsizetype i = 0; i < reduced.size(); i += kPieceLength) {
             const QString piece = reduced.mid(i, kPieceLength);
             if (is_blank(piece)) continue;
             try {
                 write_block(piece);
-            } catch (const std::exception&) {
+            } catch (const Error&) {
             }
         }
     }
@@ -127,9 +132,24 @@ private:
     // One block from the left to the right margin, wrapped by Qt's line breaking (at word
     // boundaries, inside a word when it alone is too long), 8 mm per line, each line
     // centred in its 8 mm and moved to a new page when it would reach the bottom margin.
+    // A long block is laid out a slice at a time: every line of a slice but its last is drawn,
+    // and the next slice starts where that last line started, so the breaks are the same as
+    // for the whole block while Qt never itemizes more than one slice.
     void write_block(const QString& s) {
         if (!painter_.isActive()) throw Error(QStringLiteral("PDF painter is not active"));
-        QTextLayout layout(s, font_, &writer_);
+        qsizetype start = 0;
+        while (start < s.size()) {
+            qsizetype end = std::min(s.size(), start + kLayoutSlice);
+            if (end < s.size() && s[end - 1].isHighSurrogate()) --end;
+            const bool last_slice = end == s.size();
+            start += write_slice(QStringView(s).sliced(start, end - start), last_slice);
+        }
+    }
+
+    // Lays out and draws one slice; returns how many of its characters were drawn (all of
+    // them for the last slice of a block).
+    qsizetype write_slice(QStringView slice, bool last_slice) {
+        QTextLayout layout(slice.toString(), font_, &writer_);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
@@ -141,14 +161,17 @@ private:
         layout.endLayout();
         if (layout.lineCount() == 0) throw Error(QStringLiteral("no line laid out"));
 
+        int drawn = layout.lineCount();
+        if (!last_slice && drawn > 1 && layout.lineAt(drawn - 1).textStart() > 0) --drawn;
         const double cell = dev(kLineHeightMm);
-        for (int i = 0; i < layout.lineCount(); ++i) {
+        for (int i = 0; i < drawn; ++i) {
             if (y_ + cell > dev(kPageHeightMm - kBottomMarginMm)) new_page();
             const QTextLine line = layout.lineAt(i);
             const double top = y_ + (cell - line.height()) / 2;
             line.draw(&painter_, QPointF(dev(kSideMarginMm), top - line.y()));
             y_ += cell;
         }
+        return drawn == layout.lineCount() ? slice.size() : layout.lineAt(drawn).textStart();
     }
 
     void new_page() {

@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <filesystem>
 #include <system_error>
 
 #include "common/errors.h"
+#include "common/exclusive_file.h"
 
 namespace lx {
 
@@ -20,10 +22,14 @@ std::filesystem::path fs_path(const QString& path) {
 
 void replace_file_from_temp(const QString& path,
                             const std::function<void(const QString& temp_path)>& write) {
-    const QString temp_path = path + QStringLiteral(".tmp");
-    QFile::remove(temp_path);  // a leftover of an earlier failed write; failure is harmless here
+    const QString temp_path = create_temp_file_in(QFileInfo(path).path(), path);
     try {
-        write(temp_path);
+        try {
+            write(temp_path);
+        } catch (const Error& e) {
+            // The user knows the output's name, not the temporary one.
+            throw Error(message_naming_output(e.message(), temp_path, path));
+        }
         // std::filesystem::rename replaces an existing file, also on Windows (QFile::rename
         // refuses to).
         std::error_code ec;

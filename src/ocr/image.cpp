@@ -39,10 +39,12 @@ public:
     MessageCapture(const MessageCapture&) = delete;
     MessageCapture& operator=(const MessageCapture&) = delete;
 
-    // The first message names the innermost cause ("cannot read compressed BMP files"); the
-    // callers above it only add "no pix returned".
-    QString first(const QString& fallback) const {
-        return messages_.isEmpty() ? fallback : messages_.first();
+    // A failure as the user reads it: the Chinese text, then Leptonica's own words in brackets
+    // when it said any. Its first message names the innermost cause ("cannot read compressed
+    // BMP files"); the callers above it only add "no pix returned".
+    QString explained(const QString& chinese) const {
+        return messages_.isEmpty() ? chinese
+                                   : QStringLiteral("%1（%2）").arg(chinese, messages_.first());
     }
 
 private:
@@ -124,8 +126,7 @@ Image Image::decode(const QByteArray& bytes) {
                          static_cast<size_t>(bytes.size()));
     }
     if (pix == nullptr) {
-        throw Error(QStringLiteral("无法读取图片：%1")
-                        .arg(capture.first(QStringLiteral("empty or unknown image data"))));
+        throw Error(capture.explained(QStringLiteral("无法读取图片：图片数据为空或格式无法识别")));
     }
     return Image(upright(pix, jpeg_exif_orientation(bytes)));
 }
@@ -207,7 +208,8 @@ Image Image::converted_to_rgb() const {
         rgb = pixConvertTo32(pix_);
     }
     if (rgb == nullptr) {
-        throw Error(capture.first(QStringLiteral("cannot convert a %1 image to RGB").arg(mode())));
+        throw Error(
+            capture.explained(QStringLiteral("无法处理图片：%1 模式的图片无法转为 RGB").arg(mode())));
     }
     pixSetSpp(rgb, 3);
     pixCopyResolution(rgb, pix_);
@@ -221,7 +223,7 @@ QByteArray Image::png_bytes() const {
     const l_ok failed = pixWriteMemPng(&data, &size, pix_, 0.0f);
     if (failed || data == nullptr) {
         lept_free(data);
-        throw Error(capture.first(QStringLiteral("cannot encode the image as PNG")));
+        throw Error(capture.explained(QStringLiteral("无法处理图片：无法编码为 PNG")));
     }
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     lept_free(data);

@@ -2,8 +2,13 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
+
+#ifndef Q_OS_WIN
+#include <dirent.h>
+#endif
 
 namespace lx {
 
@@ -40,9 +45,31 @@ bool is_link_to_folder(const QFileInfo& info) {
     return info.isSymLink() || info.isJunction();
 }
 
+// The entries of a folder whose names do not survive decoding (Qt may not list them at all),
+// with the extension wanted.
+void find_undecodable_names(const QString& folder, const QStringList& exts, QStringList* out) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(folder);
+    Q_UNUSED(exts);
+    Q_UNUSED(out);  // names are UTF-16 there: every one decodes
+#else
+    DIR* dir = opendir(QFile::encodeName(folder).constData());
+    if (dir == nullptr) return;
+    while (const dirent* entry = readdir(dir)) {
+        const QByteArray raw(entry->d_name);
+        const QString name = QFile::decodeName(raw);
+        if (QFile::encodeName(name) == raw) continue;
+        const QString path = QDir(folder).filePath(name);
+        if (has_extension(path, exts)) out->append(QDir::toNativeSeparators(path));
+    }
+    closedir(dir);
+#endif
+}
+
 // Walks one folder depth-first, each folder's files before its sub-folders. An explicit stack
 // keeps very deep trees from exhausting the call stack.
-void walk_folder(const QString& top, const QStringList& exts, QStringList* out) {
+void walk_folder(const QString& top, const QStringList& exts, QStringList* out,
+                 QStringList* undecodable) {
     QStringList pending{top};
     while (!pending.isEmpty()) {
         const QString folder = pending.takeLast();
@@ -53,7 +80,10 @@ void walk_folder(const QString& top, const QStringList& exts, QStringList* out) 
         while (it.hasNext()) {
             it.next();
             const QFileInfo info = it.fileInfo();
-            if (info.isDir()) {
+            if (is_undecodable_path(it.filePath())) {
+                // The listing's type may say "file", but no call can open it by this name.
+                continue;
+            } else if (info.isDir()) {
                 if (!is_link_to_folder(info)) subfolders.append(it.filePath());
             } else if (info.isFile()) {
                 // Only regular files (or links to them): a FIFO or device named *.txt would
@@ -62,20 +92,28 @@ void walk_folder(const QString& top, const QStringList& exts, QStringList* out) 
                 if (has_extension(path, exts)) out->append(path);
             }
         }
+        if (undecodable != nullptr) find_undecodable_names(folder, exts, undecodable);
         for (auto i = subfolders.size(); i > 0; --i) pending.append(subfolders[i - 1]);
     }
 }
 
 }  // namespace
 
-QStringList iter_files_from_paths(const QStringList& paths, const QStringList& exts) {
+bool is_undecodable_path(const QString& path) {
+    if (!path.contains(QChar::ReplacementCharacter)) return false;
+    const QFileInfo info(path);
+    return !info.exists() && !info.isSymLink();
+}
+
+QStringList iter_files_from_paths(const QStringList& paths, const QStringList& exts,
+                                  QStringList* undecodable) {
     QStringList found;
     for (const QString& raw : paths) {
         if (raw.isEmpty()) continue;
         const QString path = absolute_normalised_path(raw);
         const QFileInfo info(path);
         if (info.isDir()) {
-            walk_folder(QDir::fromNativeSeparators(path), exts, &found);
+            walk_folder(QDir::fromNativeSeparators(path), exts, &found, undecodable);
         } else if (info.isFile() && has_extension(path, exts)) {
             found.append(path);
         }

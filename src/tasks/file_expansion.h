@@ -21,8 +21,15 @@ QString absolute_normalised_path(const QString& path);
 // absolute and normalised; a folder is walked top-down (its files first, then each
 // sub-folder, in the order the file system lists them), without following links to folders
 // and skipping folders that cannot be read. Missing paths and other files are dropped
-// silently. Repeats are removed, keeping the first.
-QStringList iter_files_from_paths(const QStringList& paths, const QStringList& exts);
+// silently. Repeats are removed, keeping the first. When `undecodable` is given, it receives
+// the files met in folders whose names are not valid in the file system's encoding (they show
+// U+FFFD and cannot be opened by that name) and that would otherwise have been taken.
+QStringList iter_files_from_paths(const QStringList& paths, const QStringList& exts,
+                                  QStringList* undecodable = nullptr);
+
+// A path that names nothing because it was decoded from bytes that are not valid in the file
+// system's encoding.
+bool is_undecodable_path(const QString& path);
 
 // Appends to list each path of found not already in it (exact text comparison), and returns
 // the appended paths in order.

@@ -155,15 +155,20 @@ TEST(CliBatch, FailedFileGivesStatusOne) {
     EXPECT_EQ(run.out_lines[4], QStringLiteral("完成：成功 1，跳过 0，失败 1"));
     EXPECT_TRUE(QFileInfo::exists(out_dir + QStringLiteral("/good.docx")));
 
-    // An output folder that cannot be made (a file is in the way) fails before any file.
+    // An output folder that cannot be made (a file is in the way) fails every file, with the
+    // system's reason, and the run still ends with its final status.
     const CliRun blocked =
         run_cli({QStringLiteral("convert"), QStringLiteral("--to"), QStringLiteral("docx"),
                  QStringLiteral("--out"), tmp.filePath(QStringLiteral("good.txt")),
                  tmp.filePath(QStringLiteral("good.txt"))});
     EXPECT_EQ(blocked.exit_code, 1);
-    EXPECT_TRUE(blocked.out_lines.isEmpty());
-    EXPECT_TRUE(blocked.err.contains(QStringLiteral("无法创建输出目录")))
-        << blocked.err.toStdString();
+    ASSERT_EQ(blocked.out_lines.size(), 4) << blocked.out_lines.join('\n').toStdString();
+    EXPECT_TRUE(blocked.out_lines[2].startsWith(QStringLiteral("[错误] 无法创建输出目录：")))
+        << blocked.out_lines[2].toStdString();
+    EXPECT_TRUE(blocked.out_lines[2].endsWith(QStringLiteral("（File exists）")) ||
+                blocked.out_lines[2].endsWith(QStringLiteral("（Not a directory）")))
+        << blocked.out_lines[2].toStdString();
+    EXPECT_EQ(blocked.out_lines[3], QStringLiteral("完成：成功 0，跳过 0，失败 1"));
 }
 
 TEST(CliBatch, ImagesGoThroughOcr) {

@@ -45,3 +45,24 @@ TEST(Text, SplitLinesFollowsTheLineBoundaryRule) {
         EXPECT_EQ(split_lines(QString::fromUtf8(c.input)), c.lines);
     }
 }
+
+TEST(Text, EscapeControlsKeepsANameOnOneLine) {
+    struct Case {
+        const char* input;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"报告.pdf", "报告.pdf"},
+        {"a\n[OK] b.pdf -> b.txt\n完成：成功 9.pdf", "a\\n[OK] b.pdf -> b.txt\\n完成：成功 9.pdf"},
+        {"cr\rtab\t", "cr\\rtab\\t"},
+        {"esc\x1b[2Jbel\x07", "esc\\x1b[2Jbel\\x07"},
+        {"del\x7f", "del\\x7f"},
+        {"nel\u0085sep\u2028par\u2029", "nel\\x85sep\\u2028par\\u2029"},
+        {"C:\\dir\\a b.txt", "C:\\dir\\a b.txt"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(escape_controls(QString::fromUtf8(c.input)), QString::fromUtf8(c.shown));
+    }
+}

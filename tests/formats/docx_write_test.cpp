@@ -127,16 +127,18 @@ TEST(WriteDocx, DefaultStyleWithoutNormalChangesNothing) {
     EXPECT_EQ(before.str(), after.str());
 }
 
-TEST(WriteDocx, SavesThroughTmpAndReplacesTheOutput) {
+TEST(WriteDocx, SavesThroughATemporaryFileAndReplacesTheOutput) {
     QTemporaryDir tmp;
     const QString path = tmp.filePath("新建/子目录/报告.docx");
-    const QString temp_path = path + ".tmp";
-    write_file(temp_path, "leftover of an earlier failed write");
+    // A file named like a temporary one is not this writer's: it stays as it is.
+    const QString other = path + ".tmp";
+    write_file(other, "someone else's file");
     write_file(path, "an older output");
     write_docx_file(path, QStringLiteral("第一行\n第二行"));
-    EXPECT_FALSE(QFile::exists(temp_path));
+    EXPECT_EQ(read_file(other), "someone else's file");
     EXPECT_EQ(read_docx_text(path), QStringLiteral("第一行\n第二行"));
-    EXPECT_EQ(QDir(QFileInfo(path).path()).entryList(QDir::Files), QStringList{"报告.docx"});
+    EXPECT_EQ(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"报告.docx", "报告.docx.tmp"}));
 }
 
 TEST(WriteDocx, FailureToReplaceTheOutputIsReported) {
@@ -145,5 +147,5 @@ TEST(WriteDocx, FailureToReplaceTheOutputIsReported) {
     QDir().mkpath(path + "/inside");  // a non-empty folder cannot be replaced by a file
     EXPECT_THROW(write_docx_file(path, QStringLiteral("x")), Error);
     EXPECT_TRUE(QFileInfo(path).isDir());
-    EXPECT_FALSE(QFile::exists(path + ".tmp"));
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }

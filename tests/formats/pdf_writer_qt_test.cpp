@@ -118,10 +118,11 @@ TEST_F(QtWriter, WithoutACjkFontOnlyLatin1IsWritten) {
 
 TEST_F(QtWriter, ReplacesAnExistingFileAndLeavesNoTemporary) {
     test::write_file(path, "old contents");
-    test::write_file(path + ".tmp", "stale temporary");
+    test::write_file(path + ".tmp", "not the writer's own file");
     write(QStringLiteral("新内容"));
     EXPECT_TRUE(test::read_file(path).startsWith("%PDF-"));
-    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+    EXPECT_EQ(test::read_file(path + ".tmp"), "not the writer's own file");
+    EXPECT_EQ(leftovers(), QStringList{"out.pdf.tmp"});
 }
 
 TEST_F(QtWriter, FailuresLeaveTheCallAndNoTemporary) {
@@ -146,6 +147,37 @@ TEST_F(QtWriter, FailuresLeaveTheCallAndNoTemporary) {
         EXPECT_FALSE(QFileInfo::exists(c.path + ".tmp"));
     }
     EXPECT_TRUE(QFileInfo(dir.filePath("taken/inside")).isDir());
+    EXPECT_EQ(leftovers(), QStringList{"plain"});
+}
+
+TEST_F(QtWriter, ALineOfAnyLengthWrapsAsOneBlock) {
+    // Long lines are laid out a slice at a time; the rows must be those of the whole line:
+    // full rows, nothing lost or repeated, words never cut where a slice ends.
+    struct Case {
+        const char* name;
+        QString line;
+    };
+    const Case cases[] = {
+        {"10,000 Chinese characters", QString(10000, QChar(u'汉'))},
+        {"2,500 words", QStringLiteral("word ").repeated(2500).trimmed()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(c.line);
+        QStringList rows = pdf_text(path).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (QString& r : rows) r = r.trimmed();
+        rows.removeAll(QString());
+        ASSERT_GT(rows.size(), 10);
+        EXPECT_EQ(without_space(rows.join(QString())), without_space(c.line));
+        for (qsizetype i = 0; i + 1 < rows.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(rows[i].size(), rows[0].size());
+            for (const QString& w : rows[i].split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                if (!c.line.startsWith(QLatin1Char('w'))) break;
+                EXPECT_EQ(w, QStringLiteral("word"));
+            }
+        }
+    }
 }
 
 }  // namespace

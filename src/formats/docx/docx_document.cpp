@@ -1,8 +1,11 @@
 #include "formats/docx/docx_document.h"
 
 #include <QDateTime>
+#include <algorithm>
+#include <utility>
 
 #include "common/errors.h"
+#include "common/text.h"
 #include "formats/docx/default_template.h"
 #include "formats/write_file_bytes.h"
 
@@ -39,6 +42,78 @@ void add_text(pugi::xml_node run, const QString& text) {
     t.append_attribute("xml:space") = "preserve";
     t.text().set(text.toUtf8().constData());
 }
+
+bool is_xml_safe(QStringView s, qsizetype i) {
+    const QChar c = s[i];
+    const char16_t u = c.unicode();
+    if (c.isHighSurrogate()) return i + 1 < s.size() && s[i + 1].isLowSurrogate();
+    if (c.isLowSurrogate()) return i > 0 && s[i - 1].isHighSurrogate();
+    if (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') return false;
+    return u != 0xFFFE && u != 0xFFFF;
+}
+
+void append_escaped(QByteArray& out, const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    for (char c : utf8) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            default: out += c;
+        }
+    }
+}
+
+// The paragraphs of a text as WordprocessingML, made a piece at a time: each call gives the
+// next stretch of about kChunk bytes, a long line spread over as many calls as it needs.
+class ParagraphStream {
+public:
+    explicit ParagraphStream(QStringView text) : text_(text) {}
+
+    QByteArray next() {
+        QByteArray out;
+        while (out.size() < kChunk) {
+            if (!in_line_) {
+                if (!next_line(text_, &pos_, &line_)) break;
+                bool any = false;
+                for (qsizetype i = 0; i < line_.size() && !any; ++i) any = is_xml_safe(line_, i);
+                if (!any) {
+                    out += "<w:p/>";
+                    continue;
+                }
+                out += "<w:p><w:r>";
+                in_line_ = true;
+                line_pos_ = 0;
+            }
+            qsizetype end = std::min(line_.size(), line_pos_ + kPiece);
+            if (end < line_.size() && line_[end - 1].isHighSurrogate()) --end;
+            const QString safe = xml_safe_text(line_.sliced(line_pos_, end - line_pos_).toString());
+            const QStringList parts = safe.split(u'\t');
+            for (qsizetype i = 0; i < parts.size(); ++i) {
+                if (i > 0) out += "<w:tab/>";
+                if (parts[i].isEmpty()) continue;
+                out += "<w:t xml:space=\"preserve\">";
+                append_escaped(out, parts[i]);
+                out += "</w:t>";
+            }
+            line_pos_ = end;
+            if (line_pos_ >= line_.size()) {
+                out += "</w:r></w:p>";
+                in_line_ = false;
+            }
+        }
+        return out;
+    }
+
+private:
+    static constexpr qsizetype kChunk = 1 << 16;
+    static constexpr qsizetype kPiece = 1 << 14;
+    QStringView text_;
+    qsizetype pos_ = 0;
+    QStringView line_;
+    qsizetype line_pos_ = 0;
+    bool in_line_ = false;
+};
 
 }  // namespace
 
@@ -95,6 +170,50 @@ QByteArray DocxDocument::to_package() const {
 
 void DocxDocument::save(const QString& path) const {
     write_file_bytes(path, to_package());
+}
+
+void DocxDocument::save_with_lines(const QString& path, QStringView text) const {
+    // The main part around a marker where the streamed paragraphs go.
+    pugi::xml_document copy;
+    copy.reset(document_);
+    pugi::xml_node body = copy.document_element().child("w:body");
+    body.insert_child_before("lx-lines", body.child("w:sectPr"));
+    const QByteArray xml = serialize(copy);
+    QByteArray marker = "<lx-lines />";
+    if (!xml.contains(marker)) marker = "<lx-lines/>";
+    const qsizetype at = xml.indexOf(marker);
+    if (at < 0) throw Error(QStringLiteral("内置 DOCX 模板有误（正文位置）"));
+    QByteArray head = xml.left(at);
+    QByteArray tail = xml.mid(at + marker.size());
+
+    ParagraphStream paragraphs(text);
+    int stage = 0;
+    const StreamedZipEntry document{QStringLiteral("word/document.xml"), [&]() -> QByteArray {
+        for (;;) {
+            switch (stage) {
+                case 0:
+                    ++stage;
+                    return std::exchange(head, {});
+                case 1: {
+                    QByteArray piece = paragraphs.next();
+                    if (!piece.isEmpty()) return piece;
+                    ++stage;
+                    continue;
+                }
+                case 2:
+                    ++stage;
+                    return std::exchange(tail, {});
+                default:
+                    return {};
+            }
+        }
+    }};
+    const std::vector<ZipEntry> entries = template_fixed_parts(QDateTime::currentDateTimeUtc());
+    std::vector<ZipEntry> all{{QStringLiteral("word/styles.xml"), serialize(styles_)}};
+    all.insert(all.begin(), entries.begin(), entries.begin() + 2);
+    all.insert(all.end(), entries.begin() + 2, entries.end());
+    // After the content types and the package relationships, which readers look for first.
+    write_zip_file(path, all, 2, document);
 }
 
 }  // namespace lx::docx

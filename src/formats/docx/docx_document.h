@@ -25,6 +25,10 @@ public:
     QByteArray to_package() const;
     // Writes the package to a file of any name.
     void save(const QString& path) const;
+    // Writes the package with one more paragraph per line of `text` (lines as split_lines
+    // cuts them) after those appended, made while the file is written: memory stays bounded
+    // whatever the text's size or the length of a line.
+    void save_with_lines(const QString& path, QStringView text) const;
 
 private:
     pugi::xml_document document_;

@@ -14,15 +14,13 @@ void write_docx_file(const QString& path, const QString& text) {
 
     docx::DocxDocument document;
     _apply_docx_default_style(document);
-    if (text.isEmpty()) {
-        document.append_paragraph(QStringLiteral("（未提取到文字）"));
-    } else {
-        for (const QString& line : split_lines(text)) document.append_paragraph(line);
-    }
+    if (text.isEmpty()) document.append_paragraph(QStringLiteral("（未提取到文字）"));
 
-    // Saved as "报告.docx.tmp" and renamed over "报告.docx" once complete.
-    replace_file_from_temp(path,
-                           [&document](const QString& temp_path) { document.save(temp_path); });
+    // Saved under a temporary name beside "报告.docx" and renamed over it once complete. The
+    // paragraphs go to the package as they are made, never all in memory at once.
+    replace_file_from_temp(path, [&](const QString& temp_path) {
+        document.save_with_lines(temp_path, text);
+    });
 }
 
 }  // namespace lx

@@ -2,6 +2,13 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <cstring>
+
+#include <QDir>
+#include <QFile>
+#include <exception>
+
 #include "common/errors.h"
 
 namespace lx::docx {
@@ -17,7 +24,115 @@ struct SourceRef {
     ~SourceRef() { zip_source_free(src); }
 };
 
+// The libzip source of a streamed entry. Exceptions never cross libzip's C code: the first one
+// is kept and rethrown once the archive is given up.
+struct ProducerSource {
+    const std::function<QByteArray()>* produce;
+    QByteArray pending;
+    qsizetype offset = 0;
+    bool finished = false;
+    std::exception_ptr failure;
+    zip_error_t error;
+
+    static zip_int64_t callback(void* user, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+        auto* self = static_cast<ProducerSource*>(user);
+        switch (cmd) {
+            case ZIP_SOURCE_OPEN:
+            case ZIP_SOURCE_CLOSE:
+            case ZIP_SOURCE_FREE:
+                return 0;
+            case ZIP_SOURCE_READ:
+                return self->read(static_cast<char*>(data), len);
+            case ZIP_SOURCE_STAT: {
+                auto* st = static_cast<zip_stat_t*>(data);
+                zip_stat_init(st);  // size unknown until the end
+                return sizeof(*st);
+            }
+            case ZIP_SOURCE_ERROR:
+                return zip_error_to_data(&self->error, data, len);
+            case ZIP_SOURCE_SUPPORTS:
+                return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
+                                                      ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                      ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+            default:
+                zip_error_set(&self->error, ZIP_ER_OPNOTSUPP, 0);
+                return -1;
+        }
+    }
+
+    zip_int64_t read(char* out, zip_uint64_t len) {
+        zip_uint64_t copied = 0;
+        try {
+            while (copied < len) {
+                if (offset >= pending.size()) {
+                    if (finished) break;
+                    pending = (*produce)();
+                    offset = 0;
+                    if (pending.isEmpty()) {
+                        finished = true;
+                        break;
+                    }
+                }
+                const auto n = std::min<zip_uint64_t>(len - copied, zip_uint64_t(pending.size() - offset));
+                std::memcpy(out + copied, pending.constData() + offset, size_t(n));
+                copied += n;
+                offset += qsizetype(n);
+            }
+        } catch (...) {
+            failure = std::current_exception();
+            zip_error_set(&error, ZIP_ER_INTERNAL, 0);
+            return -1;
+        }
+        return zip_int64_t(copied);
+    }
+};
+
 }  // namespace
+
+void write_zip_file(const QString& path, const std::vector<ZipEntry>& entries,
+                    size_t streamed_at, const StreamedZipEntry& streamed) {
+    const QString shown = QDir::toNativeSeparators(path);
+    auto fail_file = [&](const QString& why) {
+        throw Error(QStringLiteral("写入文件失败：%1（%2）").arg(shown, why));
+    };
+    int code = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (archive == nullptr) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        const QString why = QString::fromLocal8Bit(zip_error_strerror(&error));
+        zip_error_fini(&error);
+        fail_file(why);
+    }
+    ProducerSource producer{&streamed.produce, {}, 0, false, nullptr, {}};
+    zip_error_init(&producer.error);
+    auto give_up = [&] {
+        const QString why = QString::fromLocal8Bit(zip_strerror(archive));
+        zip_discard(archive);
+        zip_error_fini(&producer.error);
+        if (producer.failure) std::rethrow_exception(producer.failure);
+        fail_file(why);
+    };
+    auto add = [&](const QString& name, zip_source_t* data) {
+        if (data == nullptr) give_up();
+        if (zip_file_add(archive, name.toUtf8().constData(), data, ZIP_FL_ENC_UTF_8) < 0) {
+            zip_source_free(data);
+            give_up();
+        }
+    };
+    for (size_t i = 0; i <= entries.size(); ++i) {
+        if (i == std::min(streamed_at, entries.size())) {
+            add(streamed.name, zip_source_function(archive, &ProducerSource::callback, &producer));
+        }
+        if (i == entries.size()) break;
+        // The entries outlive zip_close below, so libzip may read them in place.
+        const ZipEntry& e = entries[i];
+        add(e.first, zip_source_buffer(archive, e.second.constData(),
+                                       zip_uint64_t(e.second.size()), 0));
+    }
+    if (zip_close(archive) < 0) give_up();
+    zip_error_fini(&producer.error);
+}
 
 QByteArray build_zip(const std::vector<ZipEntry>& entries) {
     zip_error_t error;

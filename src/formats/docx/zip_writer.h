@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -12,5 +13,18 @@ using ZipEntry = std::pair<QString, QByteArray>;
 
 // Builds a deflated ZIP archive in memory with the entries in the given order.
 QByteArray build_zip(const std::vector<ZipEntry>& entries);
+
+// An entry whose bytes are made while the archive is written: `produce` is called for the next
+// piece until it returns an empty one, so the whole entry is never held in memory.
+struct StreamedZipEntry {
+    QString name;
+    std::function<QByteArray()> produce;
+};
+
+// Writes a deflated ZIP archive to the file at `path` (replaced when it exists): the entries in
+// order, with `streamed` stored at position `streamed_at`. Throws lx::Error naming the file;
+// what `produce` throws leaves the call as it is.
+void write_zip_file(const QString& path, const std::vector<ZipEntry>& entries,
+                    size_t streamed_at, const StreamedZipEntry& streamed);
 
 }  // namespace lx::docx
