@@ -1,15 +1,15 @@
 #include "fuzz_input_file.h"
 
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace lx::fuzz {
 
 QString write_input_file(const char* suffix, const uint8_t* data, size_t size) {
-    const QString folder = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm")
-                                                                      : QDir::tempPath();
+    const QString folder =
+        QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
     const QString path = QStringLiteral("%1/lx-fuzz-%2%3")
                              .arg(folder, QString::number(getpid()), QLatin1String(suffix));
     QFile file(path);

@@ -166,9 +166,8 @@ int run_batch(const CliOptions& o) {
                              .arg(escape_controls(QDir::toNativeSeparators(folder)),
                                   QString::fromLocal8Bit(made.message())));
         const QString failed = QString::number(items.size());
-        console.final_status(documents
-                                 ? QStringLiteral("完成：成功 0，跳过 0，失败 %1").arg(failed)
-                                 : QStringLiteral("完成：成功 0，失败 %1").arg(failed));
+        console.final_status(documents ? QStringLiteral("完成：成功 0，跳过 0，失败 %1").arg(failed)
+                                       : QStringLiteral("完成：成功 0，失败 %1").arg(failed));
         return kExitFailed;
     }
 

@@ -31,9 +31,9 @@ std::wstring wide(const QString& path) {
 
 QString windows_error_text(DWORD code) {
     wchar_t* buffer = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+    const DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
     QString text = n ? QString::fromWCharArray(buffer, int(n)).trimmed()
                      : QStringLiteral("错误代码 %1").arg(code);
     LocalFree(buffer);
@@ -127,7 +127,8 @@ QString create_temp_file_in(const QString& folder, const QString& label) {
     for (int attempt = 0;; ++attempt) {
         QString name = QStringLiteral(".lx-");
         for (int i = 0; i < 6; ++i) {
-            name += QLatin1Char("abcdefghijklmnopqrstuvwxyz0123456789"[QRandomGenerator::global()->bounded(36)]);
+            name += QLatin1Char(
+                "abcdefghijklmnopqrstuvwxyz0123456789"[QRandomGenerator::global()->bounded(36)]);
         }
         const QString path = dir.filePath(name + QStringLiteral(".tmp"));
 #ifdef Q_OS_WIN
@@ -150,8 +151,8 @@ QString create_temp_file_in(const QString& folder, const QString& label) {
         if (errno == EEXIST && attempt < 100) continue;
         const QString why = system_error_text(errno);
 #endif
-        throw Error(QStringLiteral("无法写入文件：%1（%2）")
-                        .arg(QDir::toNativeSeparators(label), why));
+        throw Error(
+            QStringLiteral("无法写入文件：%1（%2）").arg(QDir::toNativeSeparators(label), why));
     }
 }
 

@@ -53,7 +53,8 @@ int for_each_file(const QStringList& items, const QString& which, const BatchCha
         } catch (const std::exception& e) {
             ++failed;
             ch.queue->put(WorkerMessage::log(
-                QStringLiteral("[错误] %1 -> %2").arg(shown, escape_controls(error_text(e))), which));
+                QStringLiteral("[错误] %1 -> %2").arg(shown, escape_controls(error_text(e))),
+                which));
         }
         ch.queue->put(WorkerMessage::progress_value(percent(i, total), which));
     }
@@ -63,18 +64,17 @@ int for_each_file(const QStringList& items, const QString& which, const BatchCha
 // A failure outside any one file (out of memory, say): logged, and the batch still ends with
 // its final status and "done", so the window never stays busy.
 void batch_error(const BatchChannel& ch, const QString& which, const std::exception& e) {
-    ch.queue->put(WorkerMessage::log(
-        QStringLiteral("[错误] %1").arg(escape_controls(error_text(e))), which));
+    ch.queue->put(
+        WorkerMessage::log(QStringLiteral("[错误] %1").arg(escape_controls(error_text(e))), which));
 }
 
 }  // namespace
 
 QStringList document_batch_header(const QString& target_format, const QString& out_dir) {
-    return {
-        QString(50, QLatin1Char('=')),
-        QStringLiteral("开始转换：目标格式 = %1  输出目录 = %2")
-            .arg(target_format.toLower(),
-                 escape_controls(QDir::toNativeSeparators(QDir(out_dir).absolutePath())))};
+    return {QString(50, QLatin1Char('=')),
+            QStringLiteral("开始转换：目标格式 = %1  输出目录 = %2")
+                .arg(target_format.toLower(),
+                     escape_controls(QDir::toNativeSeparators(QDir(out_dir).absolutePath())))};
 }
 
 QStringList image_batch_header(const QString& out_dir) {

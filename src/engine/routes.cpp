@@ -73,11 +73,10 @@ QString copy_with_time(const QString& from, const QString& out_dir, const QStrin
         QFile source(from);
         QFile target(temp);
         if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly)) {
-            const QString why =
-                source.isOpen() ? target.errorString() : source.errorString();
-            throw Error(QStringLiteral("无法复制 %1 到 %2：%3")
-                            .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(temp),
-                                 why));
+            const QString why = source.isOpen() ? target.errorString() : source.errorString();
+            throw Error(
+                QStringLiteral("无法复制 %1 到 %2：%3")
+                    .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(temp), why));
         }
         while (!source.atEnd()) {
             const QByteArray chunk = source.read(1 << 20);
@@ -87,10 +86,10 @@ QString copy_with_time(const QString& from, const QString& out_dir, const QStrin
         target.flush();
         if (source.error() != QFileDevice::NoError || target.error() != QFileDevice::NoError) {
             const QString why = source.error() != QFileDevice::NoError ? source.errorString()
-                                                                      : target.errorString();
-            throw Error(QStringLiteral("无法复制 %1 到 %2：%3")
-                            .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(temp),
-                                 why));
+                                                                       : target.errorString();
+            throw Error(
+                QStringLiteral("无法复制 %1 到 %2：%3")
+                    .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(temp), why));
         }
         target.setFileTime(QFileInfo(from).lastModified(), QFileDevice::FileModificationTime);
     });
@@ -269,8 +268,8 @@ RouteResult _convert_to_txt(const RouteContext& ctx, const QString& src, const Q
     }
     if (ext == QLatin1String(".docx") || ext == QLatin1String(".doc")) {
         auto convert = [&](const QString& docx) {
-            const QString out = save_text_as(QStringLiteral("txt"), out_dir, base,
-                                             read_docx_text(docx));
+            const QString out =
+                save_text_as(QStringLiteral("txt"), out_dir, base, read_docx_text(docx));
             ctx.log(ok_line(src, out));
             if (extract_imgs) extract_pictures(ctx, src, docx, out_dir, base);
         };

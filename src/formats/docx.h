@@ -11,8 +11,8 @@ namespace lx {
 QString read_docx_text(const QString& docx_path);
 
 // Writes a DOCX made from the program's default template with one paragraph per line of the
-// text ("（未提取到文字）" for an empty text). Saved under a temporary name beside the output and then
-// renamed over it, so a reader never sees a half-written file under the output name.
+// text ("（未提取到文字）" for an empty text). Saved under a temporary name beside the output and
+// then renamed over it, so a reader never sees a half-written file under the output name.
 void write_docx_file(const QString& path, const QString& text);
 
 // Saves every picture of the main document part into out_dir as "image_{n}{ext}" and returns

@@ -208,8 +208,8 @@ Image Image::converted_to_rgb() const {
         rgb = pixConvertTo32(pix_);
     }
     if (rgb == nullptr) {
-        throw Error(
-            capture.explained(QStringLiteral("无法处理图片：%1 模式的图片无法转为 RGB").arg(mode())));
+        throw Error(capture.explained(
+            QStringLiteral("无法处理图片：%1 模式的图片无法转为 RGB").arg(mode())));
     }
     pixSetSpp(rgb, 3);
     pixCopyResolution(rgb, pix_);

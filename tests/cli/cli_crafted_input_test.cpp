@@ -27,10 +27,12 @@ TEST(CliCraftedInput, TwoRunsIntoOneFolderKeepBothResults) {
         SCOPED_TRACE(target);
         CliRun runs[2];
         std::thread a([&] {
-            runs[0] = run_cli({"convert", "--to", target, "--out", out, tmp.filePath("A/report.txt")});
+            runs[0] =
+                run_cli({"convert", "--to", target, "--out", out, tmp.filePath("A/report.txt")});
         });
         std::thread b([&] {
-            runs[1] = run_cli({"convert", "--to", target, "--out", out, tmp.filePath("B/report.txt")});
+            runs[1] =
+                run_cli({"convert", "--to", target, "--out", out, tmp.filePath("B/report.txt")});
         });
         a.join();
         b.join();
@@ -51,11 +53,14 @@ TEST(CliCraftedInput, TwoRunsIntoOneFolderKeepBothResults) {
 
 TEST(CliCraftedInput, LineBreaksInANameCannotForgeLogLines) {
     QTemporaryDir tmp;
-    const QString name = QStringLiteral("a\n[OK] b.txt -> b.docx\n完成：成功 9，跳过 0，失败 0\r.txt");
+    const QString name =
+        QStringLiteral("a\n[OK] b.txt -> b.docx\n完成：成功 9，跳过 0，失败 0\r.txt");
     write_file(tmp.filePath(name), "text\n");
-    const CliRun run = run_cli({"convert", "--to", "docx", "--out", tmp.filePath("out"), tmp.path()});
+    const CliRun run =
+        run_cli({"convert", "--to", "docx", "--out", tmp.filePath("out"), tmp.path()});
     EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
-    const QString shown = QStringLiteral("a\\n[OK] b.txt -> b.docx\\n完成：成功 9，跳过 0，失败 0\\r");
+    const QString shown =
+        QStringLiteral("a\\n[OK] b.txt -> b.docx\\n完成：成功 9，跳过 0，失败 0\\r");
     ASSERT_EQ(run.out_lines.size(), 4) << run.out_lines.join('|').toStdString();
     EXPECT_EQ(run.out_lines[2], QStringLiteral("[OK] %1.txt -> %1.docx").arg(shown));
     EXPECT_EQ(run.out_lines[3], QStringLiteral("完成：成功 1，跳过 0，失败 0"));
@@ -72,8 +77,8 @@ TEST(CliCraftedInput, PathsThatLookLikeOptionsAfterDoubleDash) {
     write_file(dir.filePath("-reverse/b.txt"), "b\n");
     write_file(dir.filePath("--version/c.txt"), "c\n");
     test::CurrentDir here(tmp.path());
-    const CliRun run = run_cli(
-        {"convert", "--to", "docx", "--out", tmp.filePath("out"), "--", "-h", "-reverse", "--version"});
+    const CliRun run = run_cli({"convert", "--to", "docx", "--out", tmp.filePath("out"), "--", "-h",
+                                "-reverse", "--version"});
     EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
     EXPECT_EQ(run.out_lines.value(5), QStringLiteral("完成：成功 3，跳过 0，失败 0"))
         << run.out_lines.join('|').toStdString();
@@ -107,7 +112,9 @@ TEST(CliCraftedInput, UnusablePathsAreNamedWithAReason) {
          0,
          QStringLiteral("[跳过] %1/bad\uFFFD\uFFFD.txt 文件名不是有效的 UTF-8 编码，无法打开")
              .arg(tmp.filePath("in"))},
-        {"FIFO given directly", {"convert", "--to", "docx", fifo}, 2,
+        {"FIFO given directly",
+         {"convert", "--to", "docx", fifo},
+         2,
          QStringLiteral("[跳过] %1 不是普通文件（管道、设备或套接字），不转换").arg(fifo)},
     };
     for (const Case& c : cases) {
@@ -119,12 +126,12 @@ TEST(CliCraftedInput, UnusablePathsAreNamedWithAReason) {
     }
 
     // An undecodable name given directly, as a shell passes it from a pattern.
-    const ProcessResult direct = run_process(
-        QStringLiteral("/bin/sh"),
-        {"-c", "exec \"$0\" convert --to docx \"$1\"/bad*", QStringLiteral(LX_CLI_PATH),
-         tmp.filePath("in")});
+    const ProcessResult direct =
+        run_process(QStringLiteral("/bin/sh"), {"-c", "exec \"$0\" convert --to docx \"$1\"/bad*",
+                                                QStringLiteral(LX_CLI_PATH), tmp.filePath("in")});
     EXPECT_EQ(direct.exit_code, 2);
-    EXPECT_TRUE(QString::fromUtf8(direct.std_out).contains(QStringLiteral("文件名不是有效的 UTF-8 编码")))
+    EXPECT_TRUE(
+        QString::fromUtf8(direct.std_out).contains(QStringLiteral("文件名不是有效的 UTF-8 编码")))
         << direct.std_out.toStdString();
     unlink(bad.constData());  // Qt cannot name it to clean up
 }

@@ -119,8 +119,8 @@ TEST(NewOutput, LongNamesKeepTheirLengthWhileWritten) {
     // A name at the file system's limit (255 bytes) has no room for a ".tmp" after it.
     QTemporaryDir tmp;
     const QString base(255 - 4, QLatin1Char('n'));
-    const QString out = save_new_output(tmp.path(), base, "txt",
-                                        [](const QString& t) { write_bytes(t, "x"); });
+    const QString out =
+        save_new_output(tmp.path(), base, "txt", [](const QString& t) { write_bytes(t, "x"); });
     EXPECT_EQ(QFileInfo(out).fileName(), base + ".txt");
 }
 

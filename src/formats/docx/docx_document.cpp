@@ -56,10 +56,17 @@ void append_escaped(QByteArray& out, const QString& text) {
     const QByteArray utf8 = text.toUtf8();
     for (char c : utf8) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            default:
+                out += c;
         }
     }
 }
@@ -189,25 +196,25 @@ void DocxDocument::save_with_lines(const QString& path, QStringView text) const 
     ParagraphStream paragraphs(text);
     int stage = 0;
     const StreamedZipEntry document{QStringLiteral("word/document.xml"), [&]() -> QByteArray {
-        for (;;) {
-            switch (stage) {
-                case 0:
-                    ++stage;
-                    return std::exchange(head, {});
-                case 1: {
-                    QByteArray piece = paragraphs.next();
-                    if (!piece.isEmpty()) return piece;
-                    ++stage;
-                    continue;
-                }
-                case 2:
-                    ++stage;
-                    return std::exchange(tail, {});
-                default:
-                    return {};
-            }
-        }
-    }};
+                                        for (;;) {
+                                            switch (stage) {
+                                                case 0:
+                                                    ++stage;
+                                                    return std::exchange(head, {});
+                                                case 1: {
+                                                    QByteArray piece = paragraphs.next();
+                                                    if (!piece.isEmpty()) return piece;
+                                                    ++stage;
+                                                    continue;
+                                                }
+                                                case 2:
+                                                    ++stage;
+                                                    return std::exchange(tail, {});
+                                                default:
+                                                    return {};
+                                            }
+                                        }
+                                    }};
     const std::vector<ZipEntry> entries = template_fixed_parts(QDateTime::currentDateTimeUtc());
     std::vector<ZipEntry> all{{QStringLiteral("word/styles.xml"), serialize(styles_)}};
     all.insert(all.begin(), entries.begin(), entries.begin() + 2);

@@ -18,9 +18,8 @@ void write_docx_file(const QString& path, const QString& text) {
 
     // Saved under a temporary name beside "报告.docx" and renamed over it once complete. The
     // paragraphs go to the package as they are made, never all in memory at once.
-    replace_file_from_temp(path, [&](const QString& temp_path) {
-        document.save_with_lines(temp_path, text);
-    });
+    replace_file_from_temp(
+        path, [&](const QString& temp_path) { document.save_with_lines(temp_path, text); });
 }
 
 }  // namespace lx

@@ -73,7 +73,8 @@ struct ProducerSource {
                         break;
                     }
                 }
-                const auto n = std::min<zip_uint64_t>(len - copied, zip_uint64_t(pending.size() - offset));
+                const auto n =
+                    std::min<zip_uint64_t>(len - copied, zip_uint64_t(pending.size() - offset));
                 std::memcpy(out + copied, pending.constData() + offset, size_t(n));
                 copied += n;
                 offset += qsizetype(n);
@@ -89,14 +90,15 @@ struct ProducerSource {
 
 }  // namespace
 
-void write_zip_file(const QString& path, const std::vector<ZipEntry>& entries,
-                    size_t streamed_at, const StreamedZipEntry& streamed) {
+void write_zip_file(const QString& path, const std::vector<ZipEntry>& entries, size_t streamed_at,
+                    const StreamedZipEntry& streamed) {
     const QString shown = QDir::toNativeSeparators(path);
     auto fail_file = [&](const QString& why) {
         throw Error(QStringLiteral("写入文件失败：%1（%2）").arg(shown, why));
     };
     int code = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_t* archive =
+        zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (archive == nullptr) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);
@@ -127,8 +129,8 @@ void write_zip_file(const QString& path, const std::vector<ZipEntry>& entries,
         if (i == entries.size()) break;
         // The entries outlive zip_close below, so libzip may read them in place.
         const ZipEntry& e = entries[i];
-        add(e.first, zip_source_buffer(archive, e.second.constData(),
-                                       zip_uint64_t(e.second.size()), 0));
+        add(e.first,
+            zip_source_buffer(archive, e.second.constData(), zip_uint64_t(e.second.size()), 0));
     }
     if (zip_close(archive) < 0) give_up();
     zip_error_fini(&producer.error);

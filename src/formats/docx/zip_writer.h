@@ -24,7 +24,7 @@ struct StreamedZipEntry {
 // Writes a deflated ZIP archive to the file at `path` (replaced when it exists): the entries in
 // order, with `streamed` stored at position `streamed_at`. Throws lx::Error naming the file;
 // what `produce` throws leaves the call as it is.
-void write_zip_file(const QString& path, const std::vector<ZipEntry>& entries,
-                    size_t streamed_at, const StreamedZipEntry& streamed);
+void write_zip_file(const QString& path, const std::vector<ZipEntry>& entries, size_t streamed_at,
+                    const StreamedZipEntry& streamed);
 
 }  // namespace lx::docx
