@@ -59,6 +59,7 @@ void extract_pictures(const RouteContext& ctx, const QString& src, const QString
         // A folder of that name made by anyone else is left alone: the next number is taken.
         const QString folder = create_new_folder(out_dir, base + QStringLiteral("_images"));
         const int count = extract_docx_images(docx, folder, ctx.stop_evt);
+        if (count == 0) QDir().rmdir(folder);  // the empty folder this run made
         // One arg() call: a "%1" in a file name must not be substituted again.
         ctx.log(QStringLiteral("[INFO] %1 提取图片 %2 张 -> %3")
                     .arg(shown_name(src), QString::number(count), escape_controls(folder)));
