@@ -63,13 +63,8 @@ ConsoleOutput::ConsoleOutput(std::FILE* out, std::FILE* err, bool err_is_termina
                              bool out_is_terminal)
     : out_(out), err_(err), err_terminal_(err_is_terminal), out_terminal_(out_is_terminal) {
 #ifdef Q_OS_WIN
-    // A console shows the UTF-8 we write only in its UTF-8 code page, and erases with "\x1b[K"
-    // only once it is told to read escape sequences; both are the console's own state, given
-    // back when we are done.
-    if (console_of(out_) || console_of(err_)) {
-        saved_output_code_page_ = GetConsoleOutputCP();
-        SetConsoleOutputCP(CP_UTF8);
-    }
+    // A console erases with "\x1b[K" only once it is told to read escape sequences; that is
+    // the console's own state, given back when we are done.
     erase_with_escape_ = false;
     if (HANDLE console = err_terminal_ ? console_of(err_) : nullptr) {
         DWORD mode = 0;
@@ -89,7 +84,6 @@ ConsoleOutput::~ConsoleOutput() {
     std::fflush(out_);
     std::fflush(err_);
     if (saved_err_mode_) SetConsoleMode(console_of(err_), *saved_err_mode_);
-    if (saved_output_code_page_) SetConsoleOutputCP(saved_output_code_page_);
 #endif
 }
 

@@ -43,7 +43,6 @@ private:
     bool erase_with_escape_ = true;
     int drawn_width_ = 0;
 #ifdef Q_OS_WIN
-    unsigned saved_output_code_page_ = 0;
     std::optional<unsigned long> saved_err_mode_;
 #endif
 };

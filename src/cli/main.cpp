@@ -5,6 +5,7 @@
 
 #include "cli/cli_app.h"
 #include "cli/interrupt_watcher.h"
+#include "cli/utf8_console.h"
 #include "common/scratch_dir.h"
 
 namespace {
@@ -13,7 +14,7 @@ namespace {
 // progress on standard error; only its serious messages are let through.
 void quiet_qt_messages(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtCriticalMsg || type == QtFatalMsg) {
-        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n", message.toUtf8().constData());
     }
 }
 
@@ -21,6 +22,7 @@ void quiet_qt_messages(QtMsgType type, const QMessageLogContext&, const QString&
 
 int main(int argc, char** argv) {
     lx::cli::block_interrupt_signals();  // before Qt or a batch starts any thread
+    const lx::cli::Utf8Console console;
     qInstallMessageHandler(quiet_qt_messages);
     // The PDF writer that embeds fonts needs a GUI application, but no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
