@@ -14,7 +14,7 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 
 namespace lx::test {
 
-// Fixtures of this repository (tests/data) and of the shared corpus of real files.
+// Fixtures of this repository (tests/data) and the corpus of real files (tests/data/corpus).
 QString data_path(const QString& relative);
 QString corpus_path(const QString& relative);
 
