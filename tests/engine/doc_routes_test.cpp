@@ -22,21 +22,11 @@ protected:
     void SetUp() override {
         SOFFICE_CMD = detect_soffice_cmd();
         ASSERT_TRUE(SOFFICE_CMD.has_value()) << "the tests need the real LibreOffice";
-        ASSERT_TRUE(tmp_.isValid() && work_.isValid());
-        saved_tmpdir_ = qgetenv("TMPDIR");
-        had_tmpdir_ = qEnvironmentVariableIsSet("TMPDIR");
-        qputenv("TMPDIR", tmp_.path().toLocal8Bit());
+        ASSERT_TRUE(work_.isValid());
         out_ = work_.filePath("out");
         QDir().mkpath(out_);
     }
-    void TearDown() override {
-        if (had_tmpdir_) {
-            qputenv("TMPDIR", saved_tmpdir_);
-        } else {
-            qunsetenv("TMPDIR");
-        }
-        SOFFICE_CMD.reset();
-    }
+    void TearDown() override { SOFFICE_CMD.reset(); }
     QString source(const QString& fixture, const QString& name) {
         const QString path = work_.filePath(name);
         EXPECT_TRUE(QFile::copy(test::data_path("doc/" + fixture), path));
@@ -47,13 +37,10 @@ protected:
         while (auto m = queue_.try_get()) out.append(m->payload_text());
         return out;
     }
-    QStringList left_behind() const {
-        return QDir(tmp_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    }
+    QStringList left_behind() const { return tmp_.entries(); }
 
-    QTemporaryDir tmp_, work_;
-    QByteArray saved_tmpdir_;
-    bool had_tmpdir_ = false;
+    QTemporaryDir work_;  // made before the temporary folder is redirected
+    test::PrivateTempFolder tmp_;
     QString out_;
     MessageQueue queue_;
     StopFlag stop_;

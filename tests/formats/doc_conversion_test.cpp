@@ -64,19 +64,9 @@ public:
 class DocConversion : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(tmp_.isValid() && scripts_.isValid());
-        saved_tmpdir_ = qgetenv("TMPDIR");
-        had_tmpdir_ = qEnvironmentVariableIsSet("TMPDIR");
-        qputenv("TMPDIR", tmp_.path().toLocal8Bit());
+        ASSERT_TRUE(scripts_.isValid());
         doc_ = scripts_.filePath("报告 1.doc");
         test::write_file(doc_, "a DOC file");
-    }
-    void TearDown() override {
-        if (had_tmpdir_) {
-            qputenv("TMPDIR", saved_tmpdir_);
-        } else {
-            qunsetenv("TMPDIR");
-        }
     }
     // A shell script standing in for soffice; it records its arguments and its process id.
     QString stand_in(const QString& name, const QString& body) {
@@ -92,13 +82,10 @@ protected:
         return QString::fromUtf8(test::read_file(scripts_.filePath(name + ".args")))
             .split('\n', Qt::SkipEmptyParts);
     }
-    QStringList left_behind() const {
-        return QDir(tmp_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    }
+    QStringList left_behind() const { return tmp_.entries(); }
 
-    QTemporaryDir tmp_, scripts_;
-    QByteArray saved_tmpdir_;
-    bool had_tmpdir_ = false;
+    QTemporaryDir scripts_;  // made before the temporary folder is redirected
+    test::PrivateTempFolder tmp_;
     QString doc_;
 };
 

@@ -44,4 +44,21 @@ private:
     QString saved_;
 };
 
+// Points the system temporary folder (TMPDIR) at a new, empty folder for one scope, so that
+// what a conversion leaves there can be seen; entries() lists it.
+class PrivateTempFolder {
+public:
+    PrivateTempFolder();
+    ~PrivateTempFolder();
+    PrivateTempFolder(const PrivateTempFolder&) = delete;
+    PrivateTempFolder& operator=(const PrivateTempFolder&) = delete;
+    QString path() const { return dir_.path(); }
+    QStringList entries() const;
+
+private:
+    QTemporaryDir dir_;
+    QByteArray saved_;
+    bool was_set_ = false;
+};
+
 }  // namespace lx::test
