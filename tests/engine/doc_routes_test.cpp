@@ -49,7 +49,8 @@ protected:
 
 TEST_F(DocRoutes, DocToDocxIsLibreOfficesDocx) {
     const QString src = source("paragraphs.doc", "段落.doc");
-    EXPECT_TRUE(_convert_to_docx(ctx_, src, ".doc", out_, "段落", "chi_sim", 200, false));
+    EXPECT_EQ(_convert_to_docx(ctx_, src, ".doc", out_, "段落", "chi_sim", 200, false),
+              RouteResult::Converted);
     EXPECT_EQ(lines(), QStringList{QStringLiteral("[OK] 段落.doc -> 段落.docx（DOC->DOCX）")});
     EXPECT_EQ(read_docx_text(out_ + "/段落.docx"),
               read_docx_text(test::data_path("docx/paragraphs.docx")));
@@ -58,7 +59,8 @@ TEST_F(DocRoutes, DocToDocxIsLibreOfficesDocx) {
 
 TEST_F(DocRoutes, DocToTxtReadsTheTextAndThePictures) {
     const QString src = source("rich.doc", "rich.doc");
-    EXPECT_TRUE(_convert_to_txt(ctx_, src, ".doc", out_, "rich", "chi_sim", 200, false, true));
+    EXPECT_EQ(_convert_to_txt(ctx_, src, ".doc", out_, "rich", "chi_sim", 200, false, true),
+              RouteResult::Converted);
     const QString pictures = QDir::toNativeSeparators(out_ + "/rich_images");
     EXPECT_EQ(lines(),
               QStringList({QStringLiteral("[OK] rich.doc -> rich.txt"),
