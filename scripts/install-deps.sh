@@ -15,12 +15,17 @@ BUILD_PKGS=(
 RUNTIME_PKGS=(
   tesseract-ocr tesseract-ocr-chi-sim tesseract-ocr-eng
   poppler-utils poppler-data fonts-wqy-zenhei
-  qt6-qpa-plugins xvfb xauth
+  qt6-qpa-plugins qt6-translations-l10n xvfb xauth
 )
 TEST_PKGS=(
   libreoffice-writer-nogui jing libxml2-utils qpdf mupdf-tools imagemagick
   g++-mingw-w64-x86-64
   clang libclang-rt-dev unzip
+  desktop-file-utils appstream
+)
+# Only for scripts/package.sh: dpkg-shlibdeps computes the package's library dependencies.
+PACKAGE_PKGS=(
+  dpkg-dev file
 )
 # Only for the comparisons in bench/ and the screenshots script.
 BENCH_PKGS=(
@@ -32,7 +37,8 @@ for arg in "$@"; do
   case "$arg" in
     --with-tests) want+=("${TEST_PKGS[@]}") ;;
     --with-bench) want+=("${TEST_PKGS[@]}" "${BENCH_PKGS[@]}") ;;
-    *) echo "usage: $0 [--with-tests] [--with-bench]" >&2; exit 2 ;;
+    --with-package) want+=("${PACKAGE_PKGS[@]}") ;;
+    *) echo "usage: $0 [--with-tests] [--with-bench] [--with-package]" >&2; exit 2 ;;
   esac
 done
 

@@ -1,7 +1,9 @@
 #include <QApplication>
+#include <QFile>
 #include <QWidget>
 #include <cstdio>
 
+#include "app/qt_translation.h"
 #include "app/shutdown.h"
 #include "app/unified_doc_converter_app.h"
 #include "common/scratch_dir.h"
@@ -22,7 +24,7 @@ bool display_available() {
 
 }  // namespace
 
-int main(int /*argc*/, char** argv) {
+int main(int argc, char** argv) {
     if (!display_available()) {
         std::fprintf(stderr,
                      "lanxu-docconv: no display found; run it on a desktop, or without one as: "
@@ -30,11 +32,13 @@ int main(int /*argc*/, char** argv) {
                      argv[0]);
         return 1;
     }
-    // The window takes no arguments: Qt sees only the program name, so its own options (-reverse,
-    // -style, -platform ...) change nothing. The platform plugin still reads its environment.
+    // Qt sees only the program name, so its own options (-reverse, -style, -platform ...) change
+    // nothing; every argument is a file or folder for the list. The platform plugin still reads
+    // its environment.
     int qt_argc = 1;
     char* qt_argv[] = {argv[0], nullptr};
     QApplication qt(qt_argc, qt_argv);
+    lx::install_qt_translation(qt);
     lx::set_program_dir(QCoreApplication::applicationDirPath());
 
     // Start-up order: drop support, Word automation, Tesseract, its language data, Poppler.
@@ -46,6 +50,10 @@ int main(int /*argc*/, char** argv) {
     QWidget master;
     master.setAcceptDrops(lx::DND_AVAILABLE);
     lx::UnifiedDocConverterApp app(&master);
+    // Files handed over by the desktop ("Open with", the menu entry's %F) go onto the list.
+    QStringList files;
+    for (int i = 1; i < argc; ++i) files.append(QFile::decodeName(argv[i]));
+    if (!files.isEmpty()) app._add_paths(files);
     master.show();
     const int code = qt.exec();
     lx::quit_now(code);

@@ -18,7 +18,7 @@ QString line(const char* label, const std::optional<QString>& value) {
 
 QStringList tools_report() {
     return {line("Tesseract", TESSERACT_CMD), line("tessdata", TESSDATA_DIR),
-            line("Poppler", POPLER_BIN)};
+            line("Poppler", POPLER_BIN), line("LibreOffice", SOFFICE_CMD)};
 }
 
 }  // namespace lx::cli

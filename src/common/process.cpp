@@ -60,6 +60,8 @@ void kill_pid(qint64 pid) {
         CloseHandle(h);
     }
 #else
+    // The child made itself a group leader before exec; its own children are in that group.
+    ::kill(-static_cast<pid_t>(pid), SIGKILL);
     ::kill(static_cast<pid_t>(pid), SIGKILL);
 #endif
 }
@@ -141,8 +143,11 @@ ProcessResult run_process(const QString& program, const QStringList& args,
     }
 #endif
     {
-        Registration reg(proc.processId());
+        const qint64 pid = proc.processId();
+        Registration reg(pid);
         if (!proc.waitForFinished(options.timeout_ms)) {
+            result.timed_out = proc.state() != QProcess::NotRunning;
+            kill_pid(pid);
             proc.kill();
             proc.waitForFinished(-1);
         }

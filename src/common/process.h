@@ -8,8 +8,9 @@
 namespace lx {
 
 struct ProcessResult {
-    bool started = false;  // false: the program could not be run at all
-    bool crashed = false;  // ended by a signal or killed
+    bool started = false;    // false: the program could not be run at all
+    bool crashed = false;    // ended by a signal or killed
+    bool timed_out = false;  // killed because it outlived ProcessOptions::timeout_ms
     int exit_code = -1;
     QByteArray std_out;
     QByteArray std_err;
@@ -22,12 +23,14 @@ struct ProcessOptions {
     // Only set when the inherited environment lacks the variable.
     QMap<QString, QString> env_defaults;
     QString working_dir;
-    int timeout_ms = -1;  // -1: wait as long as it takes
+    int timeout_ms = -1;  // -1: wait as long as it takes; then the child is killed
 };
 
 // Runs a program with an argument vector (never a shell), waits for it and captures both
 // output streams whole. On Windows no console window is shown. While it runs, the child is
-// known to kill_running_children().
+// known to kill_running_children(). Elsewhere the child leads a process group of its own, and
+// a kill (time limit, kill_running_children) ends the whole group, so helpers that a launcher
+// such as LibreOffice's soffice starts die with it.
 ProcessResult run_process(const QString& program, const QStringList& args,
                           const ProcessOptions& options = {});
 

@@ -7,5 +7,6 @@ bool COM_AVAILABLE = false;
 std::optional<QString> TESSERACT_CMD;
 std::optional<QString> TESSDATA_DIR;
 std::optional<QString> POPLER_BIN;
+std::optional<QString> SOFFICE_CMD;
 
 }  // namespace lx

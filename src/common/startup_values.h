@@ -16,5 +16,7 @@ extern bool COM_AVAILABLE;
 extern std::optional<QString> TESSERACT_CMD;
 extern std::optional<QString> TESSDATA_DIR;
 extern std::optional<QString> POPLER_BIN;
+// LibreOffice's soffice, for DOC files where Word automation is not available.
+extern std::optional<QString> SOFFICE_CMD;
 
 }  // namespace lx

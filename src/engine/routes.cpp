@@ -12,13 +12,13 @@
 #include "common/text.h"
 #include "engine/new_output.h"
 #include "engine/output_names.h"
+#include "formats/doc_conversion.h"
 #include "formats/docx.h"
 #include "formats/pdf_page_images.h"
 #include "formats/pdf_text.h"
 #include "formats/pdf_text_pages.h"
 #include "formats/pdf_writer.h"
 #include "formats/text_file.h"
-#include "formats/word_automation.h"
 #include "ocr/pdf_page_ocr.h"
 
 namespace lx {
@@ -27,11 +27,11 @@ namespace {
 
 const QString kDoc = QStringLiteral("doc");
 
-// The DOCX that Word made from a DOC, removed (file, then its folder) when the route ends.
+// The DOCX that Word or LibreOffice made from a DOC, removed (file, then its folder) when the
+// route ends.
 class TemporaryDocx {
 public:
-    explicit TemporaryDocx(const QString& doc_path)
-        : path_(convert_doc_to_docx_via_word(doc_path)) {}
+    explicit TemporaryDocx(const QString& doc_path) : path_(convert_doc_to_docx(doc_path)) {}
     ~TemporaryDocx() {
         if (!QFile::remove(path_)) return;
         QDir().rmdir(QFileInfo(path_).absolutePath());
@@ -331,14 +331,10 @@ RouteResult _convert_to_pdf(const RouteContext& ctx, const QString& src, const Q
     } else if (ext == QLatin1String(".docx")) {
         out = save_text_as(pdf, out_dir, base, read_docx_text(src));
     } else if (ext == QLatin1String(".doc")) {
-#ifndef Q_OS_WIN
-        constexpr bool windows = false;
-#else
-        constexpr bool windows = true;
-#endif
-        if (!windows || !COM_AVAILABLE) {
-            throw Error(QStringLiteral(
-                "DOC 转 PDF 需要 Windows 系统、已安装的 Microsoft Word 及其 COM 自动化组件。"));
+        if (!doc_conversion_available()) {
+            throw Error(
+                QStringLiteral("DOC 转 PDF 需要 Windows 系统、已安装的 Microsoft Word 及其 COM "
+                               "自动化组件，或者已安装的 LibreOffice。"));
         }
         TemporaryDocx docx(src);
         out = save_text_as(pdf, out_dir, base, read_docx_text(docx.path()));

@@ -57,10 +57,15 @@ QString convert_doc_to_docx_via_word(const QString& doc_path) {
 }
 
 QString convert_doc_to_docx_via_word(const QString& doc_path, WordAutomationFactory& factory) {
-    // A failure to start Word propagates as it is: there is nothing to quit or remove yet.
-    const std::unique_ptr<AutomationObject> word = factory.create_application();
+    // A failure to start Word keeps its message: there is nothing to quit or remove yet.
+    std::unique_ptr<AutomationObject> word;
+    try {
+        word = factory.create_application();
+    } catch (const std::exception& e) {
+        throw WordStartError(error_text(e));
+    }
     if (!word) {
-        throw Error(QStringLiteral("无法启动 Microsoft Word"));
+        throw WordStartError(QStringLiteral("无法启动 Microsoft Word"));
     }
 
     // Declared outside the try block so that Word has quit before a failed folder is removed.

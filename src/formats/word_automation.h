@@ -3,6 +3,7 @@
 #include <QString>
 #include <memory>
 
+#include "common/errors.h"
 #include "formats/automation_object.h"
 
 // Legacy .doc files are read only after Microsoft Word has saved them as DOCX. Word is driven
@@ -23,6 +24,13 @@ public:
     virtual std::unique_ptr<AutomationObject> create_application() = 0;
 };
 
+// Word could not be started at all (not installed, automation refused): nothing was opened,
+// so another converter may take the file.
+class WordStartError : public Error {
+public:
+    using Error::Error;
+};
+
 // Start-up probe: can the COM automation client be loaded? Always false outside Windows.
 bool probe_com_available();
 
@@ -32,7 +40,8 @@ bool probe_com_available();
 QString convert_doc_to_docx_via_word(const QString& doc_path);
 
 // The same conversion with the given Word; no platform test. A new instance is started for the
-// call and always quit before it returns; after a failure no folder is left behind.
+// call and always quit before it returns; after a failure no folder is left behind. A Word that
+// cannot be started fails with WordStartError.
 QString convert_doc_to_docx_via_word(const QString& doc_path, WordAutomationFactory& factory);
 
 }  // namespace lx

@@ -307,10 +307,29 @@ std::optional<QString> detect_poppler_bin() {
     return newest_program_files_poppler();
 }
 
+std::optional<QString> detect_soffice_cmd() {
+    const QString from_env = env_value("SOFFICE_CMD");
+    if (_safe_exists(from_env)) return from_env;
+
+    for (const QString& name : {QStringLiteral("soffice"), QStringLiteral("libreoffice")}) {
+        const QString found = QStandardPaths::findExecutable(name);
+        if (!found.isEmpty()) return QDir::toNativeSeparators(found);
+    }
+    // The installers' own places, which they do not add to the search path.
+    for (const QString& c :
+         {QStringLiteral("C:\\Program Files\\LibreOffice\\program\\soffice.exe"),
+          QStringLiteral("C:\\Program Files (x86)\\LibreOffice\\program\\soffice.exe"),
+          QStringLiteral("/Applications/LibreOffice.app/Contents/MacOS/soffice")}) {
+        if (_safe_exists(c)) return c;
+    }
+    return std::nullopt;
+}
+
 void discover_tools() {
     TESSERACT_CMD = detect_tesseract_cmd();
     TESSDATA_DIR = _ensure_tessdata_ready(TESSERACT_CMD);
     POPLER_BIN = detect_poppler_bin();
+    SOFFICE_CMD = detect_soffice_cmd();
 }
 
 }  // namespace lx

@@ -4,8 +4,8 @@
 #include <QStringList>
 #include <optional>
 
-// Finds Tesseract, its language data and the Poppler tools once at start-up. Nothing here
-// reports an error: each look-up ends with a path or with nothing.
+// Finds Tesseract, its language data, the Poppler tools and LibreOffice once at start-up. Nothing
+// here reports an error: each look-up ends with a path or with nothing.
 namespace lx {
 
 // The folder of the running program, the first place tools are looked for. main() sets it;
@@ -21,11 +21,16 @@ std::optional<QString> _find_tessdata_dir(const std::optional<QString>& tesserac
 // Also sets the environment variable TESSDATA_PREFIX to the folder it returns.
 std::optional<QString> _ensure_tessdata_ready(const std::optional<QString>& tesseract_cmd);
 std::optional<QString> detect_poppler_bin();
+// LibreOffice's soffice, which converts DOC files where Word automation is not available:
+// the environment variable SOFFICE_CMD when it names an existing path, then "soffice" or
+// "libreoffice" on the search path, then the installers' fixed places.
+std::optional<QString> detect_soffice_cmd();
 
 // Where the language data is copied when its own path is not plain ASCII.
 QString tessdata_copy_dir();
 
-// Runs the three look-ups in order and stores TESSERACT_CMD, TESSDATA_DIR and POPLER_BIN.
+// Runs the look-ups in order and stores TESSERACT_CMD, TESSDATA_DIR, POPLER_BIN and
+// SOFFICE_CMD.
 void discover_tools();
 
 }  // namespace lx

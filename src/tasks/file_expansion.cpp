@@ -66,6 +66,27 @@ void find_undecodable_names(const QString& folder, const QStringList& exts, QStr
 #endif
 }
 
+// The folders this program writes beside its inputs: the default output folders of both
+// tabs, and a Word file's picture folder "{base}_images". Walking into them on a second run
+// would take the earlier outputs as new inputs.
+bool is_own_output_folder(const QString& name, const QSet<QString>& word_bases) {
+    static const QSet<QString> names{
+        QStringLiteral("转换输出_TXT"), QStringLiteral("转换输出_DOCX"),
+        QStringLiteral("转换输出_PDF"), QStringLiteral("图片OCR输出_TXT")};
+    if (names.contains(name)) return true;
+    const QLatin1String suffix("_images");
+    return name.endsWith(suffix) && word_bases.contains(name.chopped(suffix.size()));
+}
+
+// The base name of a Word file ("a" for "a.docx" or "a.DOC"), or nothing.
+QString word_base_name(const QString& file_name) {
+    const QString lower = file_name.toLower();
+    for (const QLatin1String ext : {QLatin1String(".docx"), QLatin1String(".doc")}) {
+        if (lower.endsWith(ext)) return file_name.chopped(ext.size());
+    }
+    return QString();
+}
+
 // Walks one folder depth-first, each folder's files before its sub-folders. An explicit stack
 // keeps very deep trees from exhausting the call stack.
 void walk_folder(const QString& top, const QStringList& exts, QStringList* out,
@@ -74,6 +95,7 @@ void walk_folder(const QString& top, const QStringList& exts, QStringList* out,
     while (!pending.isEmpty()) {
         const QString folder = pending.takeLast();
         QStringList subfolders;
+        QSet<QString> word_bases;
         // Unsorted: the order readdir gives. Hidden entries count like any other.
         QDirIterator it(folder,
                         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -86,6 +108,9 @@ void walk_folder(const QString& top, const QStringList& exts, QStringList* out,
             } else if (info.isDir()) {
                 if (!is_link_to_folder(info)) subfolders.append(it.filePath());
             } else if (info.isFile()) {
+                if (const QString base = word_base_name(it.fileName()); !base.isEmpty()) {
+                    word_bases.insert(base);
+                }
                 // Only regular files (or links to them): a FIFO or device named *.txt would
                 // block the reader, a dangling link has nothing to read.
                 const QString path = QDir::toNativeSeparators(it.filePath());
@@ -93,7 +118,10 @@ void walk_folder(const QString& top, const QStringList& exts, QStringList* out,
             }
         }
         if (undecodable != nullptr) find_undecodable_names(folder, exts, undecodable);
-        for (auto i = subfolders.size(); i > 0; --i) pending.append(subfolders[i - 1]);
+        for (auto i = subfolders.size(); i > 0; --i) {
+            const QString& sub = subfolders[i - 1];
+            if (!is_own_output_folder(QFileInfo(sub).fileName(), word_bases)) pending.append(sub);
+        }
     }
 }
 

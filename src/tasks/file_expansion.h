@@ -20,7 +20,10 @@ QString absolute_normalised_path(const QString& path);
 // Expands files and folders into the files whose extension is in exts. Each path is made
 // absolute and normalised; a folder is walked top-down (its files first, then each
 // sub-folder, in the order the file system lists them), without following links to folders
-// and skipping folders that cannot be read. Missing paths and other files are dropped
+// and skipping folders that cannot be read. Inside a walk the program's own output folders are
+// passed over ("转换输出_TXT", "转换输出_DOCX", "转换输出_PDF", "图片OCR输出_TXT", and
+// "{base}_images" beside a Word file "{base}.docx" or "{base}.doc"); such a folder given
+// directly is walked like any other. Missing paths and other files are dropped
 // silently. Repeats are removed, keeping the first. When `undecodable` is given, it receives
 // the files met in folders whose names are not valid in the file system's encoding (they show
 // U+FFFD and cannot be opened by that name) and that would otherwise have been taken.

@@ -26,6 +26,8 @@ protected:
     void SetUp() override {
         discover_tools();
         ASSERT_TRUE(TESSERACT_CMD.has_value()) << "the tests need the real Tesseract";
+        // Without Word or LibreOffice a DOC file is refused; doc_routes_test converts real ones.
+        SOFFICE_CMD.reset();
         src = tmp.filePath("src");
         out = tmp.filePath("out");
         QDir().mkpath(out);

@@ -27,7 +27,6 @@ void check(const QString& program, const QStringList& args) {
 }  // namespace
 
 TEST(DocxSchema, WrittenPackageIsValid) {
-    if (!QDir(schema("rnc")).exists()) GTEST_SKIP() << "schemas not present";
     const bool jing = lx::test::have_tool("jing");
     const bool xmllint = lx::test::have_tool("xmllint");
     if (!jing && !xmllint) GTEST_SKIP() << "neither jing nor xmllint installed";

@@ -63,4 +63,21 @@ CurrentDir::~CurrentDir() {
     QDir::setCurrent(saved_);
 }
 
+PrivateTempFolder::PrivateTempFolder()
+    : saved_(qgetenv("TMPDIR")), was_set_(qEnvironmentVariableIsSet("TMPDIR")) {
+    qputenv("TMPDIR", dir_.path().toLocal8Bit());
+}
+
+PrivateTempFolder::~PrivateTempFolder() {
+    if (was_set_) {
+        qputenv("TMPDIR", saved_);
+    } else {
+        qunsetenv("TMPDIR");
+    }
+}
+
+QStringList PrivateTempFolder::entries() const {
+    return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
 }  // namespace lx::test

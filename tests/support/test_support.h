@@ -14,7 +14,7 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 
 namespace lx::test {
 
-// Fixtures of this repository (tests/data) and of the shared corpus of real files.
+// Fixtures of this repository (tests/data) and the corpus of real files (tests/data/corpus).
 QString data_path(const QString& relative);
 QString corpus_path(const QString& relative);
 
@@ -42,6 +42,23 @@ public:
 
 private:
     QString saved_;
+};
+
+// Points the system temporary folder (TMPDIR) at a new, empty folder for one scope, so that
+// what a conversion leaves there can be seen; entries() lists it.
+class PrivateTempFolder {
+public:
+    PrivateTempFolder();
+    ~PrivateTempFolder();
+    PrivateTempFolder(const PrivateTempFolder&) = delete;
+    PrivateTempFolder& operator=(const PrivateTempFolder&) = delete;
+    QString path() const { return dir_.path(); }
+    QStringList entries() const;
+
+private:
+    QTemporaryDir dir_;
+    QByteArray saved_;
+    bool was_set_ = false;
 };
 
 }  // namespace lx::test

@@ -188,3 +188,40 @@ TEST_F(FileExpansion, UsesBackslashesOnWindows) {
     EXPECT_FALSE(found.front().contains('/'));
 }
 #endif
+
+// A second run over a folder must not take the program's earlier outputs as inputs. Each row
+// is a file under the tree and whether the walk takes it.
+TEST_F(FileExpansion, PassesOverTheProgramsOwnOutputFolders) {
+    const struct {
+        const char* file;
+        bool taken;
+    } rows[] = {
+        {"报告.docx", true},
+        {"旧.DOC", true},
+        {"转换输出_TXT/报告.txt", false},
+        {"转换输出_DOCX/a.docx", false},
+        {"转换输出_PDF/a.pdf", false},
+        {"图片OCR输出_TXT/scan.txt", false},
+        {"sub/转换输出_TXT/deep.txt", false},
+        {"报告_images/notes.txt", false},  // beside 报告.docx
+        {"旧_images/notes.txt", false},    // beside 旧.DOC
+        {"无关_images/notes.txt", true},   // no Word file of that name here
+        {"sub/报告_images/notes.txt", true},
+        {"转换输出_txt/lower.txt", true},  // not a name the program writes
+        {"转换输出_TXT.txt", true},        // a file, not a folder
+    };
+    QStringList expected;
+    for (const auto& row : rows) {
+        const QString path = touch(QString::fromUtf8(row.file));
+        if (row.taken) expected.append(path);
+    }
+    QStringList found = iter_files_from_paths({native("")}, document_extensions());
+    found.sort();
+    expected.sort();
+    EXPECT_EQ(found, expected);
+
+    // Given directly, an output folder is still taken.
+    EXPECT_EQ(iter_files_from_paths({native("转换输出_TXT"), native("报告_images")},
+                                    document_extensions()),
+              QStringList({native("转换输出_TXT/报告.txt"), native("报告_images/notes.txt")}));
+}

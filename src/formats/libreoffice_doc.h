@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// Legacy .doc files where Word automation is not available: LibreOffice saves them as DOCX.
+namespace lx {
+
+// How long one conversion may run before it is killed and the file fails. A first start with a
+// fresh profile takes a few seconds; a hung LibreOffice must not hold the batch for ever.
+inline constexpr int kLibreOfficeTimeoutMs = 300'000;
+
+// Has LibreOffice (`soffice`, headless, with a profile of its own so that a LibreOffice the user
+// has open is neither used nor disturbed) save `doc_path` as DOCX, and returns the path of
+// "temp.docx" in a new "doc_to_docx_…" folder in the system temporary folder, exactly as the
+// Word conversion does: the caller removes the file, then the folder. The source is converted
+// from a copy, so no lock file appears beside it. After a failure nothing is left behind. A run
+// longer than timeout_ms is killed with everything it started; so is a run still going when
+// kill_running_children() is called.
+QString convert_doc_to_docx_via_libreoffice(const QString& doc_path, const QString& soffice,
+                                            int timeout_ms = kLibreOfficeTimeoutMs);
+
+}  // namespace lx

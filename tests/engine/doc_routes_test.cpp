@@ -1,0 +1,95 @@
+// DOC sources through the real LibreOffice, on DOC files LibreOffice made from the flat ODF
+// fixtures (tests/data/doc/README.md): the DOCX it makes takes the path Word's DOCX takes.
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "common/startup_values.h"
+#include "engine/message_queue.h"
+#include "engine/routes.h"
+#include "formats/docx.h"
+#include "ocr/tool_discovery.h"
+#include "support/test_support.h"
+
+using namespace lx;
+
+namespace {
+
+class DocRoutes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SOFFICE_CMD = detect_soffice_cmd();
+        ASSERT_TRUE(SOFFICE_CMD.has_value()) << "the tests need the real LibreOffice";
+        ASSERT_TRUE(work_.isValid());
+        out_ = work_.filePath("out");
+        QDir().mkpath(out_);
+    }
+    void TearDown() override { SOFFICE_CMD.reset(); }
+    QString source(const QString& fixture, const QString& name) {
+        const QString path = work_.filePath(name);
+        EXPECT_TRUE(QFile::copy(test::data_path("doc/" + fixture), path));
+        return path;
+    }
+    QStringList lines() {
+        QStringList out;
+        while (auto m = queue_.try_get()) out.append(m->payload_text());
+        return out;
+    }
+    QStringList left_behind() const { return tmp_.entries(); }
+
+    QTemporaryDir work_;  // made before the temporary folder is redirected
+    test::PrivateTempFolder tmp_;
+    QString out_;
+    MessageQueue queue_;
+    StopFlag stop_;
+    RouteContext ctx_{queue_, &stop_};
+};
+
+TEST_F(DocRoutes, DocToDocxIsLibreOfficesDocx) {
+    const QString src = source("paragraphs.doc", "段落.doc");
+    EXPECT_EQ(_convert_to_docx(ctx_, src, ".doc", out_, "段落", "chi_sim", 200, false),
+              RouteResult::Converted);
+    EXPECT_EQ(lines(), QStringList{QStringLiteral("[OK] 段落.doc -> 段落.docx（DOC->DOCX）")});
+    EXPECT_EQ(read_docx_text(out_ + "/段落.docx"),
+              read_docx_text(test::data_path("docx/paragraphs.docx")));
+    EXPECT_TRUE(left_behind().isEmpty()) << left_behind().join(' ').toStdString();
+}
+
+TEST_F(DocRoutes, DocToTxtReadsTheTextAndThePictures) {
+    const QString src = source("rich.doc", "rich.doc");
+    EXPECT_EQ(_convert_to_txt(ctx_, src, ".doc", out_, "rich", "chi_sim", 200, false, true),
+              RouteResult::Converted);
+    const QString pictures = QDir::toNativeSeparators(out_ + "/rich_images");
+    EXPECT_EQ(lines(),
+              QStringList({QStringLiteral("[OK] rich.doc -> rich.txt"),
+                           QStringLiteral("[INFO] rich.doc 提取图片 2 张 -> ") + pictures}));
+    const QString text = QString::fromUtf8(test::read_file(out_ + "/rich.txt"));
+    const QString from_docx = read_docx_text(test::data_path("docx/rich.docx"));
+    for (const QString& line : from_docx.split('\n', Qt::SkipEmptyParts).mid(0, 3)) {
+        EXPECT_TRUE(text.contains(line)) << line.toStdString();
+    }
+    EXPECT_EQ(QDir(pictures).entryList(QDir::Files).size(), 2);
+    EXPECT_TRUE(left_behind().isEmpty()) << left_behind().join(' ').toStdString();
+}
+
+TEST_F(DocRoutes, WithoutLibreOfficeEveryTargetNamesBothConverters) {
+    SOFFICE_CMD.reset();
+    const QString src = source("paragraphs.doc", "a.doc");
+    for (const QString target : {"txt", "docx", "pdf"}) {
+        SCOPED_TRACE(target.toStdString());
+        const QString error = test::error_of([&] {
+            if (target == "txt")
+                _convert_to_txt(ctx_, src, ".doc", out_, "a", "eng", 200, false, false);
+            if (target == "docx") _convert_to_docx(ctx_, src, ".doc", out_, "a", "eng", 200, false);
+            if (target == "pdf") _convert_to_pdf(ctx_, src, ".doc", out_, "a");
+        });
+        EXPECT_TRUE(error.contains("Microsoft Word") && error.contains("LibreOffice"))
+            << error.toStdString();
+    }
+    EXPECT_TRUE(QDir(out_).isEmpty());
+    EXPECT_TRUE(left_behind().isEmpty());
+}
+
+}  // namespace
