@@ -25,7 +25,7 @@ trap 'rm -rf "$work"' EXIT
 
 # Text: lines of about 100 bytes, repeated to the size.
 line='岚序文档转换 benchmark line with some Latin words, 数字 1234567890 和标点。'
-yes "$line" | head -c $((text_mb * 1024 * 1024)) > "$work/big.txt"
+{ yes "$line" || true; } | head -c $((text_mb * 1024 * 1024)) > "$work/big.txt"
 
 # DOCX: one paragraph with one run of docx_mb MiB ('a' deflates to almost nothing).
 mkdir -p "$work/pkg/_rels" "$work/pkg/word"
