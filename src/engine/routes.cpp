@@ -247,10 +247,8 @@ PdfTextResult acquire_pdf_text(const RouteContext& ctx, const QString& src, cons
         if (!force_ocr && read > 0) {
             ctx.log(QStringLiteral("[INFO] %1：无文本层，已 OCR %2 页").arg(name).arg(read));
         }
-    } else if (!pages.stopped) {
-        ocr_blank_image_pages(ctx, src, lang, dpi, pages);
-        log_unreadable_pages(ctx, name, pages);
     } else {
+        if (!pages.stopped) ocr_blank_image_pages(ctx, src, lang, dpi, pages);
         log_unreadable_pages(ctx, name, pages);
     }
     const QString text = pages.joined();
