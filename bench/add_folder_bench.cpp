@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     QElapsedTimer t;
     t.start();
-    app._add_paths({QString::fromLocal8Bit(argv[1])});
+    app.add_paths({QString::fromLocal8Bit(argv[1])});
     QApplication::processEvents();  // the list box repaints
     std::printf("%lld %lld\n", static_cast<long long>(t.elapsed()),
                 static_cast<long long>(app.task_items.size()));

@@ -63,10 +63,10 @@ void UnifiedDocConverterApp::start_conversion() {
     stop_event->clear();
     progress_var.set(0.0);
     status_var.set(QStringLiteral("正在转换…"));
-    for (const QString& line : document_batch_header(target_format.get(), folder)) _log(line);
-    _set_busy(true);
+    for (const QString& line : document_batch_header(target_format.get(), folder)) append_log(line);
+    set_busy(true);
     worker_thread.start([settings, ch = channel(*this, open_folder_after_mirror, progress_mirror)] {
-        _run_conversion(settings, ch);
+        run_conversion(settings, ch);
     });
 }
 
@@ -89,11 +89,11 @@ void UnifiedDocConverterApp::start_image_ocr() {
     stop_event->clear();
     img_progress_var.set(0.0);
     img_status_var.set(QStringLiteral("正在提取…"));
-    for (const QString& line : image_batch_header(folder)) _log(line, QStringLiteral("img"));
-    _set_busy(true);
+    for (const QString& line : image_batch_header(folder)) append_log(line, QStringLiteral("img"));
+    set_busy(true);
     worker_thread.start(
         [settings, ch = channel(*this, image_open_folder_after_mirror, img_progress_mirror)] {
-            _run_image_ocr(settings, ch);
+            run_image_ocr(settings, ch);
         });
 }
 

@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     // Files handed over by the desktop ("Open with", the menu entry's %F) go onto the list.
     QStringList files;
     for (int i = 1; i < argc; ++i) files.append(QFile::decodeName(argv[i]));
-    if (!files.isEmpty()) app._add_paths(files);
+    if (!files.isEmpty()) app.add_paths(files);
     master.show();
     const int code = qt.exec();
     lx::quit_now(code);

@@ -79,7 +79,7 @@ void fill_list(QListWidget* list, const QStringList& items) {
 
 }  // namespace
 
-void UnifiedDocConverterApp::_build_tab_convert() {
+void UnifiedDocConverterApp::build_tab_convert() {
     QVBoxLayout* tab = tab_layout(tab_convert);
 
     const ui::ListButtons buttons = ui::add_list_buttons_row(tab, QStringLiteral("添加文件"));
@@ -94,14 +94,14 @@ void UnifiedDocConverterApp::_build_tab_convert() {
 
     listbox = ui::add_list_row(tab);
     bind_delete_key(listbox, [this] { remove_selected(); });
-    _init_dnd(listbox, QStringLiteral("doc"));
+    init_dnd(listbox, QStringLiteral("doc"));
 
     const ui::OutputRow out = ui::add_output_row(tab);
     out_entry = out.entry;
     btn_pick_out = out.pick;
     bind_line_edit(out_entry, output_folder);
     QObject::connect(btn_pick_out, &QPushButton::clicked, master, [this] { pick_output_dir(); });
-    _init_dnd(out_entry, QStringLiteral("out_doc"));
+    init_dnd(out_entry, QStringLiteral("out_doc"));
 
     QWidget* options = ui::add_options_row(tab);
     auto* opt = static_cast<QHBoxLayout*>(options->layout());
@@ -159,7 +159,7 @@ void UnifiedDocConverterApp::_build_tab_convert() {
     log = ui::add_log_row(tab);
 }
 
-void UnifiedDocConverterApp::_build_tab_image() {
+void UnifiedDocConverterApp::build_tab_image() {
     QVBoxLayout* tab = tab_layout(tab_image);
 
     const ui::ListButtons buttons = ui::add_list_buttons_row(tab, QStringLiteral("添加图片"));
@@ -175,7 +175,7 @@ void UnifiedDocConverterApp::_build_tab_image() {
 
     img_listbox = ui::add_list_row(tab);
     bind_delete_key(img_listbox, [this] { remove_selected_images(); });
-    _init_dnd(img_listbox, QStringLiteral("img"));
+    init_dnd(img_listbox, QStringLiteral("img"));
 
     const ui::OutputRow out = ui::add_output_row(tab);
     img_out_entry = out.entry;
@@ -183,7 +183,7 @@ void UnifiedDocConverterApp::_build_tab_image() {
     bind_line_edit(img_out_entry, image_output_folder);
     QObject::connect(img_btn_pick_out, &QPushButton::clicked, master,
                      [this] { pick_image_output_dir(); });
-    _init_dnd(img_out_entry, QStringLiteral("out_img"));
+    init_dnd(img_out_entry, QStringLiteral("out_img"));
 
     QWidget* options = ui::add_options_row(tab);
     auto* opt = static_cast<QHBoxLayout*>(options->layout());
@@ -213,11 +213,11 @@ void UnifiedDocConverterApp::_build_tab_image() {
     img_log = ui::add_log_row(tab);
 }
 
-void UnifiedDocConverterApp::_refresh_listbox() {
+void UnifiedDocConverterApp::refresh_listbox() {
     fill_list(listbox, task_items);
 }
 
-void UnifiedDocConverterApp::_refresh_img_listbox() {
+void UnifiedDocConverterApp::refresh_img_listbox() {
     fill_list(img_listbox, image_items);
 }
 

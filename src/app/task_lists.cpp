@@ -29,20 +29,20 @@ int remove_rows(QListWidget* box, QStringList& list) {
 
 }  // namespace
 
-void UnifiedDocConverterApp::_init_dnd(QWidget* widget, const QString& kind) {
+void UnifiedDocConverterApp::init_dnd(QWidget* widget, const QString& kind) {
     if (!DND_AVAILABLE) {
         widget->setAcceptDrops(false);  // entries would otherwise take dragged text
         return;
     }
     FileDropTarget::Handler handler;
     if (kind == QLatin1String("doc")) {
-        handler = [this](const QStringList& p) { _on_drop_docs(p); };
+        handler = [this](const QStringList& p) { on_drop_docs(p); };
     } else if (kind == QLatin1String("img")) {
-        handler = [this](const QStringList& p) { _on_drop_images(p); };
+        handler = [this](const QStringList& p) { on_drop_images(p); };
     } else if (kind == QLatin1String("out_doc")) {
-        handler = [this](const QStringList& p) { _on_drop_output_dir(p); };
+        handler = [this](const QStringList& p) { on_drop_output_dir(p); };
     } else if (kind == QLatin1String("out_img")) {
-        handler = [this](const QStringList& p) { _on_drop_image_output_dir(p); };
+        handler = [this](const QStringList& p) { on_drop_image_output_dir(p); };
     } else {
         handler = [](const QStringList&) {};
     }
@@ -55,22 +55,22 @@ void UnifiedDocConverterApp::_init_dnd(QWidget* widget, const QString& kind) {
     FileDropTarget::install(widget, std::move(handler));
 }
 
-void UnifiedDocConverterApp::_add_paths(const QStringList& paths) {
+void UnifiedDocConverterApp::add_paths(const QStringList& paths) {
     const int count = static_cast<int>(
         append_new_paths(task_items, iter_files_from_paths(paths, document_extensions())).size());
     if (count < 1) return;
-    _refresh_listbox();
-    _refresh_default_output();
-    _log(QStringLiteral("已添加 %1 个文件。").arg(count));
+    refresh_listbox();
+    refresh_default_output();
+    append_log(QStringLiteral("已添加 %1 个文件。").arg(count));
 }
 
-void UnifiedDocConverterApp::_add_image_paths(const QStringList& paths) {
+void UnifiedDocConverterApp::add_image_paths(const QStringList& paths) {
     const int count = static_cast<int>(
         append_new_paths(image_items, iter_files_from_paths(paths, image_extensions())).size());
     if (count < 1) return;
-    _refresh_img_listbox();
-    _refresh_image_default_output();
-    _log(QStringLiteral("已添加 %1 张图片。").arg(count), QStringLiteral("img"));
+    refresh_img_listbox();
+    refresh_image_default_output();
+    append_log(QStringLiteral("已添加 %1 张图片。").arg(count), QStringLiteral("img"));
 }
 
 void UnifiedDocConverterApp::add_files() {
@@ -80,7 +80,7 @@ void UnifiedDocConverterApp::add_files() {
                     QStringLiteral("PDF (*.pdf)"), QStringLiteral("Word (*.doc *.docx)"),
                     QStringLiteral("Text (*.txt)"), QStringLiteral("所有文件 (*.*)")},
                    picker_start_for_list(task_items));
-    if (!picked.isEmpty()) _add_paths(picked);
+    if (!picked.isEmpty()) add_paths(picked);
 }
 
 void UnifiedDocConverterApp::add_images() {
@@ -89,65 +89,65 @@ void UnifiedDocConverterApp::add_images() {
                    {QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp *.tif *.tiff *.webp)"),
                     QStringLiteral("所有文件 (*.*)")},
                    picker_start_for_list(image_items));
-    if (!picked.isEmpty()) _add_image_paths(picked);
+    if (!picked.isEmpty()) add_image_paths(picked);
 }
 
 void UnifiedDocConverterApp::add_dir() {
     const QString dir =
         pick_folder(QStringLiteral("选择文件夹"), picker_start_for_list(task_items));
-    if (!dir.isEmpty()) _add_paths({dir});
+    if (!dir.isEmpty()) add_paths({dir});
 }
 
 void UnifiedDocConverterApp::add_image_dir() {
     const QString dir =
         pick_folder(QStringLiteral("选择文件夹"), picker_start_for_list(image_items));
-    if (!dir.isEmpty()) _add_image_paths({dir});
+    if (!dir.isEmpty()) add_image_paths({dir});
 }
 
 void UnifiedDocConverterApp::remove_selected() {
     const int count = remove_rows(listbox, task_items);
     if (count < 1) return;
-    _refresh_listbox();
-    _refresh_default_output();
-    _log(QStringLiteral("已移除 %1 个条目。").arg(count));
+    refresh_listbox();
+    refresh_default_output();
+    append_log(QStringLiteral("已移除 %1 个条目。").arg(count));
 }
 
 void UnifiedDocConverterApp::remove_selected_images() {
     const int count = remove_rows(img_listbox, image_items);
     if (count < 1) return;
-    _refresh_img_listbox();
-    _refresh_image_default_output();
-    _log(QStringLiteral("已移除 %1 个条目。").arg(count), QStringLiteral("img"));
+    refresh_img_listbox();
+    refresh_image_default_output();
+    append_log(QStringLiteral("已移除 %1 个条目。").arg(count), QStringLiteral("img"));
 }
 
 void UnifiedDocConverterApp::clear_list() {
     task_items.clear();
     listbox->clear();
-    _refresh_default_output();
-    _log(QStringLiteral("已清空列表。"));
+    refresh_default_output();
+    append_log(QStringLiteral("已清空列表。"));
 }
 
 void UnifiedDocConverterApp::clear_image_list() {
     image_items.clear();
     img_listbox->clear();
-    _refresh_image_default_output();
-    _log(QStringLiteral("已清空列表。"), QStringLiteral("img"));
+    refresh_image_default_output();
+    append_log(QStringLiteral("已清空列表。"), QStringLiteral("img"));
 }
 
-void UnifiedDocConverterApp::_on_drop_docs(const QStringList& paths) {
-    if (!paths.isEmpty()) _add_paths(paths);
+void UnifiedDocConverterApp::on_drop_docs(const QStringList& paths) {
+    if (!paths.isEmpty()) add_paths(paths);
 }
 
-void UnifiedDocConverterApp::_on_drop_images(const QStringList& paths) {
-    if (!paths.isEmpty()) _add_image_paths(paths);
+void UnifiedDocConverterApp::on_drop_images(const QStringList& paths) {
+    if (!paths.isEmpty()) add_image_paths(paths);
 }
 
-void UnifiedDocConverterApp::_refresh_default_output() {
+void UnifiedDocConverterApp::refresh_default_output() {
     if (user_set_output) return;
     output_folder.set(default_doc_output_folder(task_items, target_format.get()));
 }
 
-void UnifiedDocConverterApp::_refresh_image_default_output() {
+void UnifiedDocConverterApp::refresh_image_default_output() {
     if (image_user_set_output) return;
     image_output_folder.set(default_image_output_folder(image_items));
 }
@@ -168,14 +168,14 @@ void UnifiedDocConverterApp::pick_image_output_dir() {
     image_user_set_output = true;
 }
 
-void UnifiedDocConverterApp::_on_drop_output_dir(const QStringList& paths) {
+void UnifiedDocConverterApp::on_drop_output_dir(const QStringList& paths) {
     if (const auto dir = folder_from_drop(paths)) {
         output_folder.set(*dir);
         user_set_output = true;
     }
 }
 
-void UnifiedDocConverterApp::_on_drop_image_output_dir(const QStringList& paths) {
+void UnifiedDocConverterApp::on_drop_image_output_dir(const QStringList& paths) {
     if (const auto dir = folder_from_drop(paths)) {
         image_output_folder.set(*dir);
         image_user_set_output = true;

@@ -72,13 +72,13 @@ UnifiedDocConverterApp::UnifiedDocConverterApp(QWidget* master_window)
     progress_var.add_observer([m = progress_mirror](const double& v) { m->set(v); });
     img_progress_var.add_observer([m = img_progress_mirror](const double& v) { m->set(v); });
 
-    _build_ui();
-    _refresh_image_default_output();
+    build_ui();
+    refresh_image_default_output();
     schedule_pump();
-    target_format.add_observer([this](const QString&) { _refresh_default_output(); });
+    target_format.add_observer([this](const QString&) { refresh_default_output(); });
 }
 
-void UnifiedDocConverterApp::_build_ui() {
+void UnifiedDocConverterApp::build_ui() {
     auto* root = new QVBoxLayout(master);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -98,8 +98,8 @@ void UnifiedDocConverterApp::_build_ui() {
     nb->addTab(tab_image, QStringLiteral("图片文字提取"));
     nb->setCurrentWidget(tab_convert);
 
-    _build_tab_convert();
-    _build_tab_image();
+    build_tab_convert();
+    build_tab_image();
 
     footer = new QLabel(
         QStringLiteral("Tesseract: %1 | Tessdata: %2 | Poppler: %3")
@@ -110,7 +110,7 @@ void UnifiedDocConverterApp::_build_ui() {
     root->addWidget(ui::padded(footer, 16, 0, 16, 10), 0, Qt::AlignLeft);
 }
 
-void UnifiedDocConverterApp::_set_busy(bool busy) {
+void UnifiedDocConverterApp::set_busy(bool busy) {
     for (QWidget* w : {static_cast<QWidget*>(btn_add_file), static_cast<QWidget*>(btn_add_dir),
                        static_cast<QWidget*>(btn_remove), static_cast<QWidget*>(btn_clear),
                        static_cast<QWidget*>(out_entry), static_cast<QWidget*>(btn_start)}) {
@@ -126,7 +126,7 @@ void UnifiedDocConverterApp::_set_busy(bool busy) {
     img_btn_stop->setEnabled(busy);
 }
 
-void UnifiedDocConverterApp::_log(const QString& msg, const QString& which) {
+void UnifiedDocConverterApp::append_log(const QString& msg, const QString& which) {
     QPlainTextEdit* area = which == QLatin1String("doc") ? log : img_log;
     QTextCursor cursor(area->document());
     cursor.movePosition(QTextCursor::End);
@@ -135,10 +135,10 @@ void UnifiedDocConverterApp::_log(const QString& msg, const QString& which) {
 }
 
 void UnifiedDocConverterApp::schedule_pump() {
-    QTimer::singleShot(100, master, [this] { _process_queue(); });
+    QTimer::singleShot(100, master, [this] { process_queue(); });
 }
 
-void UnifiedDocConverterApp::_process_queue() {
+void UnifiedDocConverterApp::process_queue() {
     while (std::optional<WorkerMessage> msg = queue->try_get()) handle_message(*msg);
     schedule_pump();
 }
@@ -158,7 +158,7 @@ void UnifiedDocConverterApp::handle_message(const WorkerMessage& msg) {
     };
 
     if (msg.kind == QLatin1String("log")) {
-        _log(msg.payload_text(), msg.which);
+        append_log(msg.payload_text(), msg.which);
     } else if (msg.kind == QLatin1String("status")) {
         (doc ? status_var : img_status_var).set(msg.payload_text());
         if (msg.progress) set_progress(*msg.progress);
@@ -170,7 +170,7 @@ void UnifiedDocConverterApp::handle_message(const WorkerMessage& msg) {
 }
 
 void UnifiedDocConverterApp::end_of_batch(const WorkerMessage& msg) {
-    _set_busy(false);
+    set_busy(false);
     DonePayload info;
     if (const auto* p = std::get_if<DonePayload>(&msg.payload)) info = *p;
     if (info.stopped) {

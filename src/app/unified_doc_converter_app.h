@@ -121,37 +121,37 @@ public:
     FilesPicker pick_files;
     FolderPicker pick_folder;
 
-    void _build_ui();
-    void _build_tab_convert();
-    void _build_tab_image();
-    void _refresh_listbox();
-    void _refresh_img_listbox();
-    void _set_busy(bool busy);
-    void _log(const QString& msg, const QString& which = QStringLiteral("doc"));
-    void _process_queue();
+    void build_ui();
+    void build_tab_convert();
+    void build_tab_image();
+    void refresh_listbox();
+    void refresh_img_listbox();
+    void set_busy(bool busy);
+    void append_log(const QString& msg, const QString& which = QStringLiteral("doc"));
+    void process_queue();
 
     // Task lists.
-    void _init_dnd(QWidget* widget, const QString& kind);
-    void _add_paths(const QStringList& paths);
+    void init_dnd(QWidget* widget, const QString& kind);
+    void add_paths(const QStringList& paths);
     void add_files();
     void add_dir();
     void remove_selected();
     void clear_list();
-    void _on_drop_docs(const QStringList& paths);
-    void _add_image_paths(const QStringList& paths);
+    void on_drop_docs(const QStringList& paths);
+    void add_image_paths(const QStringList& paths);
     void add_images();
     void add_image_dir();
     void remove_selected_images();
     void clear_image_list();
-    void _on_drop_images(const QStringList& paths);
+    void on_drop_images(const QStringList& paths);
 
     // Output folders.
-    void _refresh_default_output();
-    void _refresh_image_default_output();
+    void refresh_default_output();
+    void refresh_image_default_output();
     void pick_output_dir();
     void pick_image_output_dir();
-    void _on_drop_output_dir(const QStringList& paths);
-    void _on_drop_image_output_dir(const QStringList& paths);
+    void on_drop_output_dir(const QStringList& paths);
+    void on_drop_image_output_dir(const QStringList& paths);
 
     // Batches.
     void start_conversion();

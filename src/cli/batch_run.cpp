@@ -180,8 +180,8 @@ int run_batch(const CliOptions& o) {
     const InterruptWatcher watcher(stop_flag);
 
     std::thread worker = documents
-                             ? std::thread([doc, channel] { _run_conversion(doc, channel); })
-                             : std::thread([image, channel] { _run_image_ocr(image, channel); });
+                             ? std::thread([doc, channel] { run_conversion(doc, channel); })
+                             : std::thread([image, channel] { run_image_ocr(image, channel); });
     const BatchOutcome outcome = drain(*channel.queue, console, watcher);
     worker.join();
 

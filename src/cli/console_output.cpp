@@ -18,7 +18,7 @@ namespace {
 #ifdef Q_OS_WIN
 // The console behind `f`, or null when `f` is a pipe, a file or the NUL device.
 HANDLE console_of(std::FILE* f) {
-    const auto h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));
+    const auto h = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(f)));
     DWORD mode = 0;
     return h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) ? h : nullptr;
 }

@@ -30,7 +30,7 @@ namespace {
     remove_own_scratch_dirs();  // no destructor runs after _exit
     std::fflush(stdout);
     std::fflush(stderr);
-    _exit(kInterruptedExitCode);
+    ::_exit(kInterruptedExitCode);
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ ProcessResult run_process(const QString& program, const QStringList& args,
         setpgid(0, 0);
 #ifdef Q_OS_LINUX
         prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent) _exit(127);
+        if (getppid() != parent) ::_exit(127);
 #else
         (void)parent;
 #endif

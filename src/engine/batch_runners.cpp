@@ -93,7 +93,7 @@ std::optional<int> parse_dpi(const QString& text) {
     return whole == 0 ? kDefaultDpi : whole;
 }
 
-void _run_conversion(const DocBatchSettings& s, const BatchChannel& ch) {
+void run_conversion(const DocBatchSettings& s, const BatchChannel& ch) {
     const QString which = QStringLiteral("doc");
     int done = 0, skipped = 0, failed = 0;
     try {
@@ -111,12 +111,12 @@ void _run_conversion(const DocBatchSettings& s, const BatchChannel& ch) {
             const QString ext = extension_of(name);
             RouteResult result = RouteResult::Skipped;
             if (s.target == QLatin1String("txt")) {
-                result = _convert_to_txt(ctx, src, ext, s.out_dir, base, lang, dpi, s.force_ocr,
-                                         s.extract_imgs);
+                result = convert_to_txt(ctx, src, ext, s.out_dir, base, lang, dpi, s.force_ocr,
+                                        s.extract_imgs);
             } else if (s.target == QLatin1String("docx")) {
-                result = _convert_to_docx(ctx, src, ext, s.out_dir, base, lang, dpi, s.force_ocr);
+                result = convert_to_docx(ctx, src, ext, s.out_dir, base, lang, dpi, s.force_ocr);
             } else if (s.target == QLatin1String("pdf")) {
-                result = _convert_to_pdf(ctx, src, ext, s.out_dir, base);
+                result = convert_to_pdf(ctx, src, ext, s.out_dir, base);
             } else {
                 throw Error(QStringLiteral("不支持的目标格式：%1").arg(s.target));
             }
@@ -131,7 +131,7 @@ void _run_conversion(const DocBatchSettings& s, const BatchChannel& ch) {
            s.out_dir);
 }
 
-void _run_image_ocr(const ImageBatchSettings& s, const BatchChannel& ch) {
+void run_image_ocr(const ImageBatchSettings& s, const BatchChannel& ch) {
     const QString which = QStringLiteral("img");
     int done = 0, failed = 0;
     try {

@@ -47,7 +47,7 @@ QStringList document_batch_header(const QString& target_format, const QString& o
 QStringList image_batch_header(const QString& out_dir);
 
 // Bodies of the worker thread. Each posts exactly one "done" message, as its last.
-void _run_conversion(const DocBatchSettings& settings, const BatchChannel& channel);
-void _run_image_ocr(const ImageBatchSettings& settings, const BatchChannel& channel);
+void run_conversion(const DocBatchSettings& settings, const BatchChannel& channel);
+void run_image_ocr(const ImageBatchSettings& settings, const BatchChannel& channel);
 
 }  // namespace lx

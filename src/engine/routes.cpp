@@ -258,9 +258,9 @@ PdfTextResult acquire_pdf_text(const RouteContext& ctx, const QString& src, cons
     return {text, pages.stopped, pages.done(), pages.page_count};
 }
 
-RouteResult _convert_to_txt(const RouteContext& ctx, const QString& src, const QString& ext,
-                            const QString& out_dir, const QString& base, const QString& lang,
-                            int dpi, bool force_ocr, bool extract_imgs) {
+RouteResult convert_to_txt(const RouteContext& ctx, const QString& src, const QString& ext,
+                           const QString& out_dir, const QString& base, const QString& lang,
+                           int dpi, bool force_ocr, bool extract_imgs) {
     if (ext == QLatin1String(".txt")) {
         ctx.log(QStringLiteral("[跳过] %1 已是 TXT").arg(shown_name(src)));
         return RouteResult::Skipped;
@@ -288,9 +288,9 @@ RouteResult _convert_to_txt(const RouteContext& ctx, const QString& src, const Q
     return RouteResult::Skipped;
 }
 
-RouteResult _convert_to_docx(const RouteContext& ctx, const QString& src, const QString& ext,
-                             const QString& out_dir, const QString& base, const QString& lang,
-                             int dpi, bool force_ocr) {
+RouteResult convert_to_docx(const RouteContext& ctx, const QString& src, const QString& ext,
+                            const QString& out_dir, const QString& base, const QString& lang,
+                            int dpi, bool force_ocr) {
     if (ext == QLatin1String(".docx")) {
         ctx.log(QStringLiteral("[跳过] %1 已是 DOCX").arg(shown_name(src)));
         return RouteResult::Skipped;
@@ -315,8 +315,8 @@ RouteResult _convert_to_docx(const RouteContext& ctx, const QString& src, const 
     return RouteResult::Skipped;
 }
 
-RouteResult _convert_to_pdf(const RouteContext& ctx, const QString& src, const QString& ext,
-                            const QString& out_dir, const QString& base) {
+RouteResult convert_to_pdf(const RouteContext& ctx, const QString& src, const QString& ext,
+                           const QString& out_dir, const QString& base) {
     const QString rendered = QStringLiteral("（文本渲染）");
     if (ext == QLatin1String(".pdf")) {
         ctx.log(QStringLiteral("[跳过] %1 已是 PDF").arg(shown_name(src)));

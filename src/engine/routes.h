@@ -20,14 +20,14 @@ struct RouteContext {
 enum class RouteResult { Converted, Skipped, Stopped };
 
 // Each route converts one source to one target format; an lx::Error: the file failed.
-RouteResult _convert_to_txt(const RouteContext& ctx, const QString& src, const QString& ext,
+RouteResult convert_to_txt(const RouteContext& ctx, const QString& src, const QString& ext,
+                           const QString& out_dir, const QString& base, const QString& lang,
+                           int dpi, bool force_ocr, bool extract_imgs);
+RouteResult convert_to_docx(const RouteContext& ctx, const QString& src, const QString& ext,
                             const QString& out_dir, const QString& base, const QString& lang,
-                            int dpi, bool force_ocr, bool extract_imgs);
-RouteResult _convert_to_docx(const RouteContext& ctx, const QString& src, const QString& ext,
-                             const QString& out_dir, const QString& base, const QString& lang,
-                             int dpi, bool force_ocr);
-RouteResult _convert_to_pdf(const RouteContext& ctx, const QString& src, const QString& ext,
-                            const QString& out_dir, const QString& base);
+                            int dpi, bool force_ocr);
+RouteResult convert_to_pdf(const RouteContext& ctx, const QString& src, const QString& ext,
+                           const QString& out_dir, const QString& base);
 
 // The text of a PDF and how far the reading went.
 struct PdfTextResult {

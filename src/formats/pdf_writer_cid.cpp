@@ -9,9 +9,9 @@
 #include <string>
 
 #include "common/errors.h"
+#include "common/output_folder.h"
 #include "common/text.h"
-#include "formats/output_folder.h"
-#include "formats/write_file_bytes.h"
+#include "common/write_file_bytes.h"
 
 namespace lx {
 
@@ -142,12 +142,12 @@ public:
             if (is_blank(line)) {
                 advance();
             } else {
-                _draw_wrapped_line(drawable_text(line, doc_.font()));
+                draw_wrapped_line(drawable_text(line, doc_.font()));
             }
         }
     }
 
-    void _new_page() {
+    void new_page() {
         doc_.show_page();
         doc_.set_font(kFontSize);
         y_ = kFirstBaseline;
@@ -156,8 +156,8 @@ public:
     // Draws one line, breaking it wherever the text width is reached; the rest of a broken
     // line is not trimmed, so a continuation may start with a space.
     // The line is walked by position, so a line of any length costs one pass.
-    void _draw_wrapped_line(const QString& line) {
-        if (y_ < kMargin) _new_page();
+    void draw_wrapped_line(const QString& line) {
+        if (y_ < kMargin) new_page();
         for (QStringView s(line); !s.isEmpty();) {
             qsizetype best = longest_fitting_prefix(s, doc_.font(), kFontSize, kTextWidth);
             if (best == 0) best = 1;  // a character wider than the line still gets drawn
@@ -170,7 +170,7 @@ public:
 private:
     void advance() {
         y_ -= kLineHeight;
-        if (y_ < kMargin) _new_page();
+        if (y_ < kMargin) new_page();
     }
 
     CidDocument& doc_;

@@ -13,9 +13,9 @@
 #include <algorithm>
 
 #include "common/errors.h"
+#include "common/output_folder.h"
+#include "common/replace_file.h"
 #include "common/text.h"
-#include "formats/output_folder.h"
-#include "formats/replace_file.h"
 
 namespace lx {
 
@@ -78,12 +78,12 @@ public:
     }
 
     void write_text(const QString& text) {
-        for (const QString& line : split_lines(text)) _write_line(line);
+        for (const QString& line : split_lines(text)) write_line(line);
     }
 
 private:
     // Without a CJK font only Latin-1 can be drawn; everything above U+00FF is dropped.
-    QString _safe_line(const QString& line) const {
+    QString safe_line(const QString& line) const {
         if (cjk_loaded_) return line;
         QString out;
         for (char32_t c : line.toUcs4()) {
@@ -95,9 +95,9 @@ private:
     // Writes one line as a block, then falls back to the line without unmeasurable
     // characters, then to 40-character pieces. Nothing here fails the document but running out
     // of memory.
-    void _write_line(const QString& line) {
+    void write_line(const QString& line) {
         if (is_blank(line)) return feed();
-        const QString safe = _safe_line(line);
+        const QString safe = safe_line(line);
         if (is_blank(safe)) return feed();
         try {
             write_block(safe);

@@ -5,9 +5,9 @@
 #include <QFileInfo>
 
 #include "common/errors.h"
+#include "common/output_folder.h"
 #include "common/text_decoding.h"
-#include "formats/output_folder.h"
-#include "formats/write_file_bytes.h"
+#include "common/write_file_bytes.h"
 
 namespace lx {
 

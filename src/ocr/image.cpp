@@ -8,7 +8,7 @@
 
 #include "common/errors.h"
 #include "common/text.h"
-#include "formats/write_file_bytes.h"
+#include "common/write_file_bytes.h"
 #include "ocr/exif_orientation.h"
 
 namespace lx {

@@ -88,7 +88,7 @@ PageTexts ocr_pdf_pages_by_mupdf(const QString& pdf_path, const QString& lang,
         if (!loop.next()) break;
         loop.read(number, [&] {
             const Image page = Image::decode(document.render_png(index, zoom, resolution));
-            return _run_tesseract_on_image(page, lang, resolution);
+            return run_tesseract_on_image(page, lang, resolution);
         });
     }
     if (!stop_requested(stop_evt)) {
@@ -119,7 +119,7 @@ PageTexts ocr_pdf_pages_by_poppler(const QString& pdf_path, const QString& lang,
             const auto remove = qScopeGuard([&] {
                 for (const QString& image : images) QFile::remove(image);
             });
-            return _run_tesseract(images.first(), lang, resolution);
+            return run_tesseract(images.first(), lang, resolution);
         });
     }
     return loop.finish();

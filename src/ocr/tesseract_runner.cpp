@@ -60,8 +60,8 @@ QString tesseract_missing_message() {
         "TESSERACT_CMD。");
 }
 
-QString _run_tesseract(const QString& input_image_path, const QString& lang, std::optional<int> dpi,
-                       Orientation orientation) {
+QString run_tesseract(const QString& input_image_path, const QString& lang, std::optional<int> dpi,
+                      Orientation orientation) {
     require_tesseract();
     const QString language = lang.isEmpty() ? kDefaultOcrLang : lang;
     const bool with_dpi = dpi.has_value() && *dpi != 0;
@@ -110,8 +110,8 @@ QString _run_tesseract(const QString& input_image_path, const QString& lang, std
     return trim_ws(decode_bytes_fallback(out.readAll()));
 }
 
-QString _run_tesseract_on_image(const Image& img, const QString& lang, std::optional<int> dpi,
-                                Orientation orientation) {
+QString run_tesseract_on_image(const Image& img, const QString& lang, std::optional<int> dpi,
+                               Orientation orientation) {
     require_tesseract();
     ScratchDir scratch(QStringLiteral("lx_tessimg"));
     const QString in_png = scratch.file_path(QStringLiteral("in.png"));
@@ -125,7 +125,7 @@ QString _run_tesseract_on_image(const Image& img, const QString& lang, std::opti
     } catch (const Error& e) {
         throw Error(QStringLiteral("图片保存为临时文件失败：%1").arg(e.message()));
     }
-    return _run_tesseract(in_png, lang, dpi, orientation);
+    return run_tesseract(in_png, lang, dpi, orientation);
 }
 
 QString ocr_image_to_text(const QString& image_path, const QString& lang) {
@@ -133,7 +133,7 @@ QString ocr_image_to_text(const QString& image_path, const QString& lang) {
     QStringList pages;
     for (const Image& page : Image::open_file_pages(image_path)) {
         pages.append(
-            trim_ws(_run_tesseract_on_image(page, lang, std::nullopt, Orientation::Detect)));
+            trim_ws(run_tesseract_on_image(page, lang, std::nullopt, Orientation::Detect)));
     }
     return join_page_texts(pages);
 }

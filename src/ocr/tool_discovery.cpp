@@ -1,4 +1,5 @@
 #include "ocr/tool_discovery.h"
+#include "ocr/tool_discovery_detail.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -144,7 +145,7 @@ std::optional<QString> newest_program_files_poppler() {
     for (const QString& v : versions) {
         const QString c = join(
             {QDir::toNativeSeparators(base), v, QStringLiteral("Library"), QStringLiteral("bin")});
-        if (_safe_exists(c)) return c;
+        if (detail::safe_exists(c)) return c;
     }
 #endif
     return std::nullopt;
@@ -152,7 +153,7 @@ std::optional<QString> newest_program_files_poppler() {
 
 void set_env_path(const char* name, const QString& value) {
 #ifdef Q_OS_WIN
-    _wputenv_s(QString::fromLatin1(name).toStdWString().c_str(), value.toStdWString().c_str());
+    ::_wputenv_s(QString::fromLatin1(name).toStdWString().c_str(), value.toStdWString().c_str());
 #else
     qputenv(name, QFile::encodeName(value));
 #endif
@@ -164,11 +165,11 @@ void set_program_dir(const QString& dir) {
     program_dir() = dir;
 }
 
-bool _safe_exists(const std::optional<QString>& p) {
+bool detail::safe_exists(const std::optional<QString>& p) {
     return p && !p->isEmpty() && QFileInfo::exists(*p);
 }
 
-QStringList _candidate_base_dirs() {
+QStringList detail::candidate_base_dirs() {
     // A compiled program has no separate unpack folder or main code file: the folder of the
     // executable stands for both, then the current working folder.
     const QStringList raw = {program_dir(), QDir::currentPath()};
@@ -182,9 +183,9 @@ QStringList _candidate_base_dirs() {
 
 std::optional<QString> detect_tesseract_cmd() {
     const QString from_env = env_value("TESSERACT_CMD");
-    if (_safe_exists(from_env)) return from_env;
+    if (detail::safe_exists(from_env)) return from_env;
 
-    for (const QString& b : _candidate_base_dirs()) {
+    for (const QString& b : detail::candidate_base_dirs()) {
         const QString tess_dir = QStringLiteral("Tesseract-OCR");
         const QStringList candidates = {
             join({b, tess_dir, QStringLiteral("tesseract.exe")}),
@@ -195,31 +196,31 @@ std::optional<QString> detect_tesseract_cmd() {
             join({b, QStringLiteral("tesseract")}),
         };
         for (const QString& c : candidates) {
-            if (_safe_exists(c)) return c;
+            if (detail::safe_exists(c)) return c;
         }
     }
     for (const QString& c :
          {QStringLiteral("C:\\Program Files\\Tesseract-OCR\\tesseract.exe"),
           QStringLiteral("C:\\Program Files (x86)\\Tesseract-OCR\\tesseract.exe")}) {
-        if (_safe_exists(c)) return c;
+        if (detail::safe_exists(c)) return c;
     }
     const QString found = QStandardPaths::findExecutable(QStringLiteral("tesseract"));
     if (!found.isEmpty()) return QDir::toNativeSeparators(found);
     for (const QString& dir : windows_tesseract_install_dirs()) {
         const QString c = join({dir, QStringLiteral("tesseract.exe")});
-        if (_safe_exists(c)) return c;
+        if (detail::safe_exists(c)) return c;
     }
     return std::nullopt;
 }
 
-bool _is_ascii_path(const QString& p) {
+bool detail::is_ascii_path(const QString& p) {
     for (QChar c : p) {
         if (c.unicode() >= 128) return false;
     }
     return true;
 }
 
-std::optional<QString> _win_short_path(const QString& path) {
+std::optional<QString> detail::win_short_path(const QString& path) {
 #ifdef Q_OS_WIN
     if (path.isEmpty()) return std::nullopt;
     constexpr DWORD kSize = 4096;
@@ -228,7 +229,7 @@ std::optional<QString> _win_short_path(const QString& path) {
     const DWORD n = GetShortPathNameW(wide.c_str(), buffer.data(), kSize);
     if (n == 0 || n >= kSize) return std::nullopt;
     const QString shortened = QString::fromWCharArray(buffer.c_str());
-    if (shortened.isEmpty() || !_safe_exists(shortened)) return std::nullopt;
+    if (shortened.isEmpty() || !detail::safe_exists(shortened)) return std::nullopt;
     return shortened;
 #else
     Q_UNUSED(path);
@@ -236,7 +237,7 @@ std::optional<QString> _win_short_path(const QString& path) {
 #endif
 }
 
-std::optional<QString> _find_tessdata_dir(const std::optional<QString>& tesseract_cmd) {
+std::optional<QString> detail::find_tessdata_dir(const std::optional<QString>& tesseract_cmd) {
     if (!tesseract_cmd || tesseract_cmd->isEmpty()) return std::nullopt;
 
     QStringList candidates;
@@ -249,14 +250,14 @@ std::optional<QString> _find_tessdata_dir(const std::optional<QString>& tesserac
     const qsizetype cut2 = exe_dir.lastIndexOf(QDir::separator());
     const QString parent = cut2 >= 0 ? exe_dir.left(cut2) : QString();
     candidates.append(join({parent, QStringLiteral("tessdata")}));
-    for (const QString& b : _candidate_base_dirs()) {
+    for (const QString& b : detail::candidate_base_dirs()) {
         candidates.append(join({b, QStringLiteral("Tesseract-OCR"), QStringLiteral("tessdata")}));
         candidates.append(join({b, QStringLiteral("tessdata")}));
     }
     candidates.append(system_tessdata_dirs());
 
     for (const QString& c : candidates) {
-        if (_safe_exists(c) && has_traineddata(c)) return c;
+        if (detail::safe_exists(c) && has_traineddata(c)) return c;
     }
     return std::nullopt;
 }
@@ -265,15 +266,15 @@ QString tessdata_copy_dir() {
     return join({QDir::toNativeSeparators(system_temp_folder()), QStringLiteral("lx_tessdata")});
 }
 
-std::optional<QString> _ensure_tessdata_ready(const std::optional<QString>& tesseract_cmd) {
-    const std::optional<QString> td = _find_tessdata_dir(tesseract_cmd);
+std::optional<QString> detail::ensure_tessdata_ready(const std::optional<QString>& tesseract_cmd) {
+    const std::optional<QString> td = detail::find_tessdata_dir(tesseract_cmd);
     if (!td) return std::nullopt;
 
     QString chosen;
-    if (_is_ascii_path(*td)) {
+    if (detail::is_ascii_path(*td)) {
         chosen = *td;
-    } else if (const auto shortened = _win_short_path(*td);
-               shortened && _is_ascii_path(*shortened)) {
+    } else if (const auto shortened = detail::win_short_path(*td);
+               shortened && detail::is_ascii_path(*shortened)) {
         // Where 8.3 names are turned off the "short" form is the long one, which Tesseract
         // cannot read either; the copy below is the way out then.
         chosen = *shortened;
@@ -302,14 +303,14 @@ std::optional<QString> detect_poppler_bin() {
                << QStringLiteral("/usr/bin") << QStringLiteral("/opt/homebrew/bin")
                << QStringLiteral("/usr/local/bin");
     for (const QString& c : candidates) {
-        if (_safe_exists(c)) return c;
+        if (detail::safe_exists(c)) return c;
     }
     return newest_program_files_poppler();
 }
 
 std::optional<QString> detect_soffice_cmd() {
     const QString from_env = env_value("SOFFICE_CMD");
-    if (_safe_exists(from_env)) return from_env;
+    if (detail::safe_exists(from_env)) return from_env;
 
     for (const QString& name : {QStringLiteral("soffice"), QStringLiteral("libreoffice")}) {
         const QString found = QStandardPaths::findExecutable(name);
@@ -320,14 +321,14 @@ std::optional<QString> detect_soffice_cmd() {
          {QStringLiteral("C:\\Program Files\\LibreOffice\\program\\soffice.exe"),
           QStringLiteral("C:\\Program Files (x86)\\LibreOffice\\program\\soffice.exe"),
           QStringLiteral("/Applications/LibreOffice.app/Contents/MacOS/soffice")}) {
-        if (_safe_exists(c)) return c;
+        if (detail::safe_exists(c)) return c;
     }
     return std::nullopt;
 }
 
 void discover_tools() {
     TESSERACT_CMD = detect_tesseract_cmd();
-    TESSDATA_DIR = _ensure_tessdata_ready(TESSERACT_CMD);
+    TESSDATA_DIR = detail::ensure_tessdata_ready(TESSERACT_CMD);
     POPLER_BIN = detect_poppler_bin();
     SOFFICE_CMD = detect_soffice_cmd();
 }

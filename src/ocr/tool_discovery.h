@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 #include <optional>
 
 // Finds Tesseract, its language data, the Poppler tools and LibreOffice once at start-up. Nothing
@@ -12,14 +11,7 @@ namespace lx {
 // tests point it at a temporary tree. Empty means unknown.
 void set_program_dir(const QString& dir);
 
-bool _safe_exists(const std::optional<QString>& p);
-QStringList _candidate_base_dirs();
 std::optional<QString> detect_tesseract_cmd();
-bool _is_ascii_path(const QString& p);
-std::optional<QString> _win_short_path(const QString& path);
-std::optional<QString> _find_tessdata_dir(const std::optional<QString>& tesseract_cmd);
-// Also sets the environment variable TESSDATA_PREFIX to the folder it returns.
-std::optional<QString> _ensure_tessdata_ready(const std::optional<QString>& tesseract_cmd);
 std::optional<QString> detect_poppler_bin();
 // LibreOffice's soffice, which converts DOC files where Word automation is not available:
 // the environment variable SOFFICE_CMD when it names an existing path, then "soffice" or

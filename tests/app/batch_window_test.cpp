@@ -52,7 +52,7 @@ protected:
 
 TEST_F(BatchWindow, ADocumentBatchFromTheStartButtonToTheEndBox) {
     auto& a = *f.app;
-    a._add_paths({src + "/utf8.txt", src + "/report.docx"});
+    a.add_paths({src + "/utf8.txt", src + "/report.docx"});
     QMetaObject::invokeMethod(a.format_menu, "activated", Q_ARG(int, 1));  // docx
     const QString out = a.output_folder.get();
     ASSERT_EQ(out, QDir::toNativeSeparators(src + QStringLiteral("/转换输出_DOCX")));
@@ -83,7 +83,7 @@ TEST_F(BatchWindow, StartRefusals) {
     auto& a = *f.app;
     a.start_conversion();
     a.start_image_ocr();
-    a._add_paths({src + "/utf8.txt"});
+    a.add_paths({src + "/utf8.txt"});
     a.out_entry->setText(QStringLiteral(" \u3000"));
     Q_EMIT a.out_entry->textEdited(a.out_entry->text());
     a.start_conversion();
@@ -110,8 +110,8 @@ TEST_F(BatchWindow, MissingOcrLanguageRefusesTheStart) {
     a.image_output_folder.set(tmp.filePath("out"));
     a.ocr_lang.set(QStringLiteral("jpn+eng"));
     a.image_lang.set(QStringLiteral("abc"));
-    a._add_image_paths({src + "/a.png"});
-    a._add_paths({src + "/report.pdf"});
+    a.add_image_paths({src + "/a.png"});
+    a.add_paths({src + "/report.pdf"});
     a.start_conversion();
     a.start_image_ocr();
     ASSERT_EQ(f.boxes.size(), 2u);
@@ -130,8 +130,8 @@ TEST_F(BatchWindow, MissingOcrLanguageRefusesTheStart) {
 
 TEST_F(BatchWindow, OneWorkerForBothTabsAndOneStopForBoth) {
     auto& a = *f.app;
-    a._add_image_paths({src});
-    a._add_paths({src + "/utf8.txt"});
+    a.add_image_paths({src});
+    a.add_paths({src + "/utf8.txt"});
     a.start_image_ocr();
     ASSERT_TRUE(a.worker_thread.is_alive());
     a.start_conversion();  // the image batch still runs

@@ -51,7 +51,7 @@ TEST(CloseDuringBatch, ChildSide) {
     if (pid_file.isEmpty()) GTEST_SKIP() << "run by CloseDuringBatch.LeavesNoChildBehind";
     discover_tools();
     lx::test::AppFixture f;
-    f.app->_add_paths({lx::test::data_path("ocr/scan3.pdf")});
+    f.app->add_paths({lx::test::data_path("ocr/scan3.pdf")});
     f.app->force_ocr.set(true);
     f.app->pdf_dpi.set("1200");  // slow enough to be caught in the middle of a page
     f.app->start_conversion();

@@ -40,13 +40,13 @@ std::vector<QWidget*> always_live(UnifiedDocConverterApp& a) {
 TEST(MessagePump, SetBusySwitchesBothTabsAndNothingElse) {
     AppFixture f;
     auto& a = *f.app;
-    a._set_busy(true);
+    a.set_busy(true);
     for (QWidget* w : busy_controls(a))
         EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
     EXPECT_TRUE(a.btn_stop->isEnabled());
     EXPECT_TRUE(a.img_btn_stop->isEnabled());
     for (QWidget* w : always_live(a)) EXPECT_TRUE(w->isEnabled());
-    a._set_busy(false);
+    a.set_busy(false);
     for (QWidget* w : busy_controls(a)) EXPECT_TRUE(w->isEnabled());
     EXPECT_FALSE(a.btn_stop->isEnabled());
     EXPECT_FALSE(a.img_btn_stop->isEnabled());
@@ -54,10 +54,10 @@ TEST(MessagePump, SetBusySwitchesBothTabsAndNothingElse) {
 
 TEST(MessagePump, LogDropsTrailingWhiteSpaceOnly) {
     AppFixture f;
-    f.app->_log(QStringLiteral("  first \u3000\n\n"));
-    f.app->_log(QString());
-    f.app->_log(QStringLiteral("third\t"), QStringLiteral("doc"));
-    f.app->_log(QStringLiteral("image line  "), QStringLiteral("img"));
+    f.app->append_log(QStringLiteral("  first \u3000\n\n"));
+    f.app->append_log(QString());
+    f.app->append_log(QStringLiteral("third\t"), QStringLiteral("doc"));
+    f.app->append_log(QStringLiteral("image line  "), QStringLiteral("img"));
     EXPECT_EQ(f.doc_log(), QStringLiteral("  first\n\nthird\n"));
     EXPECT_EQ(f.img_log(), QStringLiteral("image line\n"));
     EXPECT_TRUE(f.app->log->isReadOnly());
@@ -86,7 +86,7 @@ TEST(MessagePump, HandlesEveryKindInOrder) {
     for (const Step& s : steps) {
         SCOPED_TRACE(s.status);
         a.queue->put(s.msg);
-        a._process_queue();
+        a.process_queue();
         const bool doc = s.msg.which == "doc";
         EXPECT_EQ((doc ? a.status_var : a.img_status_var).get(), QString::fromUtf8(s.status));
         EXPECT_DOUBLE_EQ((doc ? a.progress_var : a.img_progress_var).get(), s.progress);
@@ -106,7 +106,7 @@ TEST(MessagePump, MessagesFromAnotherThreadAreAllShownInOrderAtTheNextPass) {
         }
     });
     worker.join();
-    f.app->_process_queue();
+    f.app->process_queue();
     const QStringList lines = f.img_log().split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 500);
     EXPECT_EQ(lines.front(), "line 0");
@@ -147,9 +147,9 @@ TEST(MessagePump, EndOfBatchBoxesAndOpeningTheFolder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppFixture f;
-        f.app->_set_busy(true);
+        f.app->set_busy(true);
         f.app->queue->put(WorkerMessage{"done", c.payload, std::nullopt, "img"});
-        f.app->_process_queue();
+        f.app->process_queue();
         ASSERT_EQ(f.boxes.size(), 1u);
         EXPECT_EQ(f.boxes[0].icon, QMessageBox::Information);
         EXPECT_EQ(f.boxes[0].title, QString::fromUtf8(c.title));
@@ -172,6 +172,6 @@ TEST(MessagePump, TheWorkerSeesTheOpenFolderOptionAndProgressAsTheyAreNow) {
     a.img_chk_open_folder->click();
     EXPECT_FALSE(a.image_open_folder_after_mirror->get());
     a.queue->put(WorkerMessage::progress_value(42, "doc"));
-    a._process_queue();
+    a.process_queue();
     EXPECT_DOUBLE_EQ(a.progress_mirror->get(), 42);
 }

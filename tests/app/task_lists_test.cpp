@@ -112,7 +112,7 @@ TEST_F(TaskLists, FilePickersUseTheirTitlesAndFilters) {
 }
 
 TEST_F(TaskLists, RemovingSelectedRowsAndClearing) {
-    f.app->_add_paths(
+    f.app->add_paths(
         {path("docs/a.pdf"), path("docs/c.txt"), path("docs/d.doc"), path("other/x.pdf")});
     f.app->listbox->item(0)->setSelected(true);
     f.app->listbox->item(2)->setSelected(true);
@@ -136,7 +136,7 @@ TEST_F(TaskLists, RemovingSelectedRowsAndClearing) {
 TEST_F(TaskLists, DeleteKeyRemovesOnlyWhileTheListHasFocus) {
     f.master->show();
     QApplication::setActiveWindow(f.master.get());
-    f.app->_add_image_paths({path("img")});
+    f.app->add_image_paths({path("img")});
     ASSERT_EQ(f.app->image_items.size(), 2);
     f.app->nb->setCurrentWidget(f.app->tab_image);
     f.app->img_listbox->item(0)->setSelected(true);
@@ -187,7 +187,7 @@ TEST_F(TaskLists, DropsOnTheFourTargets) {
 
 TEST_F(TaskLists, DropsStayLiveDuringABatch) {
     auto& a = *f.app;
-    a._set_busy(true);
+    a.set_busy(true);
     ASSERT_FALSE(a.out_entry->isEnabled());
     EXPECT_TRUE(drag_and_drop(a.out_entry, url_mime({path("other")})));
     EXPECT_EQ(a.output_folder.get(), path("other"));
@@ -211,7 +211,7 @@ TEST_F(TaskLists, WithoutDropSupportNothingIsADropTarget) {
 
 TEST_F(TaskLists, DefaultOutputFolderFollowsTheListAndTheFormat) {
     auto& a = *f.app;
-    a._add_paths({path("docs/a.pdf")});
+    a.add_paths({path("docs/a.pdf")});
     EXPECT_EQ(a.output_folder.get(), out("docs", QStringLiteral("转换输出_TXT")));
     EXPECT_EQ(a.out_entry->text(), a.output_folder.get());
 
@@ -219,9 +219,9 @@ TEST_F(TaskLists, DefaultOutputFolderFollowsTheListAndTheFormat) {
     QMetaObject::invokeMethod(a.format_menu, "activated", Q_ARG(int, 2));
     EXPECT_EQ(a.output_folder.get(), out("docs", QStringLiteral("转换输出_PDF")));
 
-    a._add_paths({path("docs/sub/e.pdf")});
+    a.add_paths({path("docs/sub/e.pdf")});
     EXPECT_EQ(a.output_folder.get(), out("docs", QStringLiteral("转换输出_PDF")));
-    a._add_paths({path("other/x.pdf")});
+    a.add_paths({path("other/x.pdf")});
     EXPECT_EQ(a.output_folder.get(), QDir::toNativeSeparators(QDir::cleanPath(tmp.path()) +
                                                               QStringLiteral("/转换输出_PDF")));
 
@@ -234,14 +234,14 @@ TEST_F(TaskLists, DefaultOutputFolderFollowsTheListAndTheFormat) {
     EXPECT_NE(a.output_folder.get(), "typed");
 
     // The image tab's default ignores the document format.
-    a._add_image_paths({path("img/1.png"), path("img/2.JPG")});
+    a.add_image_paths({path("img/1.png"), path("img/2.JPG")});
     EXPECT_EQ(a.image_output_folder.get(), out("img", QStringLiteral("图片OCR输出_TXT")));
 
     // A picked folder stays whatever happens to the list.
     f.next_folder = path("other");
     a.pick_output_dir();
     EXPECT_EQ(f.picker_titles.last(), QStringLiteral("选择输出目录"));
-    a._add_paths({path("docs/c.txt")});
+    a.add_paths({path("docs/c.txt")});
     QMetaObject::invokeMethod(a.format_menu, "activated", Q_ARG(int, 1));
     a.clear_list();
     EXPECT_EQ(a.output_folder.get(), path("other"));

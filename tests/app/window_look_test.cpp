@@ -47,7 +47,7 @@ TEST(WindowLook, DisabledButtonsAreWashedOutAndStopHasItsOwnColour) {
         {"图片 停止", a.img_btn_stop, "#9E9E9E"},
     };
     for (const bool busy : {false, true}) {
-        a._set_busy(busy);
+        a.set_busy(busy);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (busy ? " busy" : " idle"));
             const QColor own{QLatin1String(c.colour)};
@@ -63,10 +63,10 @@ TEST(WindowLook, DisabledButtonsAreWashedOutAndStopHasItsOwnColour) {
         }
     }
     // Idle and busy windows differ where a user looks: start and stop swap their looks.
-    a._set_busy(false);
+    a.set_busy(false);
     const QColor idle_start = background_of(a.btn_start);
     const QColor idle_stop = background_of(a.btn_stop);
-    a._set_busy(true);
+    a.set_busy(true);
     EXPECT_NE(background_of(a.btn_start), idle_start);
     EXPECT_NE(background_of(a.btn_stop), idle_stop);
 }
@@ -79,7 +79,7 @@ TEST(WindowLook, ListsShowLongPathsWithoutAHorizontalScrollBar) {
     AppFixture f;
     f.master->show();
     auto& a = *f.app;
-    a._add_paths({file});
+    a.add_paths({file});
     for (QListWidget* list : {a.listbox, a.img_listbox}) {
         EXPECT_EQ(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
@@ -99,11 +99,11 @@ TEST(WindowLook, PickersStartWhereTheUserIsWorking) {
 
     // Adding to an empty list leaves the start to the picker; then the last item's folder.
     a.btn_add_file->click();
-    a._add_paths({docs + "/a.pdf"});
+    a.add_paths({docs + "/a.pdf"});
     a.btn_add_file->click();
     a.btn_add_dir->click();
     a.img_btn_add_dir->click();
-    a._add_image_paths({pics + "/p.png"});
+    a.add_image_paths({pics + "/p.png"});
     a.img_btn_add_file->click();
     EXPECT_EQ(f.picker_starts, QStringList({QString(), docs, docs, QString(), pics}));
 

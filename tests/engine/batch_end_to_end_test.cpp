@@ -89,7 +89,7 @@ std::vector<Expected> frames(const std::vector<std::pair<QString, std::vector<Ex
 }  // namespace
 
 TEST_F(DocumentBatch, MixedSourcesToTxt) {
-    _run_conversion(settings("txt", kAll), rec.channel);
+    run_conversion(settings("txt", kAll), rec.channel);
     std::vector<Expected> want = frames({
         {"report.docx", {log_line("[OK] report.docx -> report.txt")}},
         {"report.pdf", {log_line("[OK] report.pdf -> report(1).txt")}},
@@ -118,9 +118,9 @@ TEST_F(DocumentBatch, MixedSourcesToTxt) {
 
 TEST_F(DocumentBatch, MixedSourcesToDocx) {
     rec.channel.open_folder_after->set(false);
-    _run_conversion(settings("docx", {"report.docx", "report.pdf", "utf8.txt", "gbk.txt",
-                                      "unknown.txt", "notes.xyz", "legacy.doc"}),
-                    rec.channel);
+    run_conversion(settings("docx", {"report.docx", "report.pdf", "utf8.txt", "gbk.txt",
+                                     "unknown.txt", "notes.xyz", "legacy.doc"}),
+                   rec.channel);
     std::vector<Expected> want = frames({
         {"report.docx", {log_line("[跳过] report.docx 已是 DOCX")}},
         {"report.pdf", {log_line("[OK] report.pdf -> report.docx")}},
@@ -144,9 +144,8 @@ TEST_F(DocumentBatch, MixedSourcesToDocx) {
 }
 
 TEST_F(DocumentBatch, MixedSourcesToPdf) {
-    _run_conversion(
-        settings("pdf", {"report.pdf", "report.docx", "utf8.txt", ".pdf", "legacy.doc"}),
-        rec.channel);
+    run_conversion(settings("pdf", {"report.pdf", "report.docx", "utf8.txt", ".pdf", "legacy.doc"}),
+                   rec.channel);
     std::vector<Expected> want = frames({
         {"report.pdf", {log_line("[跳过] report.pdf 已是 PDF")}},
         {"report.docx", {log_line("[OK] report.docx -> report.pdf（文本渲染）")}},
@@ -169,7 +168,7 @@ TEST_F(DocumentBatch, MixedSourcesToPdf) {
 TEST_F(DocumentBatch, ExistingOutputsAreNeverOverwritten) {
     write_file(out_file("utf8.docx"), "keep me");
     QDir(out).mkdir("gbk.docx");
-    _run_conversion(settings("docx", {"utf8.txt", "gbk.txt"}), rec.channel);
+    run_conversion(settings("docx", {"utf8.txt", "gbk.txt"}), rec.channel);
     EXPECT_EQ(read_file(out_file("utf8.docx")), "keep me");
     EXPECT_TRUE(QFileInfo::exists(out_file("utf8(1).docx")));
     EXPECT_TRUE(QFileInfo::exists(out_file("gbk(1).docx")));
@@ -181,7 +180,7 @@ TEST_F(DocumentBatch, ForcedOcrAndPicturesOfWordFiles) {
     s.force_ocr = true;
     s.extract_imgs = true;
     s.lang_raw = QStringLiteral("英文");
-    _run_conversion(s, rec.channel);
+    run_conversion(s, rec.channel);
     const QString rich_images = QDir::toNativeSeparators(out + "/rich_images");
     const QString report_images = QDir::toNativeSeparators(out + "/report_images");
     std::vector<Expected> want = frames({
@@ -207,7 +206,7 @@ TEST_F(DocumentBatch, ForcedOcrAndPicturesOfWordFiles) {
 TEST_F(DocumentBatch, ADpiEntryThatIsNotANumberWarnsAndUses200) {
     DocBatchSettings s = settings("docx", {"utf8.txt"});
     s.dpi_text = QStringLiteral("高");
-    _run_conversion(s, rec.channel);
+    run_conversion(s, rec.channel);
     std::vector<Expected> want = {
         log_line(QStringLiteral("[WARN] DPI 不是数字（高），按 200 处理"))};
     for (const Expected& e : frames({{"utf8.txt", {log_line("[OK] utf8.txt -> utf8.docx")}}}))
@@ -219,7 +218,7 @@ TEST_F(DocumentBatch, ADpiEntryThatIsNotANumberWarnsAndUses200) {
 TEST_F(DocumentBatch, StopBeforeTheFirstFileTouchesNothing) {
     rec.channel.stop_event->set();
     rec.channel.progress->set(0.0);
-    _run_conversion(settings("txt", {"report.docx", "report.pdf"}), rec.channel);
+    run_conversion(settings("txt", {"report.docx", "report.pdf"}), rec.channel);
     expect_messages(rec.take_all(),
                     {{"status", QStringLiteral("完成：成功 0，跳过 0，失败 0（已停止）"), 0.0}},
                     "doc", {true, out, true});
@@ -235,7 +234,7 @@ TEST_F(DocumentBatch, StopDuringTheLastFileStillFinishesIt) {
         if (m.kind == "status" && m.payload_text().startsWith(QStringLiteral("处理 2/2")))
             stop->set();
     });
-    _run_conversion(settings("txt", {"report.pdf", "report.docx"}), rec.channel);
+    run_conversion(settings("txt", {"report.pdf", "report.docx"}), rec.channel);
     std::vector<Expected> want = frames({
         {"report.pdf", {log_line("[OK] report.pdf -> report.txt")}},
         {"report.docx", {log_line("[OK] report.docx -> report(1).txt")}},
@@ -256,7 +255,7 @@ TEST_F(DocumentBatch, StopInTheMiddleOfAPdfWritesAnUnfinishedFile) {
         SCOPED_TRACE(target);
         stop->clear();
         write_file(out_file(QStringLiteral("scan（未完成）.") + target), "taken");
-        _run_conversion(settings(target, {"scan.pdf", "utf8.txt"}), rec.channel);
+        run_conversion(settings(target, {"scan.pdf", "utf8.txt"}), rec.channel);
         const auto got = rec.take_all();
         ASSERT_GE(got.size(), 3u);
         // The layout reader analyses page 1 before it sees the flag, and drops it.

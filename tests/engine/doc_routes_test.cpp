@@ -49,7 +49,7 @@ protected:
 
 TEST_F(DocRoutes, DocToDocxIsLibreOfficesDocx) {
     const QString src = source("paragraphs.doc", "段落.doc");
-    EXPECT_EQ(_convert_to_docx(ctx_, src, ".doc", out_, "段落", "chi_sim", 200, false),
+    EXPECT_EQ(convert_to_docx(ctx_, src, ".doc", out_, "段落", "chi_sim", 200, false),
               RouteResult::Converted);
     EXPECT_EQ(lines(), QStringList{QStringLiteral("[OK] 段落.doc -> 段落.docx（DOC->DOCX）")});
     EXPECT_EQ(read_docx_text(out_ + "/段落.docx"),
@@ -59,7 +59,7 @@ TEST_F(DocRoutes, DocToDocxIsLibreOfficesDocx) {
 
 TEST_F(DocRoutes, DocToTxtReadsTheTextAndThePictures) {
     const QString src = source("rich.doc", "rich.doc");
-    EXPECT_EQ(_convert_to_txt(ctx_, src, ".doc", out_, "rich", "chi_sim", 200, false, true),
+    EXPECT_EQ(convert_to_txt(ctx_, src, ".doc", out_, "rich", "chi_sim", 200, false, true),
               RouteResult::Converted);
     const QString pictures = QDir::toNativeSeparators(out_ + "/rich_images");
     EXPECT_EQ(lines(),
@@ -81,9 +81,9 @@ TEST_F(DocRoutes, WithoutLibreOfficeEveryTargetNamesBothConverters) {
         SCOPED_TRACE(target.toStdString());
         const QString error = test::error_of([&] {
             if (target == "txt")
-                _convert_to_txt(ctx_, src, ".doc", out_, "a", "eng", 200, false, false);
-            if (target == "docx") _convert_to_docx(ctx_, src, ".doc", out_, "a", "eng", 200, false);
-            if (target == "pdf") _convert_to_pdf(ctx_, src, ".doc", out_, "a");
+                convert_to_txt(ctx_, src, ".doc", out_, "a", "eng", 200, false, false);
+            if (target == "docx") convert_to_docx(ctx_, src, ".doc", out_, "a", "eng", 200, false);
+            if (target == "pdf") convert_to_pdf(ctx_, src, ".doc", out_, "a");
         });
         EXPECT_TRUE(error.contains("Microsoft Word") && error.contains("LibreOffice"))
             << error.toStdString();

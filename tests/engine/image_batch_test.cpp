@@ -50,9 +50,9 @@ protected:
 
 TEST_F(ImageBatch, OneTextFilePerImageWithNumberedNamesAndFailures) {
     write_file(out + "/scan.txt", "an earlier result");
-    _run_image_ocr(settings({"scan.png", "scan.jpg", "broken.png", "photo.page1.png"},
-                            QStringLiteral("中文（简体+英文）")),
-                   rec.channel);
+    run_image_ocr(settings({"scan.png", "scan.jpg", "broken.png", "photo.page1.png"},
+                           QStringLiteral("中文（简体+英文）")),
+                  rec.channel);
     std::vector<Expected> want;
     auto add = [&](int i, const QString& name, const Expected& line) {
         for (const Expected& e : file_frame(i, 4, name, {line})) want.push_back(e);
@@ -75,7 +75,7 @@ TEST_F(ImageBatch, OneTextFilePerImageWithNumberedNamesAndFailures) {
 // An image without text still gets its (empty) file, and the log says nothing was read.
 TEST_F(ImageBatch, AnImageWithoutTextIsSaidSo) {
     ASSERT_TRUE(QFile::copy(data_path("ocr/blank.png"), src("blank.png")));
-    _run_image_ocr(settings({"blank.png"}, QStringLiteral("英文")), rec.channel);
+    run_image_ocr(settings({"blank.png"}, QStringLiteral("英文")), rec.channel);
     std::vector<Expected> want = file_frame(
         1, 1, "blank.png",
         {log_line("[WARN] blank.png 未识别到文字"), log_line("[OK] blank.png -> blank.txt")});
@@ -87,7 +87,7 @@ TEST_F(ImageBatch, AnImageWithoutTextIsSaidSo) {
 TEST_F(ImageBatch, WithoutTesseractEveryImageFails) {
     const auto saved = TESSERACT_CMD;
     TESSERACT_CMD.reset();
-    _run_image_ocr(settings({"scan.png"}, QStringLiteral("英文")), rec.channel);
+    run_image_ocr(settings({"scan.png"}, QStringLiteral("英文")), rec.channel);
     TESSERACT_CMD = saved;
     const auto got = rec.take_all();
     ASSERT_EQ(got.size(), 5u);
@@ -105,7 +105,7 @@ TEST_F(ImageBatch, StopDuringAnImageFinishesThatImageOnly) {
         if (m.kind == "status" && m.payload_text().startsWith(QStringLiteral("处理 1/")))
             stop->set();
     });
-    _run_image_ocr(settings({"scan.jpg", "scan.png"}, QStringLiteral("英文")), rec.channel);
+    run_image_ocr(settings({"scan.jpg", "scan.png"}, QStringLiteral("英文")), rec.channel);
     std::vector<Expected> want =
         file_frame(1, 2, "scan.jpg", {log_line("[OK] scan.jpg -> scan.txt")});
     want.push_back({"status", QStringLiteral("完成：成功 1，失败 0（已停止）"), 12.5});

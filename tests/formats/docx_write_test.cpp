@@ -122,7 +122,7 @@ TEST(WriteDocx, DefaultStyleWithoutNormalChangesNothing) {
     }
     std::ostringstream before, after;
     document.styles().save(before);
-    _apply_docx_default_style(document);
+    apply_docx_default_style(document);
     document.styles().save(after);
     EXPECT_EQ(before.str(), after.str());
 }

@@ -77,7 +77,7 @@ TEST(ImageOcr, KeepsTheImagesResolutionAndAsksForOrientationWhenItCan) {
             EXPECT_EQ(fake.args().mid(2), expected);
         }
         // PDF pages are read in the default mode (orientation detection costs a third more).
-        lx::_run_tesseract_on_image(lx::Image::open_file(ocr_data("format.png")), "eng", 150);
+        lx::run_tesseract_on_image(lx::Image::open_file(ocr_data("format.png")), "eng", 150);
         EXPECT_EQ(fake.args().mid(2), (QStringList{"-l", "eng", "--dpi", "150"}));
     }
 }

@@ -43,7 +43,7 @@ TEST(RunTesseract, BuildsTheArgumentVectorOfEachForm) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tail.join(' ').toStdString());
         ToolValues tools(fake.path(), c.tessdata, std::nullopt);
-        EXPECT_EQ(lx::_run_tesseract(sample(), c.lang, c.dpi), QStringLiteral("recognised"));
+        EXPECT_EQ(lx::run_tesseract(sample(), c.lang, c.dpi), QStringLiteral("recognised"));
         const QStringList args = fake.args();
         ASSERT_EQ(args.size(), c.tail.size() + 2);
         const QString scratch = fake.scratch_folder();
@@ -59,7 +59,7 @@ TEST(RunTesseract, KeepsTheUsersOwnThreadLimit) {
     FakeTesseract fake(kWritesText);
     ToolValues tools(fake.path(), std::nullopt, std::nullopt);
     qputenv("OMP_THREAD_LIMIT", "3");
-    lx::_run_tesseract(sample(), QStringLiteral("eng"));
+    lx::run_tesseract(sample(), QStringLiteral("eng"));
     qunsetenv("OMP_THREAD_LIMIT");
     EXPECT_EQ(fake.omp_thread_limit(), QStringLiteral("3"));
 }
@@ -70,7 +70,7 @@ TEST(RunTesseract, CopiesAnyInputToInPng) {
     QTemporaryDir tmp;
     const QString photo = tmp.filePath(QStringLiteral("照片 1.jpg"));
     ASSERT_TRUE(QFile::copy(data_path(QStringLiteral("ocr/format.jpg")), photo));
-    lx::_run_tesseract(photo, QStringLiteral("eng"));
+    lx::run_tesseract(photo, QStringLiteral("eng"));
     EXPECT_EQ(lx::test::read_file(fake.seen_image()), lx::test::read_file(photo));
 }
 
@@ -92,7 +92,7 @@ TEST(RunTesseract, DecodesAndTrimsTheOutputFile) {
         SCOPED_TRACE(c.body);
         FakeTesseract fake(QString::fromLatin1(c.body));
         ToolValues tools(fake.path(), std::nullopt, std::nullopt);
-        EXPECT_EQ(lx::_run_tesseract(sample(), QStringLiteral("eng")), c.expected);
+        EXPECT_EQ(lx::run_tesseract(sample(), QStringLiteral("eng")), c.expected);
     }
 }
 
@@ -115,7 +115,7 @@ TEST(RunTesseract, ReportsFailuresAndRemovesItsScratchFolder) {
         SCOPED_TRACE(c.body);
         FakeTesseract fake(QString::fromLatin1(c.body));
         ToolValues tools(fake.path(), std::nullopt, std::nullopt);
-        EXPECT_EQ(error_of([] { lx::_run_tesseract(sample(), QStringLiteral("eng")); }), c.message);
+        EXPECT_EQ(error_of([] { lx::run_tesseract(sample(), QStringLiteral("eng")); }), c.message);
         ASSERT_EQ(fake.calls(), 1);
         EXPECT_FALSE(QFileInfo::exists(fake.scratch_folder()));
     }
@@ -126,7 +126,7 @@ TEST(RunTesseract, FailsForAMissingProgramOrInputWithoutLeavingFiles) {
     {
         ToolValues tools(QStringLiteral("/nonexistent/tesseract"), std::nullopt, std::nullopt);
         const QString message =
-            error_of([] { lx::_run_tesseract(sample(), QStringLiteral("eng")); });
+            error_of([] { lx::run_tesseract(sample(), QStringLiteral("eng")); });
         EXPECT_FALSE(message.isEmpty());
         EXPECT_NE(message, QStringLiteral("<no error>"));
     }
@@ -134,9 +134,8 @@ TEST(RunTesseract, FailsForAMissingProgramOrInputWithoutLeavingFiles) {
         FakeTesseract fake(kWritesText);
         ToolValues tools(fake.path(), std::nullopt, std::nullopt);
         const QString missing = QStringLiteral("/nonexistent/图.png");
-        EXPECT_TRUE(error_of([&] {
-                        lx::_run_tesseract(missing, QStringLiteral("eng"));
-                    }).contains(missing));
+        EXPECT_TRUE(
+            error_of([&] { lx::run_tesseract(missing, QStringLiteral("eng")); }).contains(missing));
         EXPECT_EQ(fake.calls(), 0);
         EXPECT_TRUE(error_of([] {
                         lx::ocr_image_to_text(QStringLiteral("/nonexistent/a.png"),
@@ -152,8 +151,8 @@ TEST(RunTesseract, EveryEntryNeedsTesseract) {
         "未找到 Tesseract。请将 Tesseract-OCR 文件夹放在程序同目录，或设置环境变量 "
         "TESSERACT_CMD。");
     const lx::Image img = lx::Image::open_file(sample());
-    EXPECT_EQ(error_of([] { lx::_run_tesseract(sample(), {}); }), expected);
-    EXPECT_EQ(error_of([&] { lx::_run_tesseract_on_image(img, {}); }), expected);
+    EXPECT_EQ(error_of([] { lx::run_tesseract(sample(), {}); }), expected);
+    EXPECT_EQ(error_of([&] { lx::run_tesseract_on_image(img, {}); }), expected);
     EXPECT_EQ(error_of([] { lx::ocr_image_to_text(QStringLiteral("/nonexistent.png"), {}); }),
               expected);
 }
@@ -176,7 +175,7 @@ TEST(RunTesseractOnImage, HandsTesseractRgbOrGreyPng) {
         EXPECT_EQ(seen.mode(), QString::fromLatin1(mode));
         EXPECT_EQ(seen.resolution(), lx::Image::open_file(path).resolution());
     }
-    lx::_run_tesseract_on_image(lx::Image::open_file(sample()), QStringLiteral("eng"), 150);
+    lx::run_tesseract_on_image(lx::Image::open_file(sample()), QStringLiteral("eng"), 150);
     EXPECT_EQ(fake.args().mid(4), (QStringList{"--dpi", "150"}));
 }
 

@@ -1,4 +1,5 @@
 #include "ocr/tool_discovery.h"
+#include "ocr/tool_discovery_detail.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -88,9 +89,9 @@ protected:
 }  // namespace
 
 TEST_F(ToolDiscovery, CandidateBaseDirsArePlainFolderThenWorkingFolderWithoutRepeats) {
-    EXPECT_EQ(_candidate_base_dirs(), QStringList({program, QDir::currentPath()}));
+    EXPECT_EQ(detail::candidate_base_dirs(), QStringList({program, QDir::currentPath()}));
     set_program_dir(QDir::currentPath());
-    EXPECT_EQ(_candidate_base_dirs(), QStringList({QDir::currentPath()}));
+    EXPECT_EQ(detail::candidate_base_dirs(), QStringList({QDir::currentPath()}));
 }
 
 TEST_F(ToolDiscovery, TesseractCandidatesInOrder) {
@@ -195,7 +196,7 @@ TEST_F(ToolDiscovery, TessdataCandidates) {
             env.unset("TESSDATA_PREFIX");
         else
             env.set("TESSDATA_PREFIX", root.filePath(c.prefix).toUtf8());
-        const auto found = _find_tessdata_dir(exe);
+        const auto found = detail::find_tessdata_dir(exe);
         ASSERT_TRUE(found.has_value());
         EXPECT_EQ(*found, root.filePath(c.expected));
     }
@@ -204,7 +205,7 @@ TEST_F(ToolDiscovery, TessdataCandidates) {
 TEST_F(ToolDiscovery, NoTesseractMeansNoTessdataAndAnUntouchedPrefix) {
     touch(root.filePath("mine/eng.traineddata"));
     env.set("TESSDATA_PREFIX", "/somewhere/else");
-    EXPECT_FALSE(_ensure_tessdata_ready(std::nullopt).has_value());
+    EXPECT_FALSE(detail::ensure_tessdata_ready(std::nullopt).has_value());
     EXPECT_EQ(qgetenv("TESSDATA_PREFIX"), "/somewhere/else");
 }
 
@@ -212,7 +213,7 @@ TEST_F(ToolDiscovery, AsciiTessdataIsUsedAsFoundAndWrittenToTheEnvironment) {
     const QString exe = root.filePath("t/tesseract");
     make_executable(exe);
     touch(root.filePath("t/tessdata/eng.traineddata"));
-    const auto chosen = _ensure_tessdata_ready(exe);
+    const auto chosen = detail::ensure_tessdata_ready(exe);
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(*chosen, root.filePath("t/tessdata"));
     EXPECT_EQ(qEnvironmentVariable("TESSDATA_PREFIX"), *chosen);
@@ -228,7 +229,7 @@ TEST_F(ToolDiscovery, NonAsciiTessdataIsCopiedIntoAnAsciiFolder) {
     touch(copy + "/stale.txt");
     touch(copy + "/old/sub/file");
 
-    const auto chosen = _ensure_tessdata_ready(exe);
+    const auto chosen = detail::ensure_tessdata_ready(exe);
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(*chosen, copy);
     EXPECT_EQ(qEnvironmentVariable("TESSDATA_PREFIX"), copy);
@@ -244,7 +245,7 @@ TEST_F(ToolDiscovery, AnExistingCopyWithLanguageDataIsReusedWithoutCopying) {
     touch(root.filePath("工具/tessdata/chi_sim.traineddata"));
     const QString copy = tmp + "/lx_tessdata";
     touch(copy + "/eng.traineddata");
-    EXPECT_EQ(_ensure_tessdata_ready(exe), std::optional<QString>(copy));
+    EXPECT_EQ(detail::ensure_tessdata_ready(exe), std::optional<QString>(copy));
     EXPECT_FALSE(QFile::exists(copy + "/chi_sim.traineddata"));
 }
 
@@ -257,7 +258,7 @@ TEST_F(ToolDiscovery, AFailedOrUnsafeCopyFallsBackToTheFolderAsFound) {
 
     SCOPED_TRACE("the copy folder is a file");
     touch(copy);
-    EXPECT_EQ(_ensure_tessdata_ready(exe), std::optional<QString>(td));
+    EXPECT_EQ(detail::ensure_tessdata_ready(exe), std::optional<QString>(td));
     EXPECT_EQ(qEnvironmentVariable("TESSDATA_PREFIX"), td);
     QFile::remove(copy);
 
@@ -265,7 +266,7 @@ TEST_F(ToolDiscovery, AFailedOrUnsafeCopyFallsBackToTheFolderAsFound) {
     const QString victim = root.filePath("victim");
     touch(victim + "/precious.txt");
     ASSERT_TRUE(QFile::link(victim, copy));
-    EXPECT_EQ(_ensure_tessdata_ready(exe), std::optional<QString>(td));
+    EXPECT_EQ(detail::ensure_tessdata_ready(exe), std::optional<QString>(td));
     EXPECT_TRUE(QFile::exists(victim + "/precious.txt"));
 }
 #endif
@@ -280,12 +281,12 @@ TEST_F(ToolDiscovery, PopplerFolder) {
 }
 
 TEST(ToolDiscoveryPlain, AsciiTestAndSafeExists) {
-    EXPECT_TRUE(_is_ascii_path("C:\\Program Files\\x"));
-    EXPECT_FALSE(_is_ascii_path(QString::fromUtf8("C:\\程序\\x")));
-    EXPECT_FALSE(_safe_exists(std::nullopt));
-    EXPECT_FALSE(_safe_exists(QString()));
-    EXPECT_TRUE(_safe_exists(QDir::tempPath()));
+    EXPECT_TRUE(detail::is_ascii_path("C:\\Program Files\\x"));
+    EXPECT_FALSE(detail::is_ascii_path(QString::fromUtf8("C:\\程序\\x")));
+    EXPECT_FALSE(detail::safe_exists(std::nullopt));
+    EXPECT_FALSE(detail::safe_exists(QString()));
+    EXPECT_TRUE(detail::safe_exists(QDir::tempPath()));
 #ifndef Q_OS_WIN
-    EXPECT_FALSE(_win_short_path("/tmp").has_value());
+    EXPECT_FALSE(detail::win_short_path("/tmp").has_value());
 #endif
 }

@@ -99,7 +99,7 @@ pugi::xml_node find_style(pugi::xml_node styles, const char* style_name) {
 
 }  // namespace
 
-void _apply_docx_default_style(docx::DocxDocument& document) noexcept {
+void apply_docx_default_style(docx::DocxDocument& document) noexcept {
     try {
         pugi::xml_node style = find_style(document.styles().document_element(), "Normal");
         if (!style) return;

@@ -6,8 +6,8 @@
 
 #include "common/errors.h"
 #include "common/text.h"
+#include "common/write_file_bytes.h"
 #include "formats/docx/default_template.h"
-#include "formats/write_file_bytes.h"
 
 namespace lx::docx {
 

@@ -4,9 +4,9 @@
 #include <QDir>
 
 #include "common/errors.h"
+#include "common/write_file_bytes.h"
 #include "formats/docx/docx_package.h"
 #include "formats/docx/part_names.h"
-#include "formats/write_file_bytes.h"
 
 namespace lx {
 

@@ -1,11 +1,11 @@
 // write_docx_file: one paragraph per line, saved beside the output and renamed over it.
 #include "formats/docx.h"
 
+#include "common/output_folder.h"
+#include "common/replace_file.h"
 #include "common/text.h"
 #include "formats/docx/default_style.h"
 #include "formats/docx/docx_document.h"
-#include "formats/output_folder.h"
-#include "formats/replace_file.h"
 
 namespace lx {
 
@@ -13,7 +13,7 @@ void write_docx_file(const QString& path, const QString& text) {
     make_parent_folder(path);
 
     docx::DocxDocument document;
-    _apply_docx_default_style(document);
+    apply_docx_default_style(document);
     if (text.isEmpty()) document.append_paragraph(QStringLiteral("（未提取到文字）"));
 
     // Saved under a temporary name beside "报告.docx" and renamed over it once complete. The

@@ -1,4 +1,4 @@
-#include "formats/output_folder.h"
+#include "common/output_folder.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "formats/write_file_bytes.h"
+#include "common/write_file_bytes.h"
 
 #include <QDir>
 #include <QFile>
