@@ -326,11 +326,17 @@ std::optional<QString> detect_soffice_cmd() {
     return std::nullopt;
 }
 
-void discover_tools() {
-    TESSERACT_CMD = detect_tesseract_cmd();
-    TESSDATA_DIR = detail::ensure_tessdata_ready(TESSERACT_CMD);
-    POPLER_BIN = detect_poppler_bin();
-    SOFFICE_CMD = detect_soffice_cmd();
+ToolPaths discover_tools() {
+    ToolPaths tools;
+    tools.tesseract = detect_tesseract_cmd();
+    tools.tessdata = detail::ensure_tessdata_ready(tools.tesseract);
+    tools.poppler_bin = detect_poppler_bin();
+    tools.soffice = detect_soffice_cmd();
+    TESSERACT_CMD = tools.tesseract;
+    TESSDATA_DIR = tools.tessdata;
+    POPLER_BIN = tools.poppler_bin;
+    SOFFICE_CMD = tools.soffice;
+    return tools;
 }
 
 }  // namespace lx

@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+#include "ocr/tool_paths.h"
+
 // Finds Tesseract, its language data, the Poppler tools and LibreOffice once at start-up. Nothing
 // here reports an error: each look-up ends with a path or with nothing.
 namespace lx {
@@ -21,8 +23,7 @@ std::optional<QString> detect_soffice_cmd();
 // Where the language data is copied when its own path is not plain ASCII.
 QString tessdata_copy_dir();
 
-// Runs the look-ups in order and stores TESSERACT_CMD, TESSDATA_DIR, POPLER_BIN and
-// SOFFICE_CMD.
-void discover_tools();
+// Runs the look-ups in order: Tesseract, its language data, Poppler, LibreOffice.
+ToolPaths discover_tools();
 
 }  // namespace lx
