@@ -22,11 +22,11 @@ void print(std::FILE* f, const QString& text) {
 
 // The window's start-up order, less the drop probe: Word automation, Tesseract, its language
 // data, Poppler.
-void startup_lookups() {
+ToolPaths startup_lookups() {
     set_program_dir(QCoreApplication::applicationDirPath());
     DND_AVAILABLE = false;
     COM_AVAILABLE = probe_com_available();
-    discover_tools();
+    return discover_tools();
 }
 
 int run_command(const CliOptions& o) {
@@ -38,13 +38,12 @@ int run_command(const CliOptions& o) {
             print(stdout, QStringLiteral("lanxu-docconv-cli %1\n").arg(QStringLiteral(LX_VERSION)));
             return kExitOk;
         case Command::Tools:
-            startup_lookups();
-            print(stdout, tools_report().join(QLatin1Char('\n')) + QLatin1Char('\n'));
+            print(stdout,
+                  tools_report(startup_lookups()).join(QLatin1Char('\n')) + QLatin1Char('\n'));
             return kExitOk;
         case Command::Convert:
         case Command::Ocr:
-            startup_lookups();
-            return run_batch(o);
+            return run_batch(o, startup_lookups());
     }
     return kExitUsage;
 }

@@ -1,7 +1,7 @@
 #include "cli/cli_options.h"
 
 #include "common/text.h"
-#include "engine/batch_runners.h"
+#include "engine/batch_settings.h"
 
 namespace lx::cli {
 

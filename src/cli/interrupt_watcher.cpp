@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include "common/process.h"
@@ -18,8 +19,14 @@
 namespace lx::cli {
 
 struct InterruptWatcher::State {
-    std::shared_ptr<StopFlag> stop_flag;
+    std::mutex mutex;
+    std::function<void()> on_first_interrupt;  // emptied when the watcher goes away
     std::atomic<int> count{0};
+
+    void first_interrupt() {
+        std::lock_guard lock(mutex);
+        if (on_first_interrupt) on_first_interrupt();
+    }
 };
 
 namespace {
@@ -51,7 +58,7 @@ BOOL WINAPI console_handler(DWORD type) {
         case CTRL_C_EVENT:
         case CTRL_BREAK_EVENT:
             if (state->count.fetch_add(1) >= 1) end_now();
-            state->stop_flag->set();
+            state->first_interrupt();
             return TRUE;
         case CTRL_CLOSE_EVENT:
         case CTRL_LOGOFF_EVENT:
@@ -68,9 +75,9 @@ BOOL WINAPI console_handler(DWORD type) {
 
 void block_interrupt_signals() {}
 
-InterruptWatcher::InterruptWatcher(std::shared_ptr<StopFlag> stop_flag)
+InterruptWatcher::InterruptWatcher(std::function<void()> on_first_interrupt)
     : state_(std::make_shared<State>()) {
-    state_->stop_flag = std::move(stop_flag);
+    state_->on_first_interrupt = std::move(on_first_interrupt);
     console_state() = state_;
     if (!SetConsoleCtrlHandler(console_handler, TRUE)) {
         // Ctrl-C then ends the program at once; its children still end with it (see
@@ -98,21 +105,26 @@ void block_interrupt_signals() {
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-InterruptWatcher::InterruptWatcher(std::shared_ptr<StopFlag> stop_flag)
+InterruptWatcher::InterruptWatcher(std::function<void()> on_first_interrupt)
     : state_(std::make_shared<State>()) {
-    state_->stop_flag = std::move(stop_flag);
+    state_->on_first_interrupt = std::move(on_first_interrupt);
     std::thread([state = state_] {
         const sigset_t set = interrupt_signals();
         for (;;) {
             int sig = 0;
             if (sigwait(&set, &sig) != 0) continue;
             if (state->count.fetch_add(1) >= 1) end_now();
-            state->stop_flag->set();
+            state->first_interrupt();
         }
     }).detach();
 }
 
 #endif
+
+InterruptWatcher::~InterruptWatcher() {
+    std::lock_guard lock(state_->mutex);
+    state_->on_first_interrupt = nullptr;
+}
 
 bool InterruptWatcher::interrupted() const {
     return state_->count.load() > 0;

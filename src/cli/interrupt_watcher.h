@@ -1,13 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <memory>
-
-#include "common/stop_flag.h"
 
 namespace lx::cli {
 
-// Ctrl-C (SIGINT) and SIGTERM. The first one sets the batch's stop flag, so the batch ends
-// after the current file as the window's stop button does; a second one kills the running
+// Ctrl-C (SIGINT) and SIGTERM. The first one calls the given action, which asks the batch to
+// stop after the current file as the window's stop button does; a second one kills the running
 // child programs and ends the process at once with status 130.
 //
 // On POSIX systems the two signals are blocked in every thread and taken by one watcher
@@ -18,7 +17,11 @@ void block_interrupt_signals();
 // Watches for the rest of the process; the watcher thread is never joined.
 class InterruptWatcher {
 public:
-    explicit InterruptWatcher(std::shared_ptr<StopFlag> stop_flag);
+    // The action runs on the watcher's thread, never after the watcher is destroyed.
+    explicit InterruptWatcher(std::function<void()> on_first_interrupt);
+    ~InterruptWatcher();
+    InterruptWatcher(const InterruptWatcher&) = delete;
+    InterruptWatcher& operator=(const InterruptWatcher&) = delete;
     // True once a first interrupt has arrived.
     bool interrupted() const;
 

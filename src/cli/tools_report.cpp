@@ -2,7 +2,7 @@
 
 #include <QDir>
 
-#include "common/startup_values.h"
+#include "ocr/tool_paths.h"
 
 namespace lx::cli {
 
@@ -16,9 +16,9 @@ QString line(const char* label, const std::optional<QString>& value) {
 
 }  // namespace
 
-QStringList tools_report() {
-    return {line("Tesseract", TESSERACT_CMD), line("tessdata", TESSDATA_DIR),
-            line("Poppler", POPLER_BIN), line("LibreOffice", SOFFICE_CMD)};
+QStringList tools_report(const ToolPaths& tools) {
+    return {line("Tesseract", tools.tesseract), line("tessdata", tools.tessdata),
+            line("Poppler", tools.poppler_bin), line("LibreOffice", tools.soffice)};
 }
 
 }  // namespace lx::cli

@@ -2,11 +2,12 @@
 
 #include <QStringList>
 
+#include "ocr/tool_paths.h"
+
 namespace lx::cli {
 
 // The start-up look-ups as lines "Tesseract: {path}", "tessdata: {path}", "Poppler: {path}"
-// and "LibreOffice: {path}", "NOT FOUND" where a look-up found nothing. Reads the start-up
-// values.
-QStringList tools_report();
+// and "LibreOffice: {path}", "NOT FOUND" where a look-up found nothing.
+QStringList tools_report(const ToolPaths& tools);
 
 }  // namespace lx::cli

@@ -25,8 +25,6 @@ namespace lx {
 
 namespace {
 
-const QString kDoc = QStringLiteral("doc");
-
 // The DOCX that Word or LibreOffice made from a DOC, removed (file, then its folder) when the
 // route ends.
 class TemporaryDocx {
@@ -225,10 +223,6 @@ RouteResult write_pdf_text(const RouteContext& ctx, const QString& src, const QS
 }
 
 }  // namespace
-
-void RouteContext::log(const QString& line) const {
-    queue.put(WorkerMessage::log(line, kDoc));
-}
 
 PdfTextResult acquire_pdf_text(const RouteContext& ctx, const QString& src, const QString& lang,
                                int dpi, bool force_ocr) {

@@ -1,18 +1,20 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 #include "common/stop_flag.h"
-#include "engine/message_queue.h"
 
 namespace lx {
 
 // What a route needs besides its arguments: where its log lines go and the stop flag it
 // hands to page and picture loops.
 struct RouteContext {
-    MessageQueue& queue;
+    std::function<void(const QString& line)> log_sink;
     const StopFlag* stop_evt = nullptr;
-    void log(const QString& line) const;
+    void log(const QString& line) const {
+        if (log_sink) log_sink(line);
+    }
 };
 
 // What became of one source. Stopped: the stop flag cut the file short; what was read is

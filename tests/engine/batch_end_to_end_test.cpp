@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 
 #include "common/startup_values.h"
-#include "engine/batch_runners.h"
+#include "engine/batch_request.h"
 #include "engine/batch_test_support.h"
 #include "formats/docx.h"
 #include "formats/pdf_text.h"
@@ -21,7 +21,7 @@ namespace {
 
 const QString kDocMessage = QStringLiteral("处理 DOC 文件需要");
 
-class DocumentBatch : public ::testing::Test {
+class DocumentBatches : public ::testing::Test {
 protected:
     void SetUp() override {
         discover_tools();
@@ -54,8 +54,9 @@ protected:
         for (const QString& n : names) out_items.append(src + "/" + n);
         return out_items;
     }
-    DocBatchSettings settings(const QString& target, const QStringList& names) const {
-        DocBatchSettings s;
+    DocumentBatch settings(const QString& target, const QStringList& names) {
+        target_ = target;
+        DocumentBatch s;
         s.out_dir = out;
         s.target = target;
         s.lang_raw = QStringLiteral("中文");
@@ -63,13 +64,15 @@ protected:
         s.items = items(names);
         return s;
     }
+    // The header of the last batch built by settings().
+    QStringList header() const { return document_batch_header(target_, out); }
     QString out_file(const QString& name) const { return out + "/" + name; }
     QStringList written() const {
         return QDir(out).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     }
 
     QTemporaryDir tmp;
-    QString src, out;
+    QString src, out, target_;
     BatchRecorder rec;
 };
 
@@ -88,8 +91,8 @@ std::vector<Expected> frames(const std::vector<std::pair<QString, std::vector<Ex
 
 }  // namespace
 
-TEST_F(DocumentBatch, MixedSourcesToTxt) {
-    run_conversion(settings("txt", kAll), rec.channel);
+TEST_F(DocumentBatches, MixedSourcesToTxt) {
+    rec.run(settings("txt", kAll));
     std::vector<Expected> want = frames({
         {"report.docx", {log_line("[OK] report.docx -> report.txt")}},
         {"report.pdf", {log_line("[OK] report.pdf -> report(1).txt")}},
@@ -104,7 +107,7 @@ TEST_F(DocumentBatch, MixedSourcesToTxt) {
         {"legacy.doc", {log_line("[错误] legacy.doc -> " + kDocMessage, true)}},
     });
     want.push_back({"status", QStringLiteral("完成：成功 3，跳过 4，失败 2"), 100.0});
-    expect_messages(rec.take_all(), want, "doc", {true, out, false});
+    expect_messages(rec, header(), want, {3, 4, 2, false});
 
     EXPECT_EQ(written(), QStringList({"report(1).txt", "report.txt", "scan.txt"}));
     EXPECT_EQ(QString::fromUtf8(read_file(out_file("report.txt"))),
@@ -116,11 +119,9 @@ TEST_F(DocumentBatch, MixedSourcesToTxt) {
               QStringLiteral("FIRST PAGE ALPHA\n\nTHIRD PAGE GAMMA"));
 }
 
-TEST_F(DocumentBatch, MixedSourcesToDocx) {
-    rec.channel.open_folder_after->set(false);
-    run_conversion(settings("docx", {"report.docx", "report.pdf", "utf8.txt", "gbk.txt",
-                                     "unknown.txt", "notes.xyz", "legacy.doc"}),
-                   rec.channel);
+TEST_F(DocumentBatches, MixedSourcesToDocx) {
+    rec.run(settings("docx", {"report.docx", "report.pdf", "utf8.txt", "gbk.txt", "unknown.txt",
+                              "notes.xyz", "legacy.doc"}));
     std::vector<Expected> want = frames({
         {"report.docx", {log_line("[跳过] report.docx 已是 DOCX")}},
         {"report.pdf", {log_line("[OK] report.pdf -> report.docx")}},
@@ -133,7 +134,7 @@ TEST_F(DocumentBatch, MixedSourcesToDocx) {
         {"legacy.doc", {log_line("[错误] legacy.doc -> " + kDocMessage, true)}},
     });
     want.push_back({"status", QStringLiteral("完成：成功 4，跳过 2，失败 1"), 100.0});
-    expect_messages(rec.take_all(), want, "doc", {false, out, false});
+    expect_messages(rec, header(), want, {4, 2, 1, false});
 
     EXPECT_EQ(written(), QStringList({"gbk.docx", "report.docx", "unknown.docx", "utf8.docx"}));
     EXPECT_EQ(read_docx_text(out_file("utf8.docx")), QStringLiteral("第一行\nsecond line"));
@@ -143,9 +144,8 @@ TEST_F(DocumentBatch, MixedSourcesToDocx) {
         read_docx_text(out_file("report.docx")).contains(QStringLiteral("Page two 第二页")));
 }
 
-TEST_F(DocumentBatch, MixedSourcesToPdf) {
-    run_conversion(settings("pdf", {"report.pdf", "report.docx", "utf8.txt", ".pdf", "legacy.doc"}),
-                   rec.channel);
+TEST_F(DocumentBatches, MixedSourcesToPdf) {
+    rec.run(settings("pdf", {"report.pdf", "report.docx", "utf8.txt", ".pdf", "legacy.doc"}));
     std::vector<Expected> want = frames({
         {"report.pdf", {log_line("[跳过] report.pdf 已是 PDF")}},
         {"report.docx", {log_line("[OK] report.docx -> report.pdf（文本渲染）")}},
@@ -154,7 +154,7 @@ TEST_F(DocumentBatch, MixedSourcesToPdf) {
         {"legacy.doc", {log_line("[错误] legacy.doc -> DOC 转 PDF 需要 Windows", true)}},
     });
     want.push_back({"status", QStringLiteral("完成：成功 2，跳过 2，失败 1"), 100.0});
-    expect_messages(rec.take_all(), want, "doc", {true, out, false});
+    expect_messages(rec, header(), want, {2, 2, 1, false});
 
     EXPECT_EQ(written(), QStringList({"report.pdf", "utf8.pdf"}));
     const QString text = QString::fromUtf8(run_tool("pdftotext", {out_file("utf8.pdf"), "-"}));
@@ -165,22 +165,22 @@ TEST_F(DocumentBatch, MixedSourcesToPdf) {
     EXPECT_TRUE(docx_text.contains(QStringLiteral("第二段")));
 }
 
-TEST_F(DocumentBatch, ExistingOutputsAreNeverOverwritten) {
+TEST_F(DocumentBatches, ExistingOutputsAreNeverOverwritten) {
     write_file(out_file("utf8.docx"), "keep me");
     QDir(out).mkdir("gbk.docx");
-    run_conversion(settings("docx", {"utf8.txt", "gbk.txt"}), rec.channel);
+    rec.run(settings("docx", {"utf8.txt", "gbk.txt"}));
     EXPECT_EQ(read_file(out_file("utf8.docx")), "keep me");
     EXPECT_TRUE(QFileInfo::exists(out_file("utf8(1).docx")));
     EXPECT_TRUE(QFileInfo::exists(out_file("gbk(1).docx")));
 }
 
-TEST_F(DocumentBatch, ForcedOcrAndPicturesOfWordFiles) {
+TEST_F(DocumentBatches, ForcedOcrAndPicturesOfWordFiles) {
     copy(data_path("docx/rich.docx"), "rich.docx");
-    DocBatchSettings s = settings("txt", {"report.pdf", "rich.docx", "report.docx"});
+    DocumentBatch s = settings("txt", {"report.pdf", "rich.docx", "report.docx"});
     s.force_ocr = true;
-    s.extract_imgs = true;
+    s.extract_images = true;
     s.lang_raw = QStringLiteral("英文");
-    run_conversion(s, rec.channel);
+    rec.run(s);
     const QString rich_images = QDir::toNativeSeparators(out + "/rich_images");
     const QString report_images = QDir::toNativeSeparators(out + "/report_images");
     std::vector<Expected> want = frames({
@@ -193,7 +193,7 @@ TEST_F(DocumentBatch, ForcedOcrAndPicturesOfWordFiles) {
           log_line(QStringLiteral("[INFO] report.docx 提取图片 0 张 -> ") + report_images)}},
     });
     want.push_back({"status", QStringLiteral("完成：成功 3，跳过 0，失败 0"), 100.0});
-    expect_messages(rec.take_all(), want, "doc", {true, out, false});
+    expect_messages(rec, header(), want, {3, 0, 0, false});
     // Read by OCR although the PDF has a text layer: Tesseract's words, not the layer's.
     const QString ocr = QString::fromUtf8(read_file(out_file("report.txt")));
     EXPECT_TRUE(ocr.contains("Page one")) << ocr.toStdString();
@@ -203,67 +203,57 @@ TEST_F(DocumentBatch, ForcedOcrAndPicturesOfWordFiles) {
     EXPECT_FALSE(QDir(report_images).exists());
 }
 
-TEST_F(DocumentBatch, ADpiEntryThatIsNotANumberWarnsAndUses200) {
-    DocBatchSettings s = settings("docx", {"utf8.txt"});
+TEST_F(DocumentBatches, ADpiEntryThatIsNotANumberWarnsAndUses200) {
+    DocumentBatch s = settings("docx", {"utf8.txt"});
     s.dpi_text = QStringLiteral("高");
-    run_conversion(s, rec.channel);
+    rec.run(s);
     std::vector<Expected> want = {
         log_line(QStringLiteral("[WARN] DPI 不是数字（高），按 200 处理"))};
     for (const Expected& e : frames({{"utf8.txt", {log_line("[OK] utf8.txt -> utf8.docx")}}}))
         want.push_back(e);
     want.push_back({"status", QStringLiteral("完成：成功 1，跳过 0，失败 0"), 100.0});
-    expect_messages(rec.take_all(), want, "doc", {true, out, false});
+    expect_messages(rec, header(), want, {1, 0, 0, false});
 }
 
-TEST_F(DocumentBatch, StopBeforeTheFirstFileTouchesNothing) {
-    rec.channel.stop_event->set();
-    rec.channel.progress->set(0.0);
-    run_conversion(settings("txt", {"report.docx", "report.pdf"}), rec.channel);
-    expect_messages(rec.take_all(),
-                    {{"status", QStringLiteral("完成：成功 0，跳过 0，失败 0（已停止）"), 0.0}},
-                    "doc", {true, out, true});
+TEST_F(DocumentBatches, StopBeforeTheFirstFileTouchesNothing) {
+    rec.stop_at_status(QString());
+    rec.run(settings("txt", {"report.docx", "report.pdf"}));
+    expect_messages(
+        rec, header(),
+        {{"status", QStringLiteral("完成：成功 0，跳过 0，失败 0（已停止）"), std::nullopt}},
+        {0, 0, 0, true});
     EXPECT_TRUE(written().isEmpty());
 }
 
-TEST_F(DocumentBatch, StopDuringTheLastFileStillFinishesIt) {
-    // The stop request arrives while the second of two files is being converted; the bar shows
-    // what the window last drew, and the final status keeps it.
-    rec.channel.progress->set(50.0);
-    auto stop = rec.channel.stop_event;
-    rec.channel.queue->set_observer([stop](const WorkerMessage& m) {
-        if (m.kind == "status" && m.payload_text().startsWith(QStringLiteral("处理 2/2")))
-            stop->set();
-    });
-    run_conversion(settings("txt", {"report.pdf", "report.docx"}), rec.channel);
+TEST_F(DocumentBatches, StopDuringTheLastFileStillFinishesIt) {
+    // The stop request arrives while the second of two files is being converted; the final
+    // status comes without a progress, so a front end keeps the bar where it is.
+    rec.stop_at_status(QStringLiteral("处理 2/2"));
+    rec.run(settings("txt", {"report.pdf", "report.docx"}));
     std::vector<Expected> want = frames({
         {"report.pdf", {log_line("[OK] report.pdf -> report.txt")}},
         {"report.docx", {log_line("[OK] report.docx -> report(1).txt")}},
     });
-    want.push_back({"status", QStringLiteral("完成：成功 2，跳过 0，失败 0（已停止）"), 50.0});
-    expect_messages(rec.take_all(), want, "doc", {true, out, true});
+    want.push_back(
+        {"status", QStringLiteral("完成：成功 2，跳过 0，失败 0（已停止）"), std::nullopt});
+    expect_messages(rec, header(), want, {2, 0, 0, true});
 }
 
 // A stop in the middle of a PDF keeps the pages read, under a name that says the file is not
 // complete; the file counts as neither done nor failed.
-TEST_F(DocumentBatch, StopInTheMiddleOfAPdfWritesAnUnfinishedFile) {
-    auto stop = rec.channel.stop_event;
-    rec.channel.queue->set_observer([stop](const WorkerMessage& m) {
-        if (m.kind == "status" && m.payload_text().startsWith(QStringLiteral("处理 1/2")))
-            stop->set();
-    });
+TEST_F(DocumentBatches, StopInTheMiddleOfAPdfWritesAnUnfinishedFile) {
+    rec.stop_at_status(QStringLiteral("处理 1/2"));
     for (const char* target : {"txt", "docx"}) {
         SCOPED_TRACE(target);
-        stop->clear();
         write_file(out_file(QStringLiteral("scan（未完成）.") + target), "taken");
-        run_conversion(settings(target, {"scan.pdf", "utf8.txt"}), rec.channel);
+        rec.run(settings(target, {"scan.pdf", "utf8.txt"}));
         const auto got = rec.take_all();
-        ASSERT_GE(got.size(), 3u);
+        ASSERT_GE(got.size(), 5u);
         // The layout reader analyses page 1 before it sees the flag, and drops it.
         EXPECT_EQ(
-            got[1].payload_text(),
+            got[3].text,
             QStringLiteral("[停止] scan.pdf -> scan（未完成）(1).%1：已处理 0/3 页").arg(target));
-        EXPECT_EQ(got[got.size() - 2].payload_text(),
-                  QStringLiteral("完成：成功 0，跳过 0，失败 0（已停止）"));
+        EXPECT_EQ(got.back().text, QStringLiteral("完成：成功 0，跳过 0，失败 0（已停止）"));
         EXPECT_TRUE(QFileInfo::exists(out_file(QStringLiteral("scan（未完成）(1).") + target)));
         EXPECT_FALSE(QFileInfo::exists(out_file(QStringLiteral("scan.") + target)));
     }

@@ -2,18 +2,59 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/batch_job.h"
 #include "support/test_support.h"
 
 namespace lx::test {
 
-BatchRecorder::BatchRecorder()
-    : channel{std::make_shared<MessageQueue>(), std::make_shared<StopFlag>(),
-              std::make_shared<LiveValue<bool>>(true), std::make_shared<LiveValue<double>>(0.0)} {}
+template <typename Settings>
+BatchResult BatchRecorder::run_job(const Settings& settings) {
+    signals_.clear();
+    finished_count_ = 0;
+    BatchJob job(settings);
+    BatchResult& result = result_;
+    result = {};
+    const auto direct = Qt::DirectConnection;
+    QObject::connect(
+        &job, &BatchJob::logLine, &job,
+        [this](const QString& line) {
+            signals_.push_back({"log", line, std::nullopt});
+        },
+        direct);
+    QObject::connect(
+        &job, &BatchJob::statusChanged, &job,
+        [this, &job](const QString& text, std::optional<double> progress) {
+            signals_.push_back({"status", text, progress});
+            if (stop_prefix_ && !stop_prefix_->isEmpty() && text.startsWith(*stop_prefix_)) {
+                job.requestStop();
+            }
+        },
+        direct);
+    QObject::connect(
+        &job, &BatchJob::progressChanged, &job,
+        [this](double percent) {
+            signals_.push_back({"progress", QString(), percent});
+        },
+        direct);
+    QObject::connect(
+        &job, &BatchJob::finished, &job,
+        [this, &result](const BatchResult& r) {
+            ++finished_count_;
+            result = r;
+        },
+        direct);
+    if (stop_prefix_ && stop_prefix_->isEmpty()) job.requestStop();
+    job.run();
+    EXPECT_FALSE(job.is_running());
+    return result;
+}
 
-std::vector<WorkerMessage> BatchRecorder::take_all() {
-    std::vector<WorkerMessage> out;
-    while (auto m = channel.queue->try_get()) out.push_back(*m);
-    return out;
+BatchResult BatchRecorder::run(const DocumentBatch& settings) {
+    return run_job(settings);
+}
+
+BatchResult BatchRecorder::run(const ImageBatch& settings) {
+    return run_job(settings);
 }
 
 Expected log_line(const QString& text, bool prefix) {
@@ -30,42 +71,33 @@ std::vector<Expected> file_frame(int i, int total, const QString& name,
     return out;
 }
 
-void expect_messages(const std::vector<WorkerMessage>& got, const std::vector<Expected>& want,
-                     const QString& which, const DonePayload& done) {
-    ASSERT_EQ(got.size(), want.size() + 1) << "messages besides the final done";
-    for (size_t i = 0; i < want.size(); ++i) {
-        const WorkerMessage& m = got[i];
-        const Expected& e = want[i];
-        SCOPED_TRACE(QStringLiteral("message %1: %2 %3").arg(i).arg(e.kind, e.text).toStdString());
-        EXPECT_EQ(m.which, which);
+void expect_messages(const BatchRecorder& rec, const QStringList& header,
+                     const std::vector<Expected>& want, const BatchResult& want_result) {
+    const BatchResult& result = rec.result();
+    std::vector<Expected> all;
+    for (const QString& line : header) all.push_back(log_line(line));
+    all.insert(all.end(), want.begin(), want.end());
+    const std::vector<Recorded> got = rec.take_all();
+    ASSERT_EQ(got.size(), all.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+        const Recorded& m = got[i];
+        const Expected& e = all[i];
+        SCOPED_TRACE(QStringLiteral("signal %1: %2 %3").arg(i).arg(e.kind, e.text).toStdString());
         EXPECT_EQ(m.kind, e.kind);
-        if (e.kind == "progress") {
-            ASSERT_TRUE(std::holds_alternative<double>(m.payload));
-            EXPECT_NEAR(std::get<double>(m.payload), *e.number, 1e-9);
-            EXPECT_FALSE(m.progress.has_value());
-            continue;
-        }
         if (e.prefix) {
-            EXPECT_TRUE(m.payload_text().startsWith(e.text)) << m.payload_text().toStdString();
-            EXPECT_GT(m.payload_text().size(), e.text.size());
+            EXPECT_TRUE(m.text.startsWith(e.text)) << m.text.toStdString();
+            EXPECT_GT(m.text.size(), e.text.size());
         } else {
-            EXPECT_EQ(m.payload_text(), e.text);
+            EXPECT_EQ(m.text, e.text);
         }
-        if (e.kind == "status") {
-            ASSERT_TRUE(m.progress.has_value());
-            EXPECT_NEAR(*m.progress, *e.number, 1e-9);
-        } else {
-            EXPECT_FALSE(m.progress.has_value());
-        }
+        ASSERT_EQ(m.number.has_value(), e.number.has_value());
+        if (e.number) EXPECT_NEAR(*m.number, *e.number, 1e-9);
     }
-    const WorkerMessage& last = got.back();
-    EXPECT_EQ(last.kind, "done");
-    EXPECT_EQ(last.which, which);
-    ASSERT_TRUE(std::holds_alternative<DonePayload>(last.payload));
-    const auto& d = std::get<DonePayload>(last.payload);
-    EXPECT_EQ(d.open, done.open);
-    EXPECT_EQ(d.dir, done.dir);
-    EXPECT_EQ(d.stopped, done.stopped);
+    EXPECT_EQ(rec.finished_count(), 1);
+    EXPECT_EQ(result.done, want_result.done);
+    EXPECT_EQ(result.skipped, want_result.skipped);
+    EXPECT_EQ(result.failed, want_result.failed);
+    EXPECT_EQ(result.stopped, want_result.stopped);
 }
 
 }  // namespace lx::test

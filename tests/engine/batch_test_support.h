@@ -1,36 +1,61 @@
 #pragma once
 
-#include <QDir>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
+#include <functional>
+#include <optional>
 #include <vector>
 
-#include "engine/batch_runners.h"
+#include "engine/batch_settings.h"
 
 namespace lx::test {
 
-// A message as the test expects it. `prefix` allows error lines whose tail is a library's text.
+// One signal of a batch job: kind is "log", "status" or "progress"; number is the progress
+// of a "progress" signal or the one sent with a status.
+struct Recorded {
+    QString kind;
+    QString text;
+    std::optional<double> number;
+};
+
+// A signal as the test expects it. `prefix` allows error lines whose tail is a library's text.
 struct Expected {
     QString kind;
-    QString text;                  // payload text ("log", "status")
-    std::optional<double> number;  // "progress" payload, or "status" progress
+    QString text;
+    std::optional<double> number;
     bool prefix = false;
 };
 
-// Runs batches on the calling thread and keeps every message they post.
+// Runs batch jobs on the calling thread and records every signal they send, through direct
+// connections, in order.
 class BatchRecorder {
 public:
-    BatchRecorder();
-    BatchChannel channel;
-    std::vector<WorkerMessage> take_all();
+    BatchResult run(const DocumentBatch& settings);
+    BatchResult run(const ImageBatch& settings);
+    // The job is asked to stop as soon as it sends a status starting with prefix; an empty
+    // prefix asks before the job starts.
+    void stop_at_status(const QString& prefix) { stop_prefix_ = prefix; }
+    // The signals of the last run, without its `finished`.
+    std::vector<Recorded> take_all() const { return signals_; }
+    int finished_count() const { return finished_count_; }
+    const BatchResult& result() const { return result_; }
+
+private:
+    template <typename Settings>
+    BatchResult run_job(const Settings& settings);
+
+    std::optional<QString> stop_prefix_;
+    std::vector<Recorded> signals_;
+    int finished_count_ = 0;
+    BatchResult result_;
 };
 
-// Compares a batch's messages with the expected ones, one by one, and its "done" record.
-void expect_messages(const std::vector<WorkerMessage>& got, const std::vector<Expected>& want,
-                     const QString& which, const DonePayload& done);
+// Compares a batch's signals with the header lines and the expected ones, one by one, and
+// checks that exactly one `finished` came last with the result.
+void expect_messages(const BatchRecorder& rec, const QStringList& header,
+                     const std::vector<Expected>& want, const BatchResult& want_result);
 
-// The "status"/"progress" frame the runners put around each file of a batch of `total`.
+// The status/progress frame the job puts around each file of a batch of `total`.
 std::vector<Expected> file_frame(int i, int total, const QString& name,
                                  const std::vector<Expected>& route_lines);
 

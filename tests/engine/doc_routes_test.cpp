@@ -5,9 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <utility>
 
 #include "common/startup_values.h"
-#include "engine/message_queue.h"
 #include "engine/routes.h"
 #include "formats/docx.h"
 #include "ocr/tool_discovery.h"
@@ -32,19 +32,15 @@ protected:
         EXPECT_TRUE(QFile::copy(test::data_path("doc/" + fixture), path));
         return path;
     }
-    QStringList lines() {
-        QStringList out;
-        while (auto m = queue_.try_get()) out.append(m->payload_text());
-        return out;
-    }
+    QStringList lines() { return std::exchange(logged_, {}); }
     QStringList left_behind() const { return tmp_.entries(); }
 
     QTemporaryDir work_;  // made before the temporary folder is redirected
     test::PrivateTempFolder tmp_;
     QString out_;
-    MessageQueue queue_;
+    QStringList logged_;
     StopFlag stop_;
-    RouteContext ctx_{queue_, &stop_};
+    RouteContext ctx_{[this](const QString& line) { logged_.append(line); }, &stop_};
 };
 
 TEST_F(DocRoutes, DocToDocxIsLibreOfficesDocx) {

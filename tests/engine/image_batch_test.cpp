@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "common/startup_values.h"
-#include "engine/batch_runners.h"
+#include "engine/batch_request.h"
 #include "engine/batch_test_support.h"
 #include "ocr/tool_discovery.h"
 #include "support/test_support.h"
@@ -16,7 +16,7 @@ using namespace lx::test;
 
 namespace {
 
-class ImageBatch : public ::testing::Test {
+class ImageBatches : public ::testing::Test {
 protected:
     void SetUp() override {
         discover_tools();
@@ -30,8 +30,8 @@ protected:
         write_file(src("broken.png"), "this is not a picture");
     }
     QString src(const QString& name) const { return tmp.filePath("src/" + name); }
-    ImageBatchSettings settings(const QStringList& names, const QString& lang) const {
-        ImageBatchSettings s;
+    ImageBatch settings(const QStringList& names, const QString& lang) const {
+        ImageBatch s;
         s.out_dir = out;
         s.lang_raw = lang;
         for (const QString& n : names) s.items.append(src(n));
@@ -48,11 +48,10 @@ protected:
 
 }  // namespace
 
-TEST_F(ImageBatch, OneTextFilePerImageWithNumberedNamesAndFailures) {
+TEST_F(ImageBatches, OneTextFilePerImageWithNumberedNamesAndFailures) {
     write_file(out + "/scan.txt", "an earlier result");
-    run_image_ocr(settings({"scan.png", "scan.jpg", "broken.png", "photo.page1.png"},
-                           QStringLiteral("中文（简体+英文）")),
-                  rec.channel);
+    rec.run(settings({"scan.png", "scan.jpg", "broken.png", "photo.page1.png"},
+                     QStringLiteral("中文（简体+英文）")));
     std::vector<Expected> want;
     auto add = [&](int i, const QString& name, const Expected& line) {
         for (const Expected& e : file_frame(i, 4, name, {line})) want.push_back(e);
@@ -62,7 +61,7 @@ TEST_F(ImageBatch, OneTextFilePerImageWithNumberedNamesAndFailures) {
     add(3, "broken.png", log_line("[错误] broken.png -> ", true));
     add(4, "photo.page1.png", log_line("[OK] photo.page1.png -> photo.page1.txt"));
     want.push_back({"status", QStringLiteral("完成：成功 3，失败 1"), 100.0});
-    expect_messages(rec.take_all(), want, "img", {true, out, false});
+    expect_messages(rec, image_batch_header(out), want, {3, 0, 1, false});
 
     EXPECT_EQ(text_of("scan.txt"), "an earlier result");
     const QString zh = text_of("scan(1).txt");
@@ -73,41 +72,37 @@ TEST_F(ImageBatch, OneTextFilePerImageWithNumberedNamesAndFailures) {
 }
 
 // An image without text still gets its (empty) file, and the log says nothing was read.
-TEST_F(ImageBatch, AnImageWithoutTextIsSaidSo) {
+TEST_F(ImageBatches, AnImageWithoutTextIsSaidSo) {
     ASSERT_TRUE(QFile::copy(data_path("ocr/blank.png"), src("blank.png")));
-    run_image_ocr(settings({"blank.png"}, QStringLiteral("英文")), rec.channel);
+    rec.run(settings({"blank.png"}, QStringLiteral("英文")));
     std::vector<Expected> want = file_frame(
         1, 1, "blank.png",
         {log_line("[WARN] blank.png 未识别到文字"), log_line("[OK] blank.png -> blank.txt")});
     want.push_back({"status", QStringLiteral("完成：成功 1，失败 0"), 100.0});
-    expect_messages(rec.take_all(), want, "img", {true, out, false});
+    expect_messages(rec, image_batch_header(out), want, {1, 0, 0, false});
     EXPECT_EQ(text_of("blank.txt"), QString());
 }
 
-TEST_F(ImageBatch, WithoutTesseractEveryImageFails) {
+TEST_F(ImageBatches, WithoutTesseractEveryImageFails) {
     const auto saved = TESSERACT_CMD;
     TESSERACT_CMD.reset();
-    run_image_ocr(settings({"scan.png"}, QStringLiteral("英文")), rec.channel);
+    rec.run(settings({"scan.png"}, QStringLiteral("英文")));
     TESSERACT_CMD = saved;
     const auto got = rec.take_all();
-    ASSERT_EQ(got.size(), 5u);
-    EXPECT_EQ(got[1].payload_text(),
+    ASSERT_EQ(got.size(), 6u);
+    EXPECT_EQ(got[3].text,
               QStringLiteral(
                   "[错误] scan.png -> 未找到 Tesseract。请将 Tesseract-OCR 文件夹放在程序同目录，"
                   "或设置环境变量 TESSERACT_CMD。"));
-    EXPECT_EQ(got[3].payload_text(), QStringLiteral("完成：成功 0，失败 1"));
+    EXPECT_EQ(got[5].text, QStringLiteral("完成：成功 0，失败 1"));
+    EXPECT_EQ(rec.result().failed, 1);
 }
 
-TEST_F(ImageBatch, StopDuringAnImageFinishesThatImageOnly) {
-    rec.channel.progress->set(12.5);
-    auto stop = rec.channel.stop_event;
-    rec.channel.queue->set_observer([stop](const WorkerMessage& m) {
-        if (m.kind == "status" && m.payload_text().startsWith(QStringLiteral("处理 1/")))
-            stop->set();
-    });
-    run_image_ocr(settings({"scan.jpg", "scan.png"}, QStringLiteral("英文")), rec.channel);
+TEST_F(ImageBatches, StopDuringAnImageFinishesThatImageOnly) {
+    rec.stop_at_status(QStringLiteral("处理 1/"));
+    rec.run(settings({"scan.jpg", "scan.png"}, QStringLiteral("英文")));
     std::vector<Expected> want =
         file_frame(1, 2, "scan.jpg", {log_line("[OK] scan.jpg -> scan.txt")});
-    want.push_back({"status", QStringLiteral("完成：成功 1，失败 0（已停止）"), 12.5});
-    expect_messages(rec.take_all(), want, "img", {true, out, true});
+    want.push_back({"status", QStringLiteral("完成：成功 1，失败 0（已停止）"), std::nullopt});
+    expect_messages(rec, image_batch_header(out), want, {1, 0, 0, true});
 }

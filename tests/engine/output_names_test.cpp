@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "engine/batch_runners.h"
+#include "engine/batch_settings.h"
 #include "support/test_support.h"
 
 using namespace lx;

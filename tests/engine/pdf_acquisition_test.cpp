@@ -22,10 +22,9 @@ QStringList nonblank_lines(const QString& text) {
     return lines;
 }
 
-QStringList logged(MessageQueue& queue) {
-    QStringList lines;
-    while (const std::optional<WorkerMessage> m = queue.try_get()) lines.append(m->payload_text());
-    return lines;
+// A route context whose log lines are kept in lines.
+RouteContext logging_to(QStringList& lines) {
+    return RouteContext{[&lines](const QString& line) { lines.append(line); }, nullptr};
 }
 
 TEST(PdfAcquisition, EveryPageOnceWithUnreadablePagesNamed) {
@@ -49,12 +48,12 @@ TEST(PdfAcquisition, EveryPageOnceWithUnreadablePagesNamed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        MessageQueue queue;
-        const RouteContext ctx{queue, nullptr};
+        QStringList log;
+        const RouteContext ctx = logging_to(log);
         const QString pdf = data_path(QStringLiteral("pdf/") + c.file);
         const PdfTextResult got = acquire_pdf_text(ctx, pdf, QStringLiteral("eng"), 100, false);
         EXPECT_EQ(nonblank_lines(got.text), c.lines) << got.text.toStdString();
-        EXPECT_EQ(logged(queue), c.log);
+        EXPECT_EQ(log, c.log);
         EXPECT_FALSE(got.stopped);
     }
 }
@@ -64,13 +63,13 @@ TEST(PdfAcquisition, EveryPageOnceWithUnreadablePagesNamed) {
 TEST(PdfAcquisition, ScannedPagesOfATypedPdfAreOcrdInPlace) {
     discover_tools();
     ASSERT_TRUE(TESSERACT_CMD.has_value());
-    MessageQueue queue;
-    const RouteContext ctx{queue, nullptr};
+    QStringList log;
+    const RouteContext ctx = logging_to(log);
     const QString pdf = data_path(QStringLiteral("pdf/typed_and_scanned.pdf"));
     const PdfTextResult got = acquire_pdf_text(ctx, pdf, QStringLiteral("eng"), 200, false);
     EXPECT_EQ(got.text,
               QStringLiteral("Page one 第一页\n\n\nFIRST PAGE ALPHA\n\nPage three 第三页\n"));
-    EXPECT_EQ(logged(queue),
+    EXPECT_EQ(log,
               QStringList{QStringLiteral("[INFO] typed_and_scanned.pdf：1 页无文本层，已 OCR")});
     EXPECT_EQ(got.pages_done, 4);
     EXPECT_EQ(got.page_count, 4);

@@ -1,0 +1,181 @@
+#include "engine/batch_job.h"
+
+#include <QDir>
+#include <QThreadPool>
+#include <cmath>
+
+#include "common/errors.h"
+#include "common/text.h"
+#include "engine/batch_request.h"
+#include "engine/new_output.h"
+#include "engine/output_names.h"
+#include "engine/routes.h"
+#include "formats/text_file.h"
+#include "ocr/ocr_language.h"
+#include "ocr/tesseract_runner.h"
+
+namespace lx {
+
+namespace {
+
+constexpr int kDefaultDpi = 200;
+
+double percent(qsizetype done, qsizetype total) {
+    return static_cast<double>(done) / static_cast<double>(std::max<qsizetype>(total, 1)) * 100.0;
+}
+
+}  // namespace
+
+std::optional<int> parse_dpi(const QString& text) {
+    const QString t = trim_ws(text);
+    if (t.isEmpty()) return kDefaultDpi;
+    bool ok = false;
+    const double value = t.toDouble(&ok);
+    if (!ok || !std::isfinite(value) || std::fabs(value) > 1e9) return std::nullopt;
+    const int whole = static_cast<int>(std::trunc(value));
+    return whole == 0 ? kDefaultDpi : whole;
+}
+
+BatchJob::BatchJob(DocumentBatch settings, QObject* parent)
+    : QObject(parent), settings_(std::move(settings)) {}
+
+BatchJob::BatchJob(ImageBatch settings, QObject* parent)
+    : QObject(parent), settings_(std::move(settings)) {}
+
+QString BatchJob::out_dir() const {
+    return std::visit([](const auto& s) { return s.out_dir; }, settings_);
+}
+
+void BatchJob::requestStop() {
+    stop_.set();
+}
+
+void BatchJob::start(const std::shared_ptr<BatchJob>& job) {
+    job->running_.store(true, std::memory_order_release);
+    QThreadPool::globalInstance()->start([job] { job->run(); });
+}
+
+void BatchJob::run() {
+    running_.store(true, std::memory_order_release);
+    const BatchResult result = std::holds_alternative<DocumentBatch>(settings_)
+                                   ? run_documents(std::get<DocumentBatch>(settings_))
+                                   : run_images(std::get<ImageBatch>(settings_));
+    running_.store(false, std::memory_order_release);
+    Q_EMIT finished(result);
+}
+
+bool BatchJob::begin(const QStringList& header, const QStringList& notes, const QString& out_dir) {
+    for (const QString& line : header) Q_EMIT logLine(line);
+    for (const QString& line : notes) Q_EMIT logLine(line);
+    if (const std::optional<QString> why = make_output_folder(out_dir)) {
+        Q_EMIT logLine(QStringLiteral("[错误] %1（%2）")
+                           .arg(escape_controls(output_folder_error_text(out_dir)), *why));
+        return false;
+    }
+    return true;
+}
+
+void BatchJob::finish(BatchResult& result, const QString& counts) {
+    // Read once: the final text, its progress and the result agree on whether it was stopped.
+    result.stopped = stop_.is_set();
+    // After a stop the bar keeps what it shows; otherwise the batch is complete.
+    Q_EMIT statusChanged(QStringLiteral("完成：") + counts +
+                             (result.stopped ? QStringLiteral("（已停止）") : QString()),
+                         result.stopped ? std::nullopt : std::optional<double>(100.0));
+}
+
+int BatchJob::for_each_file(
+    const QStringList& items,
+    const std::function<void(const QString& src, const QString& name)>& convert) {
+    int failed = 0;
+    const qsizetype total = items.size();
+    for (qsizetype i = 1; i <= total; ++i) {
+        if (stop_.is_set()) break;
+        const QString& src = items[i - 1];
+        const QString name = file_name_of(src);
+        const QString shown = escape_controls(name);
+        Q_EMIT statusChanged(QStringLiteral("处理 %1/%2: %3").arg(i).arg(total).arg(shown),
+                             percent(i - 1, total));
+        try {
+            convert(src, name);
+        } catch (const std::exception& e) {
+            ++failed;
+            Q_EMIT logLine(
+                QStringLiteral("[错误] %1 -> %2").arg(shown, escape_controls(error_text(e))));
+        }
+        Q_EMIT progressChanged(percent(i, total));
+    }
+    return failed;
+}
+
+BatchResult BatchJob::run_documents(const DocumentBatch& s) {
+    BatchResult r;
+    if (!begin(document_batch_header(s.target, s.out_dir), s.notes, s.out_dir)) {
+        r.failed = static_cast<int>(s.items.size());
+    } else {
+        try {
+            const QString lang = normalize_ocr_lang(s.lang_raw);
+            const std::optional<int> parsed_dpi = parse_dpi(s.dpi_text);
+            if (!parsed_dpi) {
+                Q_EMIT logLine(QStringLiteral("[WARN] DPI 不是数字（%1），按 %2 处理")
+                                   .arg(s.dpi_text, QString::number(kDefaultDpi)));
+            }
+            const int dpi = parsed_dpi.value_or(kDefaultDpi);
+            const RouteContext ctx{[this](const QString& line) { Q_EMIT logLine(line); }, &stop_};
+            r.failed = for_each_file(s.items, [&](const QString& src, const QString& name) {
+                const QString base = base_name_of(name);
+                const QString ext = extension_of(name);
+                RouteResult result = RouteResult::Skipped;
+                if (s.target == QLatin1String("txt")) {
+                    result = convert_to_txt(ctx, src, ext, s.out_dir, base, lang, dpi, s.force_ocr,
+                                            s.extract_images);
+                } else if (s.target == QLatin1String("docx")) {
+                    result =
+                        convert_to_docx(ctx, src, ext, s.out_dir, base, lang, dpi, s.force_ocr);
+                } else if (s.target == QLatin1String("pdf")) {
+                    result = convert_to_pdf(ctx, src, ext, s.out_dir, base);
+                } else {
+                    throw Error(QStringLiteral("不支持的目标格式：%1").arg(s.target));
+                }
+                if (result == RouteResult::Converted) ++r.done;
+                if (result == RouteResult::Skipped) ++r.skipped;  // a stopped file: neither
+            });
+        } catch (const std::exception& e) {
+            // A failure outside any one file (out of memory, say): logged, and the batch still
+            // ends with its final status and `finished`.
+            Q_EMIT logLine(QStringLiteral("[错误] %1").arg(escape_controls(error_text(e))));
+        }
+    }
+    finish(r, QStringLiteral("成功 %1，跳过 %2，失败 %3").arg(r.done).arg(r.skipped).arg(r.failed));
+    return r;
+}
+
+BatchResult BatchJob::run_images(const ImageBatch& s) {
+    BatchResult r;
+    if (!begin(image_batch_header(s.out_dir), s.notes, s.out_dir)) {
+        r.failed = static_cast<int>(s.items.size());
+    } else {
+        try {
+            const QString lang = normalize_ocr_lang(s.lang_raw);
+            r.failed = for_each_file(s.items, [&](const QString& src, const QString& name) {
+                const QString text = ocr_image_to_text(src, lang);
+                const QString out =
+                    save_new_output(s.out_dir, base_name_of(name), QStringLiteral("txt"),
+                                    [&](const QString& temp) { write_text_file(temp, text); });
+                if (is_blank(text)) {
+                    Q_EMIT logLine(
+                        QStringLiteral("[WARN] %1 未识别到文字").arg(escape_controls(name)));
+                }
+                ++r.done;
+                Q_EMIT logLine(QStringLiteral("[OK] %1 -> %2")
+                                   .arg(escape_controls(name), escape_controls(file_name_of(out))));
+            });
+        } catch (const std::exception& e) {
+            Q_EMIT logLine(QStringLiteral("[错误] %1").arg(escape_controls(error_text(e))));
+        }
+    }
+    finish(r, QStringLiteral("成功 %1，失败 %2").arg(r.done).arg(r.failed));
+    return r;
+}
+
+}  // namespace lx
