@@ -91,7 +91,9 @@ void expect_messages(const BatchRecorder& rec, const QStringList& header,
             EXPECT_EQ(m.text, e.text);
         }
         ASSERT_EQ(m.number.has_value(), e.number.has_value());
-        if (e.number) EXPECT_NEAR(*m.number, *e.number, 1e-9);
+        if (e.number) {
+            EXPECT_NEAR(*m.number, *e.number, 1e-9);
+        }
     }
     EXPECT_EQ(rec.finished_count(), 1);
     EXPECT_EQ(result.done, want_result.done);
