@@ -9,7 +9,6 @@
 #include <cstdio>
 
 #include "common/errors.h"
-#include "common/startup_values.h"
 #include "ocr/pdf_page_ocr.h"
 
 namespace {
@@ -28,13 +27,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: lx_bench_ocr mupdf|poppler PDF [LANG] [DPI]\n");
         return 2;
     }
-    lx::TESSERACT_CMD = from_env("TESSERACT_CMD");
-    if (!lx::TESSERACT_CMD) {
+    lx::ToolPaths tools;
+    tools.tesseract = from_env("TESSERACT_CMD");
+    if (!tools.tesseract) {
         const QString found = QStandardPaths::findExecutable(QStringLiteral("tesseract"));
-        if (!found.isEmpty()) lx::TESSERACT_CMD = found;
+        if (!found.isEmpty()) tools.tesseract = found;
     }
-    lx::TESSDATA_DIR = from_env("TESSDATA_PREFIX");
-    lx::POPLER_BIN = from_env("POPLER_BIN").value_or(QStringLiteral("/usr/bin"));
+    tools.tessdata = from_env("TESSDATA_PREFIX");
+    tools.poppler_bin = from_env("POPLER_BIN").value_or(QStringLiteral("/usr/bin"));
     const QString lang = args.size() > 3 ? args[3] : QStringLiteral("chi_sim+eng");
     const std::optional<int> dpi =
         args.size() > 4 ? std::optional<int>(args[4].toInt()) : std::nullopt;
@@ -42,8 +42,8 @@ int main(int argc, char** argv) {
     QElapsedTimer timer;
     timer.start();
     try {
-        const QString text = args[1] == "mupdf" ? lx::ocr_pdf_by_mupdf(args[2], lang, dpi)
-                                                : lx::ocr_pdf_by_poppler(args[2], lang, dpi);
+        const QString text = args[1] == "mupdf" ? lx::ocr_pdf_by_mupdf(tools, args[2], lang, dpi)
+                                                : lx::ocr_pdf_by_poppler(tools, args[2], lang, dpi);
         std::printf("%.3f %lld\n", timer.elapsed() / 1000.0, static_cast<long long>(text.size()));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", lx::error_text(e).toLocal8Bit().constData());

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/cli_options.h"
-#include "ocr/tool_paths.h"
+#include "common/tool_paths.h"
 
 namespace lx::cli {
 

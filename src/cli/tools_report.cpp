@@ -2,7 +2,7 @@
 
 #include <QDir>
 
-#include "ocr/tool_paths.h"
+#include "common/tool_paths.h"
 
 namespace lx::cli {
 

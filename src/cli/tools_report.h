@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "ocr/tool_paths.h"
+#include "common/tool_paths.h"
 
 namespace lx::cli {
 

@@ -121,7 +121,8 @@ BatchResult BatchJob::run_documents(const DocumentBatch& s) {
                                    .arg(s.dpi_text, QString::number(kDefaultDpi)));
             }
             const int dpi = parsed_dpi.value_or(kDefaultDpi);
-            const RouteContext ctx{[this](const QString& line) { Q_EMIT logLine(line); }, &stop_};
+            const RouteContext ctx{[this](const QString& line) { Q_EMIT logLine(line); }, &stop_,
+                                   s.tools};
             r.failed = for_each_file(s.items, [&](const QString& src, const QString& name) {
                 const QString base = base_name_of(name);
                 const QString ext = extension_of(name);
@@ -158,7 +159,7 @@ BatchResult BatchJob::run_images(const ImageBatch& s) {
         try {
             const QString lang = normalize_ocr_lang(s.lang_raw);
             r.failed = for_each_file(s.items, [&](const QString& src, const QString& name) {
-                const QString text = ocr_image_to_text(src, lang);
+                const QString text = ocr_image_to_text(s.tools, src, lang);
                 const QString out =
                     save_new_output(s.out_dir, base_name_of(name), QStringLiteral("txt"),
                                     [&](const QString& temp) { write_text_file(temp, text); });

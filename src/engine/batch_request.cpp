@@ -41,7 +41,7 @@ std::optional<QString> missing_ocr_language(const BatchRequest& request) {
             });
         if (!has_pdf) return std::nullopt;
     }
-    const std::optional<QStringList> installed = installed_ocr_languages();
+    const std::optional<QStringList> installed = installed_ocr_languages(request.tools);
     if (!installed) return std::nullopt;
     return missing_ocr_language_message(
         normalize_ocr_lang(request.lang.value_or(default_ocr_language(request.kind))), *installed);

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "ocr/tool_paths.h"
+#include "common/tool_paths.h"
 
 // The one way a front end starts a batch: it fills a BatchRequest (the window from its widgets,
 // the command line from its arguments), checks it with the functions here and gets a BatchJob.

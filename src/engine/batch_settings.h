@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "ocr/tool_paths.h"
+#include "common/tool_paths.h"
 
 namespace lx {
 

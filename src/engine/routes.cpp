@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "common/errors.h"
-#include "common/startup_values.h"
 #include "common/text.h"
 #include "engine/new_output.h"
 #include "engine/output_names.h"
@@ -29,7 +28,8 @@ namespace {
 // route ends.
 class TemporaryDocx {
 public:
-    explicit TemporaryDocx(const QString& doc_path) : path_(convert_doc_to_docx(doc_path)) {}
+    TemporaryDocx(const QString& doc_path, const std::optional<QString>& soffice)
+        : path_(convert_doc_to_docx(doc_path, soffice)) {}
     ~TemporaryDocx() {
         if (!QFile::remove(path_)) return;
         QDir().rmdir(QFileInfo(path_).absolutePath());
@@ -169,9 +169,9 @@ void ocr_blank_image_pages(const RouteContext& ctx, const QString& src, const QS
     PageTexts ocr;
     try {
         try {
-            ocr = ocr_pdf_pages_by_mupdf(src, lang, dpi, ctx.stop_evt, scanned);
+            ocr = ocr_pdf_pages_by_mupdf(ctx.tools, src, lang, dpi, ctx.stop_evt, scanned);
         } catch (const std::exception&) {
-            ocr = ocr_pdf_pages_by_poppler(src, lang, dpi, ctx.stop_evt, scanned);
+            ocr = ocr_pdf_pages_by_poppler(ctx.tools, src, lang, dpi, ctx.stop_evt, scanned);
         }
     } catch (const std::exception& e) {
         // Tesseract failed on every one of them: those pages are unreadable, the text stays.
@@ -232,9 +232,9 @@ PdfTextResult acquire_pdf_text(const RouteContext& ctx, const QString& src, cons
     const bool whole_file_ocr = force_ocr || (!pages.stopped && is_blank(pages.joined()));
     if (whole_file_ocr) {
         try {
-            pages = ocr_pdf_pages_by_mupdf(src, lang, dpi, ctx.stop_evt);
+            pages = ocr_pdf_pages_by_mupdf(ctx.tools, src, lang, dpi, ctx.stop_evt);
         } catch (const std::exception&) {
-            pages = ocr_pdf_pages_by_poppler(src, lang, dpi, ctx.stop_evt);
+            pages = ocr_pdf_pages_by_poppler(ctx.tools, src, lang, dpi, ctx.stop_evt);
         }
         log_unreadable_pages(ctx, name, pages);
         const int read = pages.done() - static_cast<int>(pages.unreadable().size());
@@ -269,7 +269,7 @@ RouteResult convert_to_txt(const RouteContext& ctx, const QString& src, const QS
         if (ext == QLatin1String(".docx")) {
             convert(src);
         } else {
-            TemporaryDocx docx(src);
+            TemporaryDocx docx(src, ctx.tools.soffice);
             convert(docx.path());
         }
         return RouteResult::Converted;
@@ -296,7 +296,7 @@ RouteResult convert_to_docx(const RouteContext& ctx, const QString& src, const Q
         return RouteResult::Converted;
     }
     if (ext == QLatin1String(".doc")) {
-        TemporaryDocx docx(src);
+        TemporaryDocx docx(src, ctx.tools.soffice);
         const QString out = copy_with_time(docx.path(), out_dir, base);
         ctx.log(ok_line(src, out, QStringLiteral("（DOC->DOCX）")));
         return RouteResult::Converted;
@@ -323,12 +323,12 @@ RouteResult convert_to_pdf(const RouteContext& ctx, const QString& src, const QS
     } else if (ext == QLatin1String(".docx")) {
         out = save_text_as(pdf, out_dir, base, read_docx_text(src));
     } else if (ext == QLatin1String(".doc")) {
-        if (!doc_conversion_available()) {
+        if (!doc_conversion_available(ctx.tools.soffice)) {
             throw Error(
                 QStringLiteral("DOC 转 PDF 需要 Windows 系统、已安装的 Microsoft Word 及其 COM "
                                "自动化组件，或者已安装的 LibreOffice。"));
         }
-        TemporaryDocx docx(src);
+        TemporaryDocx docx(src, ctx.tools.soffice);
         out = save_text_as(pdf, out_dir, base, read_docx_text(docx.path()));
     } else {
         ctx.log(QStringLiteral("[跳过] %1 不支持转 PDF").arg(shown_name(src)));

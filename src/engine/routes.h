@@ -4,14 +4,16 @@
 #include <functional>
 
 #include "common/stop_flag.h"
+#include "common/tool_paths.h"
 
 namespace lx {
 
-// What a route needs besides its arguments: where its log lines go and the stop flag it
-// hands to page and picture loops.
+// What a route needs besides its arguments: where its log lines go, the stop flag it hands to
+// page and picture loops, and where the outside programs are.
 struct RouteContext {
     std::function<void(const QString& line)> log_sink;
     const StopFlag* stop_evt = nullptr;
+    ToolPaths tools;
     void log(const QString& line) const {
         if (log_sink) log_sink(line);
     }

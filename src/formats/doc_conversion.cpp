@@ -39,9 +39,9 @@ QString convert_doc_to_docx(const QString& doc_path, const DocConverters& conver
         "and its COM automation client, or LibreOffice）"));
 }
 
-QString convert_doc_to_docx(const QString& doc_path) {
+QString convert_doc_to_docx(const QString& doc_path, const std::optional<QString>& soffice) {
     DocConverters converters;
-    converters.soffice = SOFFICE_CMD;
+    converters.soffice = soffice;
 #ifdef Q_OS_WIN
     std::unique_ptr<WordAutomationFactory> word;
     if (word_automation_available()) {
@@ -52,8 +52,8 @@ QString convert_doc_to_docx(const QString& doc_path) {
     return convert_doc_to_docx(doc_path, converters);
 }
 
-bool doc_conversion_available() {
-    return word_automation_available() || SOFFICE_CMD.has_value();
+bool doc_conversion_available(const std::optional<QString>& soffice) {
+    return word_automation_available() || soffice.has_value();
 }
 
 }  // namespace lx

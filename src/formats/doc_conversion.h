@@ -22,10 +22,11 @@ struct DocConverters {
 // or Word cannot be started. With neither, fails with a message that names both.
 QString convert_doc_to_docx(const QString& doc_path, const DocConverters& converters);
 
-// The same with this system's converters: Word on Windows when COM_AVAILABLE, and SOFFICE_CMD.
-QString convert_doc_to_docx(const QString& doc_path);
+// The same with this system's converters: Word on Windows when COM_AVAILABLE, and LibreOffice's
+// soffice when found.
+QString convert_doc_to_docx(const QString& doc_path, const std::optional<QString>& soffice);
 
 // True when convert_doc_to_docx has a converter to try on this system.
-bool doc_conversion_available();
+bool doc_conversion_available(const std::optional<QString>& soffice);
 
 }  // namespace lx

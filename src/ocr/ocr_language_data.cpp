@@ -4,16 +4,15 @@
 #include <mutex>
 
 #include "common/process.h"
-#include "common/startup_values.h"
 #include "common/text.h"
 
 namespace lx {
 
-std::optional<QStringList> installed_ocr_languages() {
-    if (!TESSERACT_CMD) return std::nullopt;
+std::optional<QStringList> installed_ocr_languages(const ToolPaths& tools) {
+    if (!tools.tesseract) return std::nullopt;
     QStringList args{QStringLiteral("--list-langs")};
-    if (TESSDATA_DIR) args << QStringLiteral("--tessdata-dir") << *TESSDATA_DIR;
-    const ProcessResult run = run_process(*TESSERACT_CMD, args);
+    if (tools.tessdata) args << QStringLiteral("--tessdata-dir") << *tools.tessdata;
+    const ProcessResult run = run_process(*tools.tesseract, args);
     if (!run.started || run.crashed || run.exit_code != 0) return std::nullopt;
     // A header line ("List of available languages in ... (3):"), on either stream, then one
     // language a line.
@@ -31,16 +30,16 @@ std::optional<QStringList> installed_ocr_languages() {
     return languages;
 }
 
-bool ocr_orientation_available() {
-    if (!TESSERACT_CMD) return false;
+bool ocr_orientation_available(const ToolPaths& tools) {
+    if (!tools.tesseract) return false;
     static std::mutex mutex;
     static QHash<QString, bool> known;  // by Tesseract and tessdata folder
-    const QString key = *TESSERACT_CMD + QLatin1Char('\n') + TESSDATA_DIR.value_or(QString());
+    const QString key = *tools.tesseract + QLatin1Char('\n') + tools.tessdata.value_or(QString());
     {
         const std::lock_guard lock(mutex);
         if (known.contains(key)) return known.value(key);
     }
-    const std::optional<QStringList> installed = installed_ocr_languages();
+    const std::optional<QStringList> installed = installed_ocr_languages(tools);
     const bool available = installed && installed->contains(QStringLiteral("osd"));
     const std::lock_guard lock(mutex);
     known.insert(key, available);

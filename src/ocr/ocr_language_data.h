@@ -4,15 +4,17 @@
 #include <QStringList>
 #include <optional>
 
+#include "common/tool_paths.h"
+
 namespace lx {
 
 // The languages Tesseract has data for, as `tesseract --list-langs` prints them with the
 // tessdata folder every OCR run is given. Nothing when Tesseract was not found or cannot say.
-std::optional<QStringList> installed_ocr_languages();
+std::optional<QStringList> installed_ocr_languages(const ToolPaths& tools);
 
 // Whether Tesseract has its orientation and script data (osd), with which it can find out
 // how a page is turned. Asked once per Tesseract and tessdata folder for the process.
-bool ocr_orientation_available();
+bool ocr_orientation_available(const ToolPaths& tools);
 
 // For a "+"-list of languages (normalised, as Tesseract's "-l" takes it): the message that names
 // the languages without data and the installed ones ("缺少 OCR 语言数据：jpn。已安装：chi_sim,

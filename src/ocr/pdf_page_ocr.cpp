@@ -8,7 +8,6 @@
 
 #include "common/errors.h"
 #include "common/scratch_dir.h"
-#include "common/startup_values.h"
 #include "common/text.h"
 #include "ocr/image.h"
 #include "ocr/mupdf_page_renderer.h"
@@ -73,10 +72,10 @@ int effective_ocr_dpi(std::optional<int> dpi) {
     return r == 0 ? 200 : std::max(r, 72);
 }
 
-PageTexts ocr_pdf_pages_by_mupdf(const QString& pdf_path, const QString& lang,
-                                 std::optional<int> dpi, const StopFlag* stop_evt,
-                                 const QList<int>& only) {
-    if (!TESSERACT_CMD) throw Error(tesseract_missing_message());
+PageTexts ocr_pdf_pages_by_mupdf(const ToolPaths& tools, const QString& pdf_path,
+                                 const QString& lang, std::optional<int> dpi,
+                                 const StopFlag* stop_evt, const QList<int>& only) {
+    if (!tools.tesseract) throw Error(tesseract_missing_message());
     const int resolution = effective_ocr_dpi(dpi);
     const float zoom = static_cast<float>(resolution) / 72.0f;
 
@@ -88,7 +87,7 @@ PageTexts ocr_pdf_pages_by_mupdf(const QString& pdf_path, const QString& lang,
         if (!loop.next()) break;
         loop.read(number, [&] {
             const Image page = Image::decode(document.render_png(index, zoom, resolution));
-            return run_tesseract_on_image(page, lang, resolution);
+            return run_tesseract_on_image(tools, page, lang, resolution);
         });
     }
     if (!stop_requested(stop_evt)) {
@@ -99,13 +98,13 @@ PageTexts ocr_pdf_pages_by_mupdf(const QString& pdf_path, const QString& lang,
     return loop.finish();
 }
 
-PageTexts ocr_pdf_pages_by_poppler(const QString& pdf_path, const QString& lang,
-                                   std::optional<int> dpi, const StopFlag* stop_evt,
-                                   const QList<int>& only) {
-    if (!TESSERACT_CMD) throw Error(tesseract_missing_message());
+PageTexts ocr_pdf_pages_by_poppler(const ToolPaths& tools, const QString& pdf_path,
+                                   const QString& lang, std::optional<int> dpi,
+                                   const StopFlag* stop_evt, const QList<int>& only) {
+    if (!tools.tesseract) throw Error(tesseract_missing_message());
     if (stop_requested(stop_evt)) return PageTexts{{}, 0, true};
     const int resolution = effective_ocr_dpi(dpi);
-    const int pages = pdf_page_count_by_poppler(pdf_path, POPLER_BIN);
+    const int pages = pdf_page_count_by_poppler(pdf_path, tools.poppler_bin);
 
     ScratchDir scratch(QStringLiteral("lx_pdfocr"));
     PageLoop loop(pages, stop_evt);
@@ -113,26 +112,26 @@ PageTexts ocr_pdf_pages_by_poppler(const QString& pdf_path, const QString& lang,
         if (!wanted(only, number)) continue;
         if (!loop.next()) break;
         loop.read(number, [&] {
-            const QStringList images =
-                render_pdf_page_to_png(pdf_path, resolution, number, scratch.path(), POPLER_BIN);
+            const QStringList images = render_pdf_page_to_png(pdf_path, resolution, number,
+                                                              scratch.path(), tools.poppler_bin);
             if (images.isEmpty()) throw Error(QStringLiteral("pdftoppm 未生成该页的图片"));
             const auto remove = qScopeGuard([&] {
                 for (const QString& image : images) QFile::remove(image);
             });
-            return run_tesseract(images.first(), lang, resolution);
+            return run_tesseract(tools, images.first(), lang, resolution);
         });
     }
     return loop.finish();
 }
 
-QString ocr_pdf_by_mupdf(const QString& pdf_path, const QString& lang, std::optional<int> dpi,
-                         const StopFlag* stop_evt) {
-    return ocr_pdf_pages_by_mupdf(pdf_path, lang, dpi, stop_evt).joined();
+QString ocr_pdf_by_mupdf(const ToolPaths& tools, const QString& pdf_path, const QString& lang,
+                         std::optional<int> dpi, const StopFlag* stop_evt) {
+    return ocr_pdf_pages_by_mupdf(tools, pdf_path, lang, dpi, stop_evt).joined();
 }
 
-QString ocr_pdf_by_poppler(const QString& pdf_path, const QString& lang, std::optional<int> dpi,
-                           const StopFlag* stop_evt) {
-    return ocr_pdf_pages_by_poppler(pdf_path, lang, dpi, stop_evt).joined();
+QString ocr_pdf_by_poppler(const ToolPaths& tools, const QString& pdf_path, const QString& lang,
+                           std::optional<int> dpi, const StopFlag* stop_evt) {
+    return ocr_pdf_pages_by_poppler(tools, pdf_path, lang, dpi, stop_evt).joined();
 }
 
 }  // namespace lx

@@ -7,6 +7,7 @@
 
 #include "common/page_texts.h"
 #include "common/stop_flag.h"
+#include "common/tool_paths.h"
 
 namespace lx {
 
@@ -21,20 +22,20 @@ int effective_ocr_dpi(std::optional<int> dpi);
 // `only` limits the work to those 1-based page numbers; empty means every page.
 
 // Pages rendered by MuPDF in memory.
-PageTexts ocr_pdf_pages_by_mupdf(const QString& pdf_path, const QString& lang,
-                                 std::optional<int> dpi, const StopFlag* stop_evt = nullptr,
-                                 const QList<int>& only = {});
+PageTexts ocr_pdf_pages_by_mupdf(const ToolPaths& tools, const QString& pdf_path,
+                                 const QString& lang, std::optional<int> dpi,
+                                 const StopFlag* stop_evt = nullptr, const QList<int>& only = {});
 
 // Pages rendered by Poppler's pdftoppm, one file at a time in a scratch folder; the page
 // count comes from pdfinfo. A PDF Poppler cannot read fails the call.
-PageTexts ocr_pdf_pages_by_poppler(const QString& pdf_path, const QString& lang,
-                                   std::optional<int> dpi, const StopFlag* stop_evt = nullptr,
-                                   const QList<int>& only = {});
+PageTexts ocr_pdf_pages_by_poppler(const ToolPaths& tools, const QString& pdf_path,
+                                   const QString& lang, std::optional<int> dpi,
+                                   const StopFlag* stop_evt = nullptr, const QList<int>& only = {});
 
 // The same, joined into the document's text.
-QString ocr_pdf_by_mupdf(const QString& pdf_path, const QString& lang, std::optional<int> dpi,
-                         const StopFlag* stop_evt = nullptr);
-QString ocr_pdf_by_poppler(const QString& pdf_path, const QString& lang, std::optional<int> dpi,
-                           const StopFlag* stop_evt = nullptr);
+QString ocr_pdf_by_mupdf(const ToolPaths& tools, const QString& pdf_path, const QString& lang,
+                         std::optional<int> dpi, const StopFlag* stop_evt = nullptr);
+QString ocr_pdf_by_poppler(const ToolPaths& tools, const QString& pdf_path, const QString& lang,
+                           std::optional<int> dpi, const StopFlag* stop_evt = nullptr);
 
 }  // namespace lx

@@ -8,7 +8,6 @@
 #include "common/page_texts.h"
 #include "common/process.h"
 #include "common/scratch_dir.h"
-#include "common/startup_values.h"
 #include "common/text.h"
 #include "common/text_decoding.h"
 #include "ocr/image.h"
@@ -19,8 +18,8 @@ namespace lx {
 
 namespace {
 
-void require_tesseract() {
-    if (!TESSERACT_CMD) throw Error(tesseract_missing_message());
+void require_tesseract(const ToolPaths& tools) {
+    if (!tools.tesseract) throw Error(tesseract_missing_message());
 }
 
 // A plain copy first, with the source's times; when that fails for any reason (a file
@@ -60,9 +59,9 @@ QString tesseract_missing_message() {
         "TESSERACT_CMD。");
 }
 
-QString run_tesseract(const QString& input_image_path, const QString& lang, std::optional<int> dpi,
-                      Orientation orientation) {
-    require_tesseract();
+QString run_tesseract(const ToolPaths& tools, const QString& input_image_path, const QString& lang,
+                      std::optional<int> dpi, Orientation orientation) {
+    require_tesseract(tools);
     const QString language = lang.isEmpty() ? kDefaultOcrLang : lang;
     const bool with_dpi = dpi.has_value() && *dpi != 0;
 
@@ -72,17 +71,17 @@ QString run_tesseract(const QString& input_image_path, const QString& lang, std:
     copy_input(input_image_path, in_png);
 
     QStringList args{in_png, out_base, QStringLiteral("-l"), language};
-    if (TESSDATA_DIR) args << QStringLiteral("--tessdata-dir") << *TESSDATA_DIR;
+    if (tools.tessdata) args << QStringLiteral("--tessdata-dir") << *tools.tessdata;
     if (with_dpi) args << QStringLiteral("--dpi") << QString::number(*dpi);
     // Page segmentation with orientation detection: a page turned by 90, 180 or 270 degrees
     // is read upright, and an upright page reads as in the default mode.
-    if (orientation == Orientation::Detect && ocr_orientation_available()) {
+    if (orientation == Orientation::Detect && ocr_orientation_available(tools)) {
         args << QStringLiteral("--psm") << QStringLiteral("1");
     }
 
     ProcessOptions options;
     options.env_defaults.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
-    const ProcessResult run = run_process(*TESSERACT_CMD, args, options);
+    const ProcessResult run = run_process(*tools.tesseract, args, options);
     if (!run.started) throw Error(run.error);
 
 #ifdef Q_OS_WIN
@@ -110,9 +109,9 @@ QString run_tesseract(const QString& input_image_path, const QString& lang, std:
     return trim_ws(decode_bytes_fallback(out.readAll()));
 }
 
-QString run_tesseract_on_image(const Image& img, const QString& lang, std::optional<int> dpi,
-                               Orientation orientation) {
-    require_tesseract();
+QString run_tesseract_on_image(const ToolPaths& tools, const Image& img, const QString& lang,
+                               std::optional<int> dpi, Orientation orientation) {
+    require_tesseract(tools);
     ScratchDir scratch(QStringLiteral("lx_tessimg"));
     const QString in_png = scratch.file_path(QStringLiteral("in.png"));
     try {
@@ -125,15 +124,15 @@ QString run_tesseract_on_image(const Image& img, const QString& lang, std::optio
     } catch (const Error& e) {
         throw Error(QStringLiteral("图片保存为临时文件失败：%1").arg(e.message()));
     }
-    return run_tesseract(in_png, lang, dpi, orientation);
+    return run_tesseract(tools, in_png, lang, dpi, orientation);
 }
 
-QString ocr_image_to_text(const QString& image_path, const QString& lang) {
-    require_tesseract();
+QString ocr_image_to_text(const ToolPaths& tools, const QString& image_path, const QString& lang) {
+    require_tesseract(tools);
     QStringList pages;
     for (const Image& page : Image::open_file_pages(image_path)) {
         pages.append(
-            trim_ws(run_tesseract_on_image(page, lang, std::nullopt, Orientation::Detect)));
+            trim_ws(run_tesseract_on_image(tools, page, lang, std::nullopt, Orientation::Detect)));
     }
     return join_page_texts(pages);
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+#include "common/tool_paths.h"
+
 namespace lx {
 
 class Image;
@@ -18,19 +20,19 @@ QString tesseract_missing_message();
 // with OMP_THREAD_LIMIT=1 unless the user's environment sets it: Tesseract's own threads make it
 // several times slower on small machines, and pages are done one at a time anyway.
 enum class Orientation { AsIs, Detect };
-QString run_tesseract(const QString& input_image_path, const QString& lang,
+QString run_tesseract(const ToolPaths& tools, const QString& input_image_path, const QString& lang,
                       std::optional<int> dpi = std::nullopt,
                       Orientation orientation = Orientation::AsIs);
 
 // Saves an image in memory as PNG ("RGB" and "L" unchanged, every other mode converted to
 // "RGB" first) and runs run_tesseract on it.
-QString run_tesseract_on_image(const Image& img, const QString& lang,
+QString run_tesseract_on_image(const ToolPaths& tools, const Image& img, const QString& lang,
                                std::optional<int> dpi = std::nullopt,
                                Orientation orientation = Orientation::AsIs);
 
 // Opens an image file and recognises it, detecting how it is turned (photos often lie on their
 // side); the image's own resolution travels in the PNG Tesseract reads. Every page of a multi-page
 // TIFF is recognised, and the page texts are joined with a blank line.
-QString ocr_image_to_text(const QString& image_path, const QString& lang);
+QString ocr_image_to_text(const ToolPaths& tools, const QString& image_path, const QString& lang);
 
 }  // namespace lx

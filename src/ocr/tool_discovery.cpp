@@ -13,7 +13,6 @@
 #include <QVersionNumber>
 #endif
 
-#include "common/startup_values.h"
 #include "common/temp_folder.h"
 
 #ifdef Q_OS_WIN
@@ -332,10 +331,6 @@ ToolPaths discover_tools() {
     tools.tessdata = detail::ensure_tessdata_ready(tools.tesseract);
     tools.poppler_bin = detect_poppler_bin();
     tools.soffice = detect_soffice_cmd();
-    TESSERACT_CMD = tools.tesseract;
-    TESSDATA_DIR = tools.tessdata;
-    POPLER_BIN = tools.poppler_bin;
-    SOFFICE_CMD = tools.soffice;
     return tools;
 }
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-#include "ocr/tool_paths.h"
+#include "common/tool_paths.h"
 
 // Finds Tesseract, its language data, the Poppler tools and LibreOffice once at start-up. Nothing
 // here reports an error: each look-up ends with a path or with nothing.

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "common/startup_values.h"
 #include "engine/batch_request.h"
 #include "engine/batch_test_support.h"
 #include "formats/docx.h"
@@ -24,10 +23,10 @@ const QString kDocMessage = QStringLiteral("处理 DOC 文件需要");
 class DocumentBatches : public ::testing::Test {
 protected:
     void SetUp() override {
-        discover_tools();
-        ASSERT_TRUE(TESSERACT_CMD.has_value()) << "the tests need the real Tesseract";
+        tools = discover_tools();
+        ASSERT_TRUE(tools.tesseract.has_value()) << "the tests need the real Tesseract";
         // Without Word or LibreOffice a DOC file is refused; doc_routes_test converts real ones.
-        SOFFICE_CMD.reset();
+        tools.soffice.reset();
         src = tmp.filePath("src");
         out = tmp.filePath("out");
         QDir().mkpath(out);
@@ -62,6 +61,7 @@ protected:
         s.lang_raw = QStringLiteral("中文");
         s.dpi_text = QStringLiteral("200");
         s.items = items(names);
+        s.tools = tools;
         return s;
     }
     // The header of the last batch built by settings().
@@ -72,6 +72,7 @@ protected:
     }
 
     QTemporaryDir tmp;
+    ToolPaths tools;
     QString src, out, target_;
     BatchRecorder rec;
 };

@@ -7,7 +7,6 @@
 #include <QTemporaryDir>
 #include <utility>
 
-#include "common/startup_values.h"
 #include "engine/routes.h"
 #include "formats/docx.h"
 #include "ocr/tool_discovery.h"
@@ -20,13 +19,12 @@ namespace {
 class DocRoutes : public ::testing::Test {
 protected:
     void SetUp() override {
-        SOFFICE_CMD = detect_soffice_cmd();
-        ASSERT_TRUE(SOFFICE_CMD.has_value()) << "the tests need the real LibreOffice";
+        ctx_.tools.soffice = detect_soffice_cmd();
+        ASSERT_TRUE(ctx_.tools.soffice.has_value()) << "the tests need the real LibreOffice";
         ASSERT_TRUE(work_.isValid());
         out_ = work_.filePath("out");
         QDir().mkpath(out_);
     }
-    void TearDown() override { SOFFICE_CMD.reset(); }
     QString source(const QString& fixture, const QString& name) {
         const QString path = work_.filePath(name);
         EXPECT_TRUE(QFile::copy(test::data_path("doc/" + fixture), path));
@@ -71,7 +69,7 @@ TEST_F(DocRoutes, DocToTxtReadsTheTextAndThePictures) {
 }
 
 TEST_F(DocRoutes, WithoutLibreOfficeEveryTargetNamesBothConverters) {
-    SOFFICE_CMD.reset();
+    ctx_.tools.soffice.reset();
     const QString src = source("paragraphs.doc", "a.doc");
     for (const QString target : {"txt", "docx", "pdf"}) {
         SCOPED_TRACE(target.toStdString());

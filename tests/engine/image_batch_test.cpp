@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "common/startup_values.h"
 #include "engine/batch_request.h"
 #include "engine/batch_test_support.h"
 #include "ocr/tool_discovery.h"
@@ -19,8 +18,8 @@ namespace {
 class ImageBatches : public ::testing::Test {
 protected:
     void SetUp() override {
-        discover_tools();
-        ASSERT_TRUE(TESSERACT_CMD.has_value());
+        tools = discover_tools();
+        ASSERT_TRUE(tools.tesseract.has_value());
         out = tmp.filePath("out");
         QDir().mkpath(out);
         QDir().mkpath(tmp.filePath("src"));
@@ -35,12 +34,14 @@ protected:
         s.out_dir = out;
         s.lang_raw = lang;
         for (const QString& n : names) s.items.append(src(n));
+        s.tools = tools;
         return s;
     }
     QString text_of(const QString& name) const {
         return QString::fromUtf8(read_file(out + "/" + name));
     }
 
+    ToolPaths tools;
     QTemporaryDir tmp;
     QString out;
     BatchRecorder rec;
@@ -84,10 +85,9 @@ TEST_F(ImageBatches, AnImageWithoutTextIsSaidSo) {
 }
 
 TEST_F(ImageBatches, WithoutTesseractEveryImageFails) {
-    const auto saved = TESSERACT_CMD;
-    TESSERACT_CMD.reset();
-    rec.run(settings({"scan.png"}, QStringLiteral("英文")));
-    TESSERACT_CMD = saved;
+    ImageBatch s = settings({"scan.png"}, QStringLiteral("英文"));
+    s.tools.tesseract.reset();
+    rec.run(s);
     const auto got = rec.take_all();
     ASSERT_EQ(got.size(), 6u);
     EXPECT_EQ(got[3].text,

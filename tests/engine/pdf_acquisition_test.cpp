@@ -3,7 +3,6 @@
 // PDF, and the log lines that tell the user about each.
 #include <gtest/gtest.h>
 
-#include "common/startup_values.h"
 #include "common/text.h"
 #include "engine/routes.h"
 #include "ocr/tool_discovery.h"
@@ -22,14 +21,14 @@ QStringList nonblank_lines(const QString& text) {
     return lines;
 }
 
-// A route context whose log lines are kept in lines.
+// A route context with the tools found here, whose log lines are kept in lines.
 RouteContext logging_to(QStringList& lines) {
-    return RouteContext{[&lines](const QString& line) { lines.append(line); }, nullptr};
+    return RouteContext{[&lines](const QString& line) { lines.append(line); }, nullptr,
+                        discover_tools()};
 }
 
 TEST(PdfAcquisition, EveryPageOnceWithUnreadablePagesNamed) {
-    discover_tools();
-    ASSERT_TRUE(TESSERACT_CMD.has_value()) << "the tests need the real Tesseract";
+    ASSERT_TRUE(discover_tools().tesseract.has_value()) << "the tests need the real Tesseract";
     const QStringList all = {"Page one 第一页", "Page two 第二页", "Page three 第三页"};
     struct Case {
         const char* file;
@@ -61,8 +60,7 @@ TEST(PdfAcquisition, EveryPageOnceWithUnreadablePagesNamed) {
 // A scanned page inside a typed PDF is read by OCR in its place; a page with neither text nor
 // picture stays empty and is not sent to Tesseract.
 TEST(PdfAcquisition, ScannedPagesOfATypedPdfAreOcrdInPlace) {
-    discover_tools();
-    ASSERT_TRUE(TESSERACT_CMD.has_value());
+    ASSERT_TRUE(discover_tools().tesseract.has_value());
     QStringList log;
     const RouteContext ctx = logging_to(log);
     const QString pdf = data_path(QStringLiteral("pdf/typed_and_scanned.pdf"));

@@ -10,9 +10,10 @@
 #include "ocr/tesseract_runner.h"
 #include "support/test_support.h"
 
+using lx::ToolPaths;
 using lx::test::data_path;
 using lx::test::FakeTesseract;
-using lx::test::ToolValues;
+using lx::test::real_tools;
 
 namespace {
 
@@ -28,10 +29,10 @@ QString without_spaces(QString text) {
 
 // A page on its side or upside down reads like the upright one (orientation detection).
 TEST(ImageOcr, TurnedPagesReadUpright) {
-    ToolValues tools = ToolValues::real();
+    const ToolPaths tools = real_tools();
     for (const char* file : {"zh_en.png", "turned_90.png", "turned_270.png"}) {
         SCOPED_TRACE(file);
-        EXPECT_EQ(without_spaces(lx::ocr_image_to_text(ocr_data(file), "chi_sim+eng")),
+        EXPECT_EQ(without_spaces(lx::ocr_image_to_text(tools, ocr_data(file), "chi_sim+eng")),
                   QStringLiteral("光学字符识别测试HelloOCRWorld"));
     }
 }
@@ -40,8 +41,8 @@ TEST(ImageOcr, JpegIsTurnedAsItsExifOrientationSays) {
     const lx::Image img = lx::Image::open_file(ocr_data("exif_rotated.jpg"));
     EXPECT_EQ(img.width(), 260);
     EXPECT_EQ(img.height(), 60);
-    ToolValues tools = ToolValues::real();
-    EXPECT_EQ(lx::ocr_image_to_text(ocr_data("exif_rotated.jpg"), "eng"),
+    const ToolPaths tools = real_tools();
+    EXPECT_EQ(lx::ocr_image_to_text(tools, ocr_data("exif_rotated.jpg"), "eng"),
               QStringLiteral("OCR TEST 42"));
     // Anything that is no JPEG with a sound EXIF block means "as stored".
     QByteArray jpeg = lx::test::read_file(ocr_data("exif_rotated.jpg"));
@@ -55,8 +56,8 @@ TEST(ImageOcr, JpegIsTurnedAsItsExifOrientationSays) {
 }
 
 TEST(ImageOcr, EveryPageOfATiff) {
-    ToolValues tools = ToolValues::real();
-    EXPECT_EQ(lx::ocr_image_to_text(ocr_data("pages3.tif"), "eng"),
+    const ToolPaths tools = real_tools();
+    EXPECT_EQ(lx::ocr_image_to_text(tools, ocr_data("pages3.tif"), "eng"),
               QStringLiteral("PAGE ONE 11\n\nPAGE TWO 22\n\nPAGE THREE 33"));
 }
 
@@ -66,18 +67,18 @@ TEST(ImageOcr, KeepsTheImagesResolutionAndAsksForOrientationWhenItCan) {
     for (const bool osd : {true, false}) {
         FakeTesseract fake(QStringLiteral("printf 'text\\n' > \"$2.txt\""),
                            osd ? QStringList{"eng", "osd"} : QStringList{"eng"});
-        ToolValues tools(fake.path(), std::nullopt, std::nullopt);
+        const ToolPaths tools{fake.path(), std::nullopt, std::nullopt};
         const std::pair<const char*, int> cases[] = {{"dpi300.png", 300}, {"format.png", 0}};
         for (const auto& [file, dpi] : cases) {
             SCOPED_TRACE(std::string(file) + (osd ? " osd" : ""));
-            EXPECT_EQ(lx::ocr_image_to_text(ocr_data(file), "eng"), QStringLiteral("text"));
+            EXPECT_EQ(lx::ocr_image_to_text(tools, ocr_data(file), "eng"), QStringLiteral("text"));
             EXPECT_EQ(lx::Image::open_file(fake.seen_image()).resolution(), dpi);
             const QStringList expected =
                 osd ? QStringList{"-l", "eng", "--psm", "1"} : QStringList{"-l", "eng"};
             EXPECT_EQ(fake.args().mid(2), expected);
         }
         // PDF pages are read in the default mode (orientation detection costs a third more).
-        lx::run_tesseract_on_image(lx::Image::open_file(ocr_data("format.png")), "eng", 150);
+        lx::run_tesseract_on_image(tools, lx::Image::open_file(ocr_data("format.png")), "eng", 150);
         EXPECT_EQ(fake.args().mid(2), (QStringList{"-l", "eng", "--dpi", "150"}));
     }
 }
@@ -94,12 +95,12 @@ TEST(OcrLanguages, MissingLanguagesAreNamedWithTheInstalledOnes) {
         EXPECT_EQ(lx::missing_ocr_language_message(QString::fromLatin1(lang), installed), message)
             << lang;
     }
-    ToolValues tools = ToolValues::real();
-    const std::optional<QStringList> real = lx::installed_ocr_languages();
+    const ToolPaths tools = real_tools();
+    const std::optional<QStringList> real = lx::installed_ocr_languages(tools);
     ASSERT_TRUE(real.has_value());
     EXPECT_TRUE(real->contains("chi_sim") && real->contains("eng"))
         << real->join(' ').toStdString();
-    EXPECT_TRUE(lx::ocr_orientation_available());
+    EXPECT_TRUE(lx::ocr_orientation_available(tools));
 }
 
 }  // namespace

@@ -4,29 +4,16 @@
 #include <QDir>
 #include <QFile>
 
-#include "common/startup_values.h"
 #include "support/test_support.h"
 
 namespace lx::test {
 
-ToolValues::ToolValues(std::optional<QString> tesseract, std::optional<QString> tessdata,
-                       std::optional<QString> poppler)
-    : old_tesseract_(TESSERACT_CMD), old_tessdata_(TESSDATA_DIR), old_poppler_(POPLER_BIN) {
-    TESSERACT_CMD = std::move(tesseract);
-    TESSDATA_DIR = std::move(tessdata);
-    POPLER_BIN = std::move(poppler);
-}
-
-ToolValues::~ToolValues() {
-    TESSERACT_CMD = old_tesseract_;
-    TESSDATA_DIR = old_tessdata_;
-    POPLER_BIN = old_poppler_;
-}
-
-ToolValues ToolValues::real() {
-    return ToolValues(QStringLiteral("/usr/bin/tesseract"),
-                      QStringLiteral("/usr/share/tesseract-ocr/5/tessdata"),
-                      QStringLiteral("/usr/bin"));
+ToolPaths real_tools() {
+    ToolPaths tools;
+    tools.tesseract = QStringLiteral("/usr/bin/tesseract");
+    tools.tessdata = QStringLiteral("/usr/share/tesseract-ocr/5/tessdata");
+    tools.poppler_bin = QStringLiteral("/usr/bin");
+    return tools;
 }
 
 FakeTesseract::FakeTesseract(const QString& body, const QStringList& languages) {

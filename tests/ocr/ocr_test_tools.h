@@ -5,23 +5,12 @@
 #include <QTemporaryDir>
 #include <optional>
 
+#include "common/tool_paths.h"
+
 namespace lx::test {
 
-// Sets the three start-up tool values for one test and puts the old ones back afterwards.
-class ToolValues {
-public:
-    ToolValues(std::optional<QString> tesseract, std::optional<QString> tessdata,
-               std::optional<QString> poppler);
-    ~ToolValues();
-    ToolValues(const ToolValues&) = delete;
-    ToolValues& operator=(const ToolValues&) = delete;
-
-    // Debian's Tesseract, its language data and Poppler in /usr/bin.
-    static ToolValues real();
-
-private:
-    std::optional<QString> old_tesseract_, old_tessdata_, old_poppler_;
-};
+// Debian's Tesseract, its language data and Poppler in /usr/bin.
+ToolPaths real_tools();
 
 // A stand-in for the Tesseract program: a shell script that records each call (its
 // arguments, OMP_THREAD_LIMIT, the folder and a copy of the input image), then runs `body`

@@ -10,14 +10,16 @@
 #include "ocr/ocr_test_tools.h"
 #include "support/test_support.h"
 
+using lx::ToolPaths;
 using lx::test::data_path;
 using lx::test::error_of;
 using lx::test::FakeTesseract;
-using lx::test::ToolValues;
+using lx::test::real_tools;
 
 namespace {
 
-using OcrFn = QString (*)(const QString&, const QString&, std::optional<int>, const lx::StopFlag*);
+using OcrFn = QString (*)(const lx::ToolPaths&, const QString&, const QString&, std::optional<int>,
+                          const lx::StopFlag*);
 
 struct OcrPath {
     const char* name;
@@ -47,10 +49,10 @@ TEST(PdfPageOcr, JoinsNonEmptyPagesWithOneEmptyLine) {
 
 // Both paths, with the real Tesseract: the blank middle page leaves no trace.
 TEST(PdfPageOcr, ReadsAScannedPdfWithABlankPage) {
-    ToolValues tools = ToolValues::real();
+    const ToolPaths tools = real_tools();
     for (const OcrPath& path : kPaths) {
         SCOPED_TRACE(path.name);
-        EXPECT_EQ(path.run(pdf("scan3.pdf"), QStringLiteral("eng"), std::nullopt, nullptr),
+        EXPECT_EQ(path.run(tools, pdf("scan3.pdf"), QStringLiteral("eng"), std::nullopt, nullptr),
                   QStringLiteral("FIRST PAGE ALPHA\n\nTHIRD PAGE GAMMA"));
     }
 }
@@ -59,13 +61,13 @@ TEST(PdfPageOcr, ReadsAScannedPdfWithABlankPage) {
 // page is 1 x 0.5 inch, so the image is R x R/2 pixels.
 TEST(PdfPageOcr, RendersAndTellsTesseractTheEffectiveResolution) {
     FakeTesseract fake(kWritesText);
-    ToolValues tools(fake.path(), std::nullopt, QStringLiteral("/usr/bin"));
+    const ToolPaths tools{fake.path(), std::nullopt, QStringLiteral("/usr/bin")};
     const std::pair<std::optional<int>, int> cases[] = {
         {std::nullopt, 200}, {0, 200}, {50, 72}, {600, 600}};
     for (const OcrPath& path : kPaths) {
         for (const auto& [dpi, r] : cases) {
             SCOPED_TRACE(std::string(path.name) + " " + std::to_string(dpi.value_or(-1)));
-            EXPECT_EQ(path.run(pdf("tiny.pdf"), QStringLiteral("eng"), dpi, nullptr),
+            EXPECT_EQ(path.run(tools, pdf("tiny.pdf"), QStringLiteral("eng"), dpi, nullptr),
                       QStringLiteral("text"));
             EXPECT_EQ(fake.args().mid(2), (QStringList{"-l", "eng", "--dpi", QString::number(r)}));
             const lx::Image seen = lx::Image::open_file(fake.seen_image());
@@ -77,12 +79,12 @@ TEST(PdfPageOcr, RendersAndTellsTesseractTheEffectiveResolution) {
 
 TEST(PdfPageOcr, StopFlagSetBeforeTheCall) {
     FakeTesseract fake(kWritesText);
-    ToolValues tools(fake.path(), std::nullopt, QStringLiteral("/usr/bin"));
+    const ToolPaths tools{fake.path(), std::nullopt, QStringLiteral("/usr/bin")};
     lx::StopFlag stop;
     stop.set();
     for (const OcrPath& path : kPaths) {
         SCOPED_TRACE(path.name);
-        EXPECT_EQ(path.run(pdf("scan3.pdf"), QStringLiteral("eng"), std::nullopt, &stop),
+        EXPECT_EQ(path.run(tools, pdf("scan3.pdf"), QStringLiteral("eng"), std::nullopt, &stop),
                   QString());
     }
     EXPECT_EQ(fake.calls(), 0);
@@ -90,18 +92,18 @@ TEST(PdfPageOcr, StopFlagSetBeforeTheCall) {
     QTemporaryDir tmp;
     const QString junk = tmp.filePath(QStringLiteral("junk.pdf"));
     lx::test::write_file(junk, "not a pdf");
-    EXPECT_THROW(lx::ocr_pdf_by_mupdf(junk, QStringLiteral("eng"), 0, &stop), lx::Error);
-    EXPECT_EQ(lx::ocr_pdf_by_poppler(junk, QStringLiteral("eng"), 0, &stop), QString());
+    EXPECT_THROW(lx::ocr_pdf_by_mupdf(tools, junk, QStringLiteral("eng"), 0, &stop), lx::Error);
+    EXPECT_EQ(lx::ocr_pdf_by_poppler(tools, junk, QStringLiteral("eng"), 0, &stop), QString());
 }
 
 // Tesseract failing on every page fails the document on both paths (never an empty text), with
 // the first page's message.
 TEST(PdfPageOcr, TesseractFailingOnEveryPage) {
     FakeTesseract fake(QStringLiteral("echo 'page broke' >&2; exit 1"));
-    ToolValues tools(fake.path(), std::nullopt, QStringLiteral("/usr/bin"));
+    const ToolPaths tools{fake.path(), std::nullopt, QStringLiteral("/usr/bin")};
     for (const OcrPath& path : kPaths) {
         SCOPED_TRACE(path.name);
-        EXPECT_EQ(error_of([&] { path.run(pdf("scan3.pdf"), "eng", 100, nullptr); }),
+        EXPECT_EQ(error_of([&] { path.run(tools, pdf("scan3.pdf"), "eng", 100, nullptr); }),
                   QStringLiteral("page broke"));
     }
     EXPECT_EQ(fake.calls(), 3 + 3);
@@ -112,9 +114,9 @@ TEST(PdfPageOcr, TesseractFailingOnEveryPage) {
 // the entry and pdftoppm still renders three pages).
 TEST(PdfPageOcr, AnUnreadablePageIsSkipped) {
     FakeTesseract fake(kWritesText);
-    ToolValues tools(fake.path(), std::nullopt, QStringLiteral("/usr/bin"));
+    const ToolPaths tools{fake.path(), std::nullopt, QStringLiteral("/usr/bin")};
     const lx::PageTexts pages = lx::ocr_pdf_pages_by_mupdf(
-        data_path(QStringLiteral("pdf/bad_page.pdf")), "eng", 72, nullptr, {});
+        tools, data_path(QStringLiteral("pdf/bad_page.pdf")), "eng", 72, nullptr, {});
     EXPECT_EQ(pages.joined(), QStringLiteral("text\n\ntext"));
     EXPECT_EQ(pages.page_count, 3);
     const QList<lx::PageText> bad = pages.unreadable();
@@ -125,10 +127,11 @@ TEST(PdfPageOcr, AnUnreadablePageIsSkipped) {
 
 TEST(PdfPageOcr, APdfWithoutPagesGivesEmptyText) {
     FakeTesseract fake(kWritesText);
-    ToolValues tools(fake.path(), std::nullopt, QStringLiteral("/usr/bin"));
+    const ToolPaths tools{fake.path(), std::nullopt, QStringLiteral("/usr/bin")};
     for (const OcrPath& path : kPaths) {
         SCOPED_TRACE(path.name);
-        EXPECT_EQ(path.run(pdf("no_pages.pdf"), QStringLiteral("eng"), 0, nullptr), QString());
+        EXPECT_EQ(path.run(tools, pdf("no_pages.pdf"), QStringLiteral("eng"), 0, nullptr),
+                  QString());
     }
     EXPECT_EQ(fake.calls(), 0);
 }
@@ -138,7 +141,7 @@ TEST(PdfPageOcr, APdfWithoutPagesGivesEmptyText) {
 TEST(PdfPageOcr, UnreadablePdfsFailReadablyAndNothingIsLeftBehind) {
     lx::test::PrivateTemp temp;
     FakeTesseract fake(kWritesText);
-    ToolValues tools(fake.path(), std::nullopt, QStringLiteral("/usr/bin"));
+    const ToolPaths tools{fake.path(), std::nullopt, QStringLiteral("/usr/bin")};
     QTemporaryDir tmp;
     const QString text = tmp.filePath(QStringLiteral("text.pdf"));
     lx::test::write_file(text, "Plain text with a .pdf name.\n");
@@ -155,11 +158,11 @@ TEST(PdfPageOcr, UnreadablePdfsFailReadablyAndNothingIsLeftBehind) {
     for (const OcrPath& path : kPaths) {
         for (const auto& [file, message] : cases) {
             SCOPED_TRACE(std::string(path.name) + " " + file.toStdString());
-            const QString got = error_of([&] { path.run(file, "eng", 72, nullptr); });
+            const QString got = error_of([&] { path.run(tools, file, "eng", 72, nullptr); });
             EXPECT_TRUE(got.startsWith(message)) << got.toStdString();
             EXPECT_TRUE(got.contains(QFileInfo(file).fileName())) << got.toStdString();
         }
-        EXPECT_EQ(path.run(pdf("scan3.pdf"), "eng", 72, nullptr),
+        EXPECT_EQ(path.run(tools, pdf("scan3.pdf"), "eng", 72, nullptr),
                   QStringLiteral("text\n\ntext\n\ntext"));
     }
     EXPECT_EQ(fake.calls(), 6);
@@ -169,16 +172,17 @@ TEST(PdfPageOcr, UnreadablePdfsFailReadablyAndNothingIsLeftBehind) {
 TEST(PdfPageOcr, WithoutTesseractOrPoppler) {
     QTemporaryDir no_tools;
     {
-        ToolValues tools(std::nullopt, std::nullopt, QStringLiteral("/usr/bin"));
+        const ToolPaths tools{std::nullopt, std::nullopt, QStringLiteral("/usr/bin")};
         for (const OcrPath& path : kPaths) {
             EXPECT_TRUE(error_of([&] {
-                            path.run(pdf("scan3.pdf"), "eng", 0, nullptr);
+                            path.run(tools, pdf("scan3.pdf"), "eng", 0, nullptr);
                         }).startsWith(QStringLiteral("未找到 Tesseract。")));
         }
     }
     FakeTesseract fake(kWritesText);
-    ToolValues tools(fake.path(), std::nullopt, no_tools.path());
-    const QString message = error_of([] { lx::ocr_pdf_by_poppler(pdf("scan3.pdf"), "eng", 0); });
+    const ToolPaths tools{fake.path(), std::nullopt, no_tools.path()};
+    const QString message =
+        error_of([&] { lx::ocr_pdf_by_poppler(tools, pdf("scan3.pdf"), "eng", 0); });
     EXPECT_TRUE(message.contains(QStringLiteral("Poppler"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("POPLER_BIN"))) << message.toStdString();
 }

@@ -11,10 +11,11 @@
 #include "ocr/ocr_test_tools.h"
 #include "support/test_support.h"
 
+using lx::ToolPaths;
 using lx::test::data_path;
 using lx::test::error_of;
 using lx::test::FakeTesseract;
-using lx::test::ToolValues;
+using lx::test::real_tools;
 
 namespace {
 
@@ -42,8 +43,8 @@ TEST(RunTesseract, BuildsTheArgumentVectorOfEachForm) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tail.join(' ').toStdString());
-        ToolValues tools(fake.path(), c.tessdata, std::nullopt);
-        EXPECT_EQ(lx::run_tesseract(sample(), c.lang, c.dpi), QStringLiteral("recognised"));
+        const ToolPaths tools{fake.path(), c.tessdata, std::nullopt};
+        EXPECT_EQ(lx::run_tesseract(tools, sample(), c.lang, c.dpi), QStringLiteral("recognised"));
         const QStringList args = fake.args();
         ASSERT_EQ(args.size(), c.tail.size() + 2);
         const QString scratch = fake.scratch_folder();
@@ -57,20 +58,20 @@ TEST(RunTesseract, BuildsTheArgumentVectorOfEachForm) {
 
 TEST(RunTesseract, KeepsTheUsersOwnThreadLimit) {
     FakeTesseract fake(kWritesText);
-    ToolValues tools(fake.path(), std::nullopt, std::nullopt);
+    const ToolPaths tools{fake.path(), std::nullopt, std::nullopt};
     qputenv("OMP_THREAD_LIMIT", "3");
-    lx::run_tesseract(sample(), QStringLiteral("eng"));
+    lx::run_tesseract(tools, sample(), QStringLiteral("eng"));
     qunsetenv("OMP_THREAD_LIMIT");
     EXPECT_EQ(fake.omp_thread_limit(), QStringLiteral("3"));
 }
 
 TEST(RunTesseract, CopiesAnyInputToInPng) {
     FakeTesseract fake(kWritesText);
-    ToolValues tools(fake.path(), std::nullopt, std::nullopt);
+    const ToolPaths tools{fake.path(), std::nullopt, std::nullopt};
     QTemporaryDir tmp;
     const QString photo = tmp.filePath(QStringLiteral("照片 1.jpg"));
     ASSERT_TRUE(QFile::copy(data_path(QStringLiteral("ocr/format.jpg")), photo));
-    lx::run_tesseract(photo, QStringLiteral("eng"));
+    lx::run_tesseract(tools, photo, QStringLiteral("eng"));
     EXPECT_EQ(lx::test::read_file(fake.seen_image()), lx::test::read_file(photo));
 }
 
@@ -91,8 +92,8 @@ TEST(RunTesseract, DecodesAndTrimsTheOutputFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
         FakeTesseract fake(QString::fromLatin1(c.body));
-        ToolValues tools(fake.path(), std::nullopt, std::nullopt);
-        EXPECT_EQ(lx::run_tesseract(sample(), QStringLiteral("eng")), c.expected);
+        const ToolPaths tools{fake.path(), std::nullopt, std::nullopt};
+        EXPECT_EQ(lx::run_tesseract(tools, sample(), QStringLiteral("eng")), c.expected);
     }
 }
 
@@ -114,8 +115,9 @@ TEST(RunTesseract, ReportsFailuresAndRemovesItsScratchFolder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
         FakeTesseract fake(QString::fromLatin1(c.body));
-        ToolValues tools(fake.path(), std::nullopt, std::nullopt);
-        EXPECT_EQ(error_of([] { lx::run_tesseract(sample(), QStringLiteral("eng")); }), c.message);
+        const ToolPaths tools{fake.path(), std::nullopt, std::nullopt};
+        EXPECT_EQ(error_of([&] { lx::run_tesseract(tools, sample(), QStringLiteral("eng")); }),
+                  c.message);
         ASSERT_EQ(fake.calls(), 1);
         EXPECT_FALSE(QFileInfo::exists(fake.scratch_folder()));
     }
@@ -124,21 +126,22 @@ TEST(RunTesseract, ReportsFailuresAndRemovesItsScratchFolder) {
 TEST(RunTesseract, FailsForAMissingProgramOrInputWithoutLeavingFiles) {
     lx::test::PrivateTemp temp;
     {
-        ToolValues tools(QStringLiteral("/nonexistent/tesseract"), std::nullopt, std::nullopt);
+        const ToolPaths tools{QStringLiteral("/nonexistent/tesseract"), std::nullopt, std::nullopt};
         const QString message =
-            error_of([] { lx::run_tesseract(sample(), QStringLiteral("eng")); });
+            error_of([&] { lx::run_tesseract(tools, sample(), QStringLiteral("eng")); });
         EXPECT_FALSE(message.isEmpty());
         EXPECT_NE(message, QStringLiteral("<no error>"));
     }
     {
         FakeTesseract fake(kWritesText);
-        ToolValues tools(fake.path(), std::nullopt, std::nullopt);
+        const ToolPaths tools{fake.path(), std::nullopt, std::nullopt};
         const QString missing = QStringLiteral("/nonexistent/图.png");
-        EXPECT_TRUE(
-            error_of([&] { lx::run_tesseract(missing, QStringLiteral("eng")); }).contains(missing));
+        EXPECT_TRUE(error_of([&] {
+                        lx::run_tesseract(tools, missing, QStringLiteral("eng"));
+                    }).contains(missing));
         EXPECT_EQ(fake.calls(), 0);
-        EXPECT_TRUE(error_of([] {
-                        lx::ocr_image_to_text(QStringLiteral("/nonexistent/a.png"),
+        EXPECT_TRUE(error_of([&] {
+                        lx::ocr_image_to_text(tools, QStringLiteral("/nonexistent/a.png"),
                                               QStringLiteral("eng"));
                     }).startsWith(QStringLiteral("无法读取图片：")));
     }
@@ -146,22 +149,23 @@ TEST(RunTesseract, FailsForAMissingProgramOrInputWithoutLeavingFiles) {
 }
 
 TEST(RunTesseract, EveryEntryNeedsTesseract) {
-    ToolValues tools(std::nullopt, std::nullopt, std::nullopt);
+    const ToolPaths tools{std::nullopt, std::nullopt, std::nullopt};
     const QString expected = QStringLiteral(
         "未找到 Tesseract。请将 Tesseract-OCR 文件夹放在程序同目录，或设置环境变量 "
         "TESSERACT_CMD。");
     const lx::Image img = lx::Image::open_file(sample());
-    EXPECT_EQ(error_of([] { lx::run_tesseract(sample(), {}); }), expected);
-    EXPECT_EQ(error_of([&] { lx::run_tesseract_on_image(img, {}); }), expected);
-    EXPECT_EQ(error_of([] { lx::ocr_image_to_text(QStringLiteral("/nonexistent.png"), {}); }),
-              expected);
+    EXPECT_EQ(error_of([&] { lx::run_tesseract(tools, sample(), {}); }), expected);
+    EXPECT_EQ(error_of([&] { lx::run_tesseract_on_image(tools, img, {}); }), expected);
+    EXPECT_EQ(
+        error_of([&] { lx::ocr_image_to_text(tools, QStringLiteral("/nonexistent.png"), {}); }),
+        expected);
 }
 
 // "RGB" and "L" images reach Tesseract as they are, every other mode as "RGB"; a single image
 // gets no "--dpi", a page image gets its resolution.
 TEST(RunTesseractOnImage, HandsTesseractRgbOrGreyPng) {
     FakeTesseract fake(kWritesText);
-    ToolValues tools(fake.path(), std::nullopt, std::nullopt);
+    const ToolPaths tools{fake.path(), std::nullopt, std::nullopt};
     const std::pair<const char*, const char*> cases[] = {
         {"format.png", "RGB"}, {"mode_l.png", "L"},   {"mode_rgba.png", "RGB"},
         {"mode_p.png", "RGB"}, {"mode_1.png", "RGB"}, {"mode_16.tif", "RGB"},
@@ -169,20 +173,21 @@ TEST(RunTesseractOnImage, HandsTesseractRgbOrGreyPng) {
     for (const auto& [file, mode] : cases) {
         SCOPED_TRACE(file);
         const QString path = data_path(QStringLiteral("ocr/") + file);
-        EXPECT_EQ(lx::ocr_image_to_text(path, QStringLiteral("eng")), QStringLiteral("recognised"));
+        EXPECT_EQ(lx::ocr_image_to_text(tools, path, QStringLiteral("eng")),
+                  QStringLiteral("recognised"));
         EXPECT_FALSE(fake.args().contains(QStringLiteral("--dpi")));
         const lx::Image seen = lx::Image::open_file(fake.seen_image());
         EXPECT_EQ(seen.mode(), QString::fromLatin1(mode));
         EXPECT_EQ(seen.resolution(), lx::Image::open_file(path).resolution());
     }
-    lx::run_tesseract_on_image(lx::Image::open_file(sample()), QStringLiteral("eng"), 150);
+    lx::run_tesseract_on_image(tools, lx::Image::open_file(sample()), QStringLiteral("eng"), 150);
     EXPECT_EQ(fake.args().mid(4), (QStringList{"--dpi", "150"}));
 }
 
 // The real Tesseract with Debian's language data.
 TEST(RealTesseract, ReadsChineseAndEnglish) {
-    ToolValues tools = ToolValues::real();
-    QString text = lx::ocr_image_to_text(data_path(QStringLiteral("ocr/zh_en.png")),
+    const ToolPaths tools = real_tools();
+    QString text = lx::ocr_image_to_text(tools, data_path(QStringLiteral("ocr/zh_en.png")),
                                          QStringLiteral("chi_sim+eng"));
     text.remove(QLatin1Char(' '));  // Tesseract may space out CJK characters
     EXPECT_TRUE(text.contains(QStringLiteral("光学字符识别"))) << text.toStdString();
@@ -190,13 +195,13 @@ TEST(RealTesseract, ReadsChineseAndEnglish) {
 }
 
 TEST(RealTesseract, ReadsEveryImageFormatAndMode) {
-    ToolValues tools = ToolValues::real();
+    const ToolPaths tools = real_tools();
     for (const char* file :
          {"format.png", "format.jpg", "format.bmp", "format.tif", "format.webp", "mode_rgba.png",
           "mode_p.png", "mode_1.png", "mode_16.tif", "mode_cmyk.jpg"}) {
         SCOPED_TRACE(file);
-        const QString text =
-            lx::ocr_image_to_text(data_path(QStringLiteral("ocr/") + file), QStringLiteral("eng"));
+        const QString text = lx::ocr_image_to_text(tools, data_path(QStringLiteral("ocr/") + file),
+                                                   QStringLiteral("eng"));
         EXPECT_EQ(text, QStringLiteral("OCR TEST 42"));
     }
 }
