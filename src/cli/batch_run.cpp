@@ -52,6 +52,7 @@ BatchRequest request_from(const CliOptions& o, const ToolPaths& tools) {
     r.force_ocr = o.force_ocr;
     r.extract_images = o.extract_images;
     r.tools = tools;
+    r.jobs = o.jobs;
     if (!r.items.isEmpty())
         r.out_dir = o.out ? *o.out : default_output_folder(r.kind, r.items, r.target);
     return r;

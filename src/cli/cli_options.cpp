@@ -14,6 +14,9 @@ bool is_version(const QString& a) {
     return a == QLatin1String("--version");
 }
 
+// More Tesseract runs than this only fight over memory and disk.
+constexpr int kMaxJobs = 64;
+
 // Options each command accepts; those in `valued` take a value.
 struct OptionSet {
     QStringList flags;
@@ -25,9 +28,10 @@ OptionSet options_of(Command command) {
         case Command::Convert:
             return {{QStringLiteral("--force-ocr"), QStringLiteral("--extract-images")},
                     {QStringLiteral("--to"), QStringLiteral("--out"), QStringLiteral("--lang"),
-                     QStringLiteral("--dpi")}};
+                     QStringLiteral("--dpi"), QStringLiteral("--jobs")}};
         case Command::Ocr:
-            return {{}, {QStringLiteral("--out"), QStringLiteral("--lang")}};
+            return {{},
+                    {QStringLiteral("--out"), QStringLiteral("--lang"), QStringLiteral("--jobs")}};
         default:
             return {};
     }
@@ -79,6 +83,15 @@ void apply_option(CliOptions& o, const QString& name, const QString& value) {
             throw UsageError(QStringLiteral("--dpi needs a number, not \"%1\"").arg(value));
         }
         o.dpi_text = value;
+    } else if (name == QLatin1String("--jobs")) {
+        bool ok = false;
+        const int jobs = trim_ws(value).toInt(&ok);
+        if (!ok || jobs < 1 || jobs > kMaxJobs) {
+            throw UsageError(QStringLiteral("--jobs needs a whole number from 1 to %1, not \"%2\"")
+                                 .arg(kMaxJobs)
+                                 .arg(value));
+        }
+        o.jobs = jobs;
     }
 }
 
@@ -165,8 +178,8 @@ QString usage_text() {
     return QStringLiteral(
         "Usage:\n"
         "  lanxu-docconv-cli convert --to txt|docx|pdf [--out DIR] [--lang LANG] [--dpi N]\n"
-        "                            [--force-ocr] [--extract-images] PATH...\n"
-        "  lanxu-docconv-cli ocr [--out DIR] [--lang LANG] PATH...\n"
+        "                            [--force-ocr] [--extract-images] [--jobs N] PATH...\n"
+        "  lanxu-docconv-cli ocr [--out DIR] [--lang LANG] [--jobs N] PATH...\n"
         "  lanxu-docconv-cli tools\n"
         "  lanxu-docconv-cli --help | --version\n"
         "\n"
@@ -176,9 +189,11 @@ QString usage_text() {
         "          --dpi    page resolution for OCR (default 200)\n"
         "          --force-ocr       OCR every PDF, even one with a text layer\n"
         "          --extract-images  with --to txt, also save the pictures of Word files\n"
+        "          --jobs   pages recognised at once (default: one per core, at most 8)\n"
         "ocr       writes the text of PNG, JPEG, BMP, TIFF and WebP images as TXT files.\n"
         "          Default output folder: 图片OCR输出_TXT beside the images.\n"
         "          --lang   OCR language (default 中文（简体+英文）; also eng, chi_sim+eng ...)\n"
+        "          --jobs   images recognised at once (default: one per core, at most 8)\n"
         "tools     shows where Tesseract, its language data, Poppler and LibreOffice were\n"
         "          found.\n"
         "\n"

@@ -18,6 +18,7 @@ struct CliOptions {
     QString dpi_text;             // --dpi as given; empty means the default
     bool force_ocr = false;
     bool extract_images = false;
+    int jobs = 0;  // --jobs; 0: one recognition per core, at most 8
     QStringList paths;
 };
 

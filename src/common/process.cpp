@@ -1,7 +1,9 @@
 #include "common/process.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <algorithm>
 #include <mutex>
 #include <set>
 
@@ -83,6 +85,36 @@ private:
     qint64 pid_;
 };
 
+// Waits for the child to end; false when it must be killed (time limit or cancel request),
+// with the reason set in result.
+bool wait_for_child(QProcess& proc, const ProcessOptions& options, ProcessResult& result) {
+    if (!options.cancel) {
+        if (proc.waitForFinished(options.timeout_ms)) return true;
+        result.timed_out = proc.state() != QProcess::NotRunning;
+        return false;
+    }
+    constexpr int kCancelPollMs = 100;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (options.cancel->is_set()) {
+            result.cancelled = true;
+            return false;
+        }
+        int slice = kCancelPollMs;
+        if (options.timeout_ms >= 0) {
+            const qint64 left = options.timeout_ms - clock.elapsed();
+            if (left <= 0) {
+                result.timed_out = true;
+                return false;
+            }
+            slice = static_cast<int>(std::min<qint64>(slice, left));
+        }
+        if (proc.waitForFinished(slice)) return true;
+        if (proc.state() == QProcess::NotRunning) return true;
+    }
+}
+
 }  // namespace
 
 ProcessResult run_process(const QString& program, const QStringList& args,
@@ -145,8 +177,7 @@ ProcessResult run_process(const QString& program, const QStringList& args,
     {
         const qint64 pid = proc.processId();
         Registration reg(pid);
-        if (!proc.waitForFinished(options.timeout_ms)) {
-            result.timed_out = proc.state() != QProcess::NotRunning;
+        if (!wait_for_child(proc, options, result)) {
             kill_pid(pid);
             proc.kill();
             proc.waitForFinished(-1);

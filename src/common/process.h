@@ -5,12 +5,15 @@
 #include <QString>
 #include <QStringList>
 
+#include "common/stop_flag.h"
+
 namespace lx {
 
 struct ProcessResult {
     bool started = false;    // false: the program could not be run at all
     bool crashed = false;    // ended by a signal or killed
     bool timed_out = false;  // killed because it outlived ProcessOptions::timeout_ms
+    bool cancelled = false;  // killed because ProcessOptions::cancel was set
     int exit_code = -1;
     QByteArray std_out;
     QByteArray std_err;
@@ -24,6 +27,8 @@ struct ProcessOptions {
     QMap<QString, QString> env_defaults;
     QString working_dir;
     int timeout_ms = -1;  // -1: wait as long as it takes; then the child is killed
+    // When given and set while the child runs, the child is killed (within a tenth of a second).
+    const StopFlag* cancel = nullptr;
 };
 
 // Runs a program with an argument vector (never a shell), waits for it and captures both

@@ -12,6 +12,7 @@
 #include "engine/routes.h"
 #include "formats/text_file.h"
 #include "ocr/ocr_language.h"
+#include "ocr/ocr_queue.h"
 #include "ocr/tesseract_runner.h"
 
 namespace lx {
@@ -86,14 +87,19 @@ void BatchJob::finish(BatchResult& result, const QString& counts) {
 
 int BatchJob::for_each_file(
     const QStringList& items,
-    const std::function<void(const QString& src, const QString& name)>& convert) {
+    const std::function<void(const QString& src, const QString& name)>& convert,
+    const std::function<void(qsizetype index)>& look_ahead) {
     int failed = 0;
     const qsizetype total = items.size();
+    total_ = total;
     for (qsizetype i = 1; i <= total; ++i) {
         if (stop_.is_set()) break;
+        if (look_ahead) look_ahead(i - 1);
         const QString& src = items[i - 1];
         const QString name = file_name_of(src);
         const QString shown = escape_controls(name);
+        current_ = i;
+        current_name_ = shown;
         Q_EMIT statusChanged(QStringLiteral("处理 %1/%2: %3").arg(i).arg(total).arg(shown),
                              percent(i - 1, total));
         try {
@@ -106,6 +112,17 @@ int BatchJob::for_each_file(
         Q_EMIT progressChanged(percent(i, total));
     }
     return failed;
+}
+
+void BatchJob::page_status(int k, int count) {
+    const double done = static_cast<double>(current_ - 1) + static_cast<double>(k - 1) / count;
+    Q_EMIT statusChanged(QStringLiteral("处理 %1/%2: %3（OCR 第 %4/%5 页）")
+                             .arg(current_)
+                             .arg(total_)
+                             .arg(current_name_)
+                             .arg(k)
+                             .arg(count),
+                         done / static_cast<double>(std::max<qsizetype>(total_, 1)) * 100.0);
 }
 
 BatchResult BatchJob::run_documents(const DocumentBatch& s) {
@@ -121,8 +138,10 @@ BatchResult BatchJob::run_documents(const DocumentBatch& s) {
                                    .arg(s.dpi_text, QString::number(kDefaultDpi)));
             }
             const int dpi = parsed_dpi.value_or(kDefaultDpi);
-            const RouteContext ctx{[this](const QString& line) { Q_EMIT logLine(line); }, &stop_,
-                                   s.tools};
+            RouteContext ctx{[this](const QString& line) { Q_EMIT logLine(line); }, &stop_,
+                             s.tools};
+            ctx.ocr_jobs = s.jobs > 0 ? s.jobs : default_ocr_jobs();
+            ctx.on_ocr_page = [this](int k, int count) { page_status(k, count); };
             r.failed = for_each_file(s.items, [&](const QString& src, const QString& name) {
                 const QString base = base_name_of(name);
                 const QString ext = extension_of(name);
@@ -158,19 +177,34 @@ BatchResult BatchJob::run_images(const ImageBatch& s) {
     } else {
         try {
             const QString lang = normalize_ocr_lang(s.lang_raw);
-            r.failed = for_each_file(s.items, [&](const QString& src, const QString& name) {
-                const QString text = ocr_image_to_text(s.tools, src, lang);
-                const QString out =
-                    save_new_output(s.out_dir, base_name_of(name), QStringLiteral("txt"),
-                                    [&](const QString& temp) { write_text_file(temp, text); });
-                if (is_blank(text)) {
-                    Q_EMIT logLine(
-                        QStringLiteral("[WARN] %1 未识别到文字").arg(escape_controls(name)));
+            // Up to `jobs` images are recognised ahead; their results are taken in list order.
+            const qsizetype jobs = s.jobs > 0 ? s.jobs : default_ocr_jobs();
+            OrderedOcrQueue queue;
+            qsizetype pushed = 0;
+            auto look_ahead = [&](qsizetype index) {
+                for (; pushed < s.items.size() && pushed < index + jobs; ++pushed) {
+                    queue.push([&s, &lang, src = s.items[pushed]](const StopFlag& cancel) {
+                        return ocr_image_to_text(s.tools, src, lang, &cancel);
+                    });
                 }
-                ++r.done;
-                Q_EMIT logLine(QStringLiteral("[OK] %1 -> %2")
-                                   .arg(escape_controls(name), escape_controls(file_name_of(out))));
-            });
+            };
+            r.failed = for_each_file(
+                s.items,
+                [&](const QString&, const QString& name) {
+                    const QString text = queue.take();
+                    const QString out =
+                        save_new_output(s.out_dir, base_name_of(name), QStringLiteral("txt"),
+                                        [&](const QString& temp) { write_text_file(temp, text); });
+                    if (is_blank(text)) {
+                        Q_EMIT logLine(
+                            QStringLiteral("[WARN] %1 未识别到文字").arg(escape_controls(name)));
+                    }
+                    ++r.done;
+                    Q_EMIT logLine(
+                        QStringLiteral("[OK] %1 -> %2")
+                            .arg(escape_controls(name), escape_controls(file_name_of(out))));
+                },
+                look_ahead);
         } catch (const std::exception& e) {
             Q_EMIT logLine(QStringLiteral("[错误] %1").arg(escape_controls(error_text(e))));
         }

@@ -54,12 +54,21 @@ private:
     bool begin(const QStringList& header, const QStringList& notes, const QString& out_dir);
     // The frame around each file: the stop test, its status line, the work (which throws to
     // fail the file), its error line and its progress. Returns how many files failed.
+    // look_ahead(i), when given, is called with each file's 0-based index after the stop test
+    // and before its status line, so that work on later files can be started.
     int for_each_file(const QStringList& items,
-                      const std::function<void(const QString& src, const QString& name)>& convert);
+                      const std::function<void(const QString& src, const QString& name)>& convert,
+                      const std::function<void(qsizetype index)>& look_ahead = {});
+    // The status line of the file in hand, with the page of its OCR being waited for.
+    void page_status(int k, int count);
     // The final status line; sets result.stopped.
     void finish(BatchResult& result, const QString& counts);
 
     std::variant<DocumentBatch, ImageBatch> settings_;
+    // The file in hand: its 1-based index, the batch size and its name as shown.
+    qsizetype current_ = 0;
+    qsizetype total_ = 0;
+    QString current_name_;
     StopFlag stop_;
     std::atomic<bool> running_{false};
 };

@@ -65,7 +65,7 @@ std::shared_ptr<BatchJob> make_batch_job(const BatchRequest& request) {
     const QString lang = request.lang.value_or(default_ocr_language(request.kind));
     if (request.kind == BatchKind::Images) {
         return std::make_shared<BatchJob>(
-            ImageBatch{request.items, folder, lang, request.notes, request.tools});
+            ImageBatch{request.items, folder, lang, request.notes, request.tools, request.jobs});
     }
     DocumentBatch s;
     s.items = request.items;
@@ -77,6 +77,7 @@ std::shared_ptr<BatchJob> make_batch_job(const BatchRequest& request) {
     s.extract_images = request.extract_images;
     s.notes = request.notes;
     s.tools = request.tools;
+    s.jobs = request.jobs;
     return std::make_shared<BatchJob>(std::move(s));
 }
 

@@ -27,6 +27,7 @@ struct BatchRequest {
     bool extract_images = false;
     QStringList notes;  // lines logged right after the header ("[跳过] …" for refused paths)
     ToolPaths tools;
+    int jobs = 0;  // recognitions at once; 0: one per core, at most 8
 };
 
 // The files of a kind in the given paths: files as they are, folders searched recursively.

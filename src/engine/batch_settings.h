@@ -20,6 +20,7 @@ struct DocumentBatch {
     bool extract_images = false;
     QStringList notes;  // logged right after the header lines
     ToolPaths tools;
+    int jobs = 0;  // pages recognised at once; 0: the default
 };
 
 struct ImageBatch {
@@ -28,6 +29,7 @@ struct ImageBatch {
     QString lang_raw;
     QStringList notes;
     ToolPaths tools;
+    int jobs = 0;  // images recognised at once; 0: the default
 };
 
 // How a batch ended. failed counts the files that failed; stopped: it ended on a stop request.

@@ -149,6 +149,13 @@ void log_unreadable_pages(const RouteContext& ctx, const QString& name, const Pa
     }
 }
 
+OcrRun ocr_run(const RouteContext& ctx) {
+    OcrRun run(ctx.tools);
+    run.jobs = ctx.ocr_jobs;
+    run.on_page = ctx.on_ocr_page;
+    return run;
+}
+
 // In a PDF with a text layer, a page whose text is blank and that paints an image is a
 // scanned page: it goes through OCR (the renderer, language and resolution of the whole-file
 // OCR) and its text takes that page's place. A page with neither stays empty.
@@ -169,9 +176,9 @@ void ocr_blank_image_pages(const RouteContext& ctx, const QString& src, const QS
     PageTexts ocr;
     try {
         try {
-            ocr = ocr_pdf_pages_by_mupdf(ctx.tools, src, lang, dpi, ctx.stop_evt, scanned);
+            ocr = ocr_pdf_pages_by_mupdf(ocr_run(ctx), src, lang, dpi, ctx.stop_evt, scanned);
         } catch (const std::exception&) {
-            ocr = ocr_pdf_pages_by_poppler(ctx.tools, src, lang, dpi, ctx.stop_evt, scanned);
+            ocr = ocr_pdf_pages_by_poppler(ocr_run(ctx), src, lang, dpi, ctx.stop_evt, scanned);
         }
     } catch (const std::exception& e) {
         // Tesseract failed on every one of them: those pages are unreadable, the text stays.
@@ -232,9 +239,9 @@ PdfTextResult acquire_pdf_text(const RouteContext& ctx, const QString& src, cons
     const bool whole_file_ocr = force_ocr || (!pages.stopped && is_blank(pages.joined()));
     if (whole_file_ocr) {
         try {
-            pages = ocr_pdf_pages_by_mupdf(ctx.tools, src, lang, dpi, ctx.stop_evt);
+            pages = ocr_pdf_pages_by_mupdf(ocr_run(ctx), src, lang, dpi, ctx.stop_evt);
         } catch (const std::exception&) {
-            pages = ocr_pdf_pages_by_poppler(ctx.tools, src, lang, dpi, ctx.stop_evt);
+            pages = ocr_pdf_pages_by_poppler(ocr_run(ctx), src, lang, dpi, ctx.stop_evt);
         }
         log_unreadable_pages(ctx, name, pages);
         const int read = pages.done() - static_cast<int>(pages.unreadable().size());

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <utility>
 
 #include "common/stop_flag.h"
 #include "common/tool_paths.h"
@@ -11,9 +12,16 @@ namespace lx {
 // What a route needs besides its arguments: where its log lines go, the stop flag it hands to
 // page and picture loops, and where the outside programs are.
 struct RouteContext {
+    explicit RouteContext(std::function<void(const QString& line)> sink,
+                          const StopFlag* stop = nullptr, ToolPaths paths = {})
+        : log_sink(std::move(sink)), stop_evt(stop), tools(std::move(paths)) {}
+
     std::function<void(const QString& line)> log_sink;
     const StopFlag* stop_evt = nullptr;
     ToolPaths tools;
+    int ocr_jobs = 1;  // pages recognised at once
+    // Called before the k-th of `count` pages of a PDF's OCR is waited for.
+    std::function<void(int k, int count)> on_ocr_page;
     void log(const QString& line) const {
         if (log_sink) log_sink(line);
     }

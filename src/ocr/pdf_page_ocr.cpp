@@ -11,6 +11,7 @@
 #include "common/text.h"
 #include "ocr/image.h"
 #include "ocr/mupdf_page_renderer.h"
+#include "ocr/ocr_queue.h"
 #include "ocr/poppler_render.h"
 #include "ocr/tesseract_runner.h"
 
@@ -72,24 +73,60 @@ int effective_ocr_dpi(std::optional<int> dpi) {
     return r == 0 ? 200 : std::max(r, 72);
 }
 
-PageTexts ocr_pdf_pages_by_mupdf(const ToolPaths& tools, const QString& pdf_path,
-                                 const QString& lang, std::optional<int> dpi,
-                                 const StopFlag* stop_evt, const QList<int>& only) {
-    if (!tools.tesseract) throw Error(tesseract_missing_message());
+namespace {
+
+// Feeds the queue up to `jobs` pages ahead of the page being waited for and takes the results
+// in page order. render(k) runs on this thread (MuPDF documents are not shared between
+// threads) and returns the task that recognises page k; an exception from it becomes that
+// page's failure. A stop request is honoured before each page, as in a one-page-at-a-time loop.
+void recognise_in_order(const OcrRun& run, PageLoop& loop, const QList<int>& numbers,
+                        const std::function<OrderedOcrQueue::Task(qsizetype k)>& render) {
+    OrderedOcrQueue queue;
+    const qsizetype count = numbers.size();
+    const qsizetype jobs = std::max(run.jobs, 1);
+    qsizetype pushed = 0;
+    for (qsizetype k = 0; k < count; ++k) {
+        if (!loop.next()) break;
+        for (; pushed < count && pushed < k + jobs; ++pushed) {
+            OrderedOcrQueue::Task task;
+            try {
+                task = render(pushed);
+            } catch (...) {
+                task = [error = std::current_exception()](const StopFlag&) -> QString {
+                    std::rethrow_exception(error);
+                };
+            }
+            queue.push(std::move(task));
+        }
+        if (run.on_page) run.on_page(static_cast<int>(k + 1), static_cast<int>(count));
+        loop.read(numbers[k], [&] { return queue.take(); });
+    }
+}
+
+}  // namespace
+
+PageTexts ocr_pdf_pages_by_mupdf(const OcrRun& run, const QString& pdf_path, const QString& lang,
+                                 std::optional<int> dpi, const StopFlag* stop_evt,
+                                 const QList<int>& only) {
+    if (!run.tools.tesseract) throw Error(tesseract_missing_message());
     const int resolution = effective_ocr_dpi(dpi);
     const float zoom = static_cast<float>(resolution) / 72.0f;
 
     const MupdfPageRenderer document(pdf_path);
-    PageLoop loop(document.numbered_pages(), stop_evt);
+    QList<int> indexes, numbers;
     for (int index = 0; index < document.page_count(); ++index) {
-        const int number = document.page_number(index);
-        if (!wanted(only, number)) continue;
-        if (!loop.next()) break;
-        loop.read(number, [&] {
-            const Image page = Image::decode(document.render_png(index, zoom, resolution));
-            return run_tesseract_on_image(tools, page, lang, resolution);
-        });
+        if (!wanted(only, document.page_number(index))) continue;
+        indexes.append(index);
+        numbers.append(document.page_number(index));
     }
+    PageLoop loop(document.numbered_pages(), stop_evt);
+    recognise_in_order(run, loop, numbers, [&](qsizetype k) -> OrderedOcrQueue::Task {
+        QByteArray png = document.render_png(indexes[k], zoom, resolution);
+        return [png = std::move(png), tools = run.tools, lang, resolution](const StopFlag& cancel) {
+            return run_tesseract_on_image(tools, Image::decode(png), lang, resolution,
+                                          Orientation::AsIs, &cancel);
+        };
+    });
     if (!stop_requested(stop_evt)) {
         for (const PageText& missing : document.missing_pages()) {
             if (wanted(only, missing.number)) loop.add_missing(missing);
@@ -98,40 +135,44 @@ PageTexts ocr_pdf_pages_by_mupdf(const ToolPaths& tools, const QString& pdf_path
     return loop.finish();
 }
 
-PageTexts ocr_pdf_pages_by_poppler(const ToolPaths& tools, const QString& pdf_path,
-                                   const QString& lang, std::optional<int> dpi,
-                                   const StopFlag* stop_evt, const QList<int>& only) {
-    if (!tools.tesseract) throw Error(tesseract_missing_message());
+PageTexts ocr_pdf_pages_by_poppler(const OcrRun& run, const QString& pdf_path, const QString& lang,
+                                   std::optional<int> dpi, const StopFlag* stop_evt,
+                                   const QList<int>& only) {
+    if (!run.tools.tesseract) throw Error(tesseract_missing_message());
     if (stop_requested(stop_evt)) return PageTexts{{}, 0, true};
     const int resolution = effective_ocr_dpi(dpi);
-    const int pages = pdf_page_count_by_poppler(pdf_path, tools.poppler_bin);
+    const int pages = pdf_page_count_by_poppler(pdf_path, run.tools.poppler_bin);
 
     ScratchDir scratch(QStringLiteral("lx_pdfocr"));
-    PageLoop loop(pages, stop_evt);
+    QList<int> numbers;
     for (int number = 1; number <= pages; ++number) {
-        if (!wanted(only, number)) continue;
-        if (!loop.next()) break;
-        loop.read(number, [&] {
-            const QStringList images = render_pdf_page_to_png(pdf_path, resolution, number,
-                                                              scratch.path(), tools.poppler_bin);
+        if (wanted(only, number)) numbers.append(number);
+    }
+    PageLoop loop(pages, stop_evt);
+    const QString folder = scratch.path();
+    recognise_in_order(run, loop, numbers, [&](qsizetype k) -> OrderedOcrQueue::Task {
+        return [=, tools = run.tools, number = numbers[k]](const StopFlag& cancel) {
+            const QStringList images =
+                render_pdf_page_to_png(pdf_path, resolution, number, folder, tools.poppler_bin);
             if (images.isEmpty()) throw Error(QStringLiteral("pdftoppm 未生成该页的图片"));
             const auto remove = qScopeGuard([&] {
                 for (const QString& image : images) QFile::remove(image);
             });
-            return run_tesseract(tools, images.first(), lang, resolution);
-        });
-    }
+            return run_tesseract(tools, images.first(), lang, resolution, Orientation::AsIs,
+                                 &cancel);
+        };
+    });
     return loop.finish();
 }
 
-QString ocr_pdf_by_mupdf(const ToolPaths& tools, const QString& pdf_path, const QString& lang,
+QString ocr_pdf_by_mupdf(const OcrRun& run, const QString& pdf_path, const QString& lang,
                          std::optional<int> dpi, const StopFlag* stop_evt) {
-    return ocr_pdf_pages_by_mupdf(tools, pdf_path, lang, dpi, stop_evt).joined();
+    return ocr_pdf_pages_by_mupdf(run, pdf_path, lang, dpi, stop_evt).joined();
 }
 
-QString ocr_pdf_by_poppler(const ToolPaths& tools, const QString& pdf_path, const QString& lang,
+QString ocr_pdf_by_poppler(const OcrRun& run, const QString& pdf_path, const QString& lang,
                            std::optional<int> dpi, const StopFlag* stop_evt) {
-    return ocr_pdf_pages_by_poppler(tools, pdf_path, lang, dpi, stop_evt).joined();
+    return ocr_pdf_pages_by_poppler(run, pdf_path, lang, dpi, stop_evt).joined();
 }
 
 }  // namespace lx

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "common/page_texts.h"
@@ -10,6 +11,17 @@
 #include "common/tool_paths.h"
 
 namespace lx {
+
+// What the page loops take besides the document: the tools, how many pages are recognised at
+// once (pages are still taken in order, so the result never depends on it), and who hears
+// which page is being waited for.
+struct OcrRun {
+    OcrRun(const ToolPaths& paths) : tools(paths) {}  // NOLINT: plain tools are a one-job run
+    ToolPaths tools;
+    int jobs = 1;
+    // Called before the k-th (1-based) of the `count` pages to recognise is waited for.
+    std::function<void(int k, int count)> on_page;
+};
 
 // The resolution pages are rendered at and Tesseract is told: absent or 0 gives 200, and
 // anything below 72 gives 72. There is no upper limit.
@@ -22,20 +34,20 @@ int effective_ocr_dpi(std::optional<int> dpi);
 // `only` limits the work to those 1-based page numbers; empty means every page.
 
 // Pages rendered by MuPDF in memory.
-PageTexts ocr_pdf_pages_by_mupdf(const ToolPaths& tools, const QString& pdf_path,
-                                 const QString& lang, std::optional<int> dpi,
-                                 const StopFlag* stop_evt = nullptr, const QList<int>& only = {});
+PageTexts ocr_pdf_pages_by_mupdf(const OcrRun& run, const QString& pdf_path, const QString& lang,
+                                 std::optional<int> dpi, const StopFlag* stop_evt = nullptr,
+                                 const QList<int>& only = {});
 
 // Pages rendered by Poppler's pdftoppm, one file at a time in a scratch folder; the page
 // count comes from pdfinfo. A PDF Poppler cannot read fails the call.
-PageTexts ocr_pdf_pages_by_poppler(const ToolPaths& tools, const QString& pdf_path,
-                                   const QString& lang, std::optional<int> dpi,
-                                   const StopFlag* stop_evt = nullptr, const QList<int>& only = {});
+PageTexts ocr_pdf_pages_by_poppler(const OcrRun& run, const QString& pdf_path, const QString& lang,
+                                   std::optional<int> dpi, const StopFlag* stop_evt = nullptr,
+                                   const QList<int>& only = {});
 
 // The same, joined into the document's text.
-QString ocr_pdf_by_mupdf(const ToolPaths& tools, const QString& pdf_path, const QString& lang,
+QString ocr_pdf_by_mupdf(const OcrRun& run, const QString& pdf_path, const QString& lang,
                          std::optional<int> dpi, const StopFlag* stop_evt = nullptr);
-QString ocr_pdf_by_poppler(const ToolPaths& tools, const QString& pdf_path, const QString& lang,
+QString ocr_pdf_by_poppler(const OcrRun& run, const QString& pdf_path, const QString& lang,
                            std::optional<int> dpi, const StopFlag* stop_evt = nullptr);
 
 }  // namespace lx

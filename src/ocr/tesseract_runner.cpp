@@ -59,8 +59,12 @@ QString tesseract_missing_message() {
         "TESSERACT_CMD。");
 }
 
+QString ocr_cancelled_message() {
+    return QStringLiteral("OCR 已取消");
+}
+
 QString run_tesseract(const ToolPaths& tools, const QString& input_image_path, const QString& lang,
-                      std::optional<int> dpi, Orientation orientation) {
+                      std::optional<int> dpi, Orientation orientation, const StopFlag* cancel) {
     require_tesseract(tools);
     const QString language = lang.isEmpty() ? kDefaultOcrLang : lang;
     const bool with_dpi = dpi.has_value() && *dpi != 0;
@@ -81,8 +85,10 @@ QString run_tesseract(const ToolPaths& tools, const QString& input_image_path, c
 
     ProcessOptions options;
     options.env_defaults.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    options.cancel = cancel;
     const ProcessResult run = run_process(*tools.tesseract, args, options);
     if (!run.started) throw Error(run.error);
+    if (run.cancelled) throw Error(ocr_cancelled_message());
 
 #ifdef Q_OS_WIN
     // Windows reports a crash as an NTSTATUS such as 0xC0000005: show it unsigned.
@@ -110,7 +116,8 @@ QString run_tesseract(const ToolPaths& tools, const QString& input_image_path, c
 }
 
 QString run_tesseract_on_image(const ToolPaths& tools, const Image& img, const QString& lang,
-                               std::optional<int> dpi, Orientation orientation) {
+                               std::optional<int> dpi, Orientation orientation,
+                               const StopFlag* cancel) {
     require_tesseract(tools);
     ScratchDir scratch(QStringLiteral("lx_tessimg"));
     const QString in_png = scratch.file_path(QStringLiteral("in.png"));
@@ -124,15 +131,16 @@ QString run_tesseract_on_image(const ToolPaths& tools, const Image& img, const Q
     } catch (const Error& e) {
         throw Error(QStringLiteral("图片保存为临时文件失败：%1").arg(e.message()));
     }
-    return run_tesseract(tools, in_png, lang, dpi, orientation);
+    return run_tesseract(tools, in_png, lang, dpi, orientation, cancel);
 }
 
-QString ocr_image_to_text(const ToolPaths& tools, const QString& image_path, const QString& lang) {
+QString ocr_image_to_text(const ToolPaths& tools, const QString& image_path, const QString& lang,
+                          const StopFlag* cancel) {
     require_tesseract(tools);
     QStringList pages;
     for (const Image& page : Image::open_file_pages(image_path)) {
-        pages.append(
-            trim_ws(run_tesseract_on_image(tools, page, lang, std::nullopt, Orientation::Detect)));
+        pages.append(trim_ws(
+            run_tesseract_on_image(tools, page, lang, std::nullopt, Orientation::Detect, cancel)));
     }
     return join_page_texts(pages);
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <optional>
 
+#include "common/stop_flag.h"
 #include "common/tool_paths.h"
 
 namespace lx {
@@ -18,21 +19,29 @@ QString tesseract_missing_message();
 // Tesseract's orientation data at hand, adds "--psm 1" so that a picture lying on its side or
 // upside down is read upright; it costs about a third more time per image. The child runs
 // with OMP_THREAD_LIMIT=1 unless the user's environment sets it: Tesseract's own threads make it
-// several times slower on small machines, and pages are done one at a time anyway.
+// several times slower on small machines, where whole pages run side by side instead. A set
+// `cancel` flag kills the run and fails the call with ocr_cancelled_message().
 enum class Orientation { AsIs, Detect };
 QString run_tesseract(const ToolPaths& tools, const QString& input_image_path, const QString& lang,
                       std::optional<int> dpi = std::nullopt,
-                      Orientation orientation = Orientation::AsIs);
+                      Orientation orientation = Orientation::AsIs,
+                      const StopFlag* cancel = nullptr);
 
 // Saves an image in memory as PNG ("RGB" and "L" unchanged, every other mode converted to
 // "RGB" first) and runs run_tesseract on it.
 QString run_tesseract_on_image(const ToolPaths& tools, const Image& img, const QString& lang,
                                std::optional<int> dpi = std::nullopt,
-                               Orientation orientation = Orientation::AsIs);
+                               Orientation orientation = Orientation::AsIs,
+                               const StopFlag* cancel = nullptr);
 
 // Opens an image file and recognises it, detecting how it is turned (photos often lie on their
 // side); the image's own resolution travels in the PNG Tesseract reads. Every page of a multi-page
 // TIFF is recognised, and the page texts are joined with a blank line.
-QString ocr_image_to_text(const ToolPaths& tools, const QString& image_path, const QString& lang);
+QString ocr_image_to_text(const ToolPaths& tools, const QString& image_path, const QString& lang,
+                          const StopFlag* cancel = nullptr);
+
+// The error a recognition ends with when its cancel flag was set: the Tesseract run was
+// killed and its result is of no use.
+QString ocr_cancelled_message();
 
 }  // namespace lx

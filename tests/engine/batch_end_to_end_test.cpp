@@ -98,7 +98,7 @@ TEST_F(DocumentBatches, MixedSourcesToTxt) {
         {"report.docx", {log_line("[OK] report.docx -> report.txt")}},
         {"report.pdf", {log_line("[OK] report.pdf -> report(1).txt")}},
         {"scan.pdf",
-         {log_line("[INFO] scan.pdf：无文本层，已 OCR 3 页"),
+         {ocr_pages(3), log_line("[INFO] scan.pdf：无文本层，已 OCR 3 页"),
           log_line("[OK] scan.pdf -> scan.txt")}},
         {"utf8.txt", {log_line("[跳过] utf8.txt 已是 TXT")}},
         {"gbk.txt", {log_line("[跳过] gbk.txt 已是 TXT")}},
@@ -185,7 +185,7 @@ TEST_F(DocumentBatches, ForcedOcrAndPicturesOfWordFiles) {
     const QString rich_images = QDir::toNativeSeparators(out + "/rich_images");
     const QString report_images = QDir::toNativeSeparators(out + "/report_images");
     std::vector<Expected> want = frames({
-        {"report.pdf", {log_line("[OK] report.pdf -> report.txt")}},
+        {"report.pdf", {ocr_pages(3), log_line("[OK] report.pdf -> report.txt")}},
         {"rich.docx",
          {log_line("[OK] rich.docx -> rich.txt"),
           log_line(QStringLiteral("[INFO] rich.docx 提取图片 2 张 -> ") + rich_images)}},

@@ -61,12 +61,32 @@ Expected log_line(const QString& text, bool prefix) {
     return {"log", text, std::nullopt, prefix};
 }
 
+Expected ocr_pages(int count) {
+    return {"ocr_pages", QString(), count};
+}
+
 std::vector<Expected> file_frame(int i, int total, const QString& name,
                                  const std::vector<Expected>& route_lines) {
     std::vector<Expected> out;
     out.push_back({"status", QStringLiteral("处理 %1/%2: %3").arg(i).arg(total).arg(name),
                    (i - 1) * 100.0 / total});
-    out.insert(out.end(), route_lines.begin(), route_lines.end());
+    for (const Expected& line : route_lines) {
+        if (line.kind != "ocr_pages") {
+            out.push_back(line);
+            continue;
+        }
+        const int count = static_cast<int>(*line.number);
+        for (int k = 1; k <= count; ++k) {
+            out.push_back({"status",
+                           QStringLiteral("处理 %1/%2: %3（OCR 第 %4/%5 页）")
+                               .arg(i)
+                               .arg(total)
+                               .arg(name)
+                               .arg(k)
+                               .arg(count),
+                           (i - 1 + (k - 1.0) / count) * 100.0 / total});
+        }
+    }
     out.push_back({"progress", QString(), i * 100.0 / total});
     return out;
 }

@@ -55,10 +55,14 @@ private:
 void expect_messages(const BatchRecorder& rec, const QStringList& header,
                      const std::vector<Expected>& want, const BatchResult& want_result);
 
-// The status/progress frame the job puts around each file of a batch of `total`.
+// The status/progress frame the job puts around each file of a batch of `total`; ocr_pages()
+// entries among the route lines are expanded.
 std::vector<Expected> file_frame(int i, int total, const QString& name,
                                  const std::vector<Expected>& route_lines);
 
 Expected log_line(const QString& text, bool prefix = false);
+// In a file's route lines: the status lines of an OCR of `count` pages, one before each page
+// is waited for ("处理 i/n: name（OCR 第 k/count 页）" with the progress inside the file).
+Expected ocr_pages(int count);
 
 }  // namespace lx::test

@@ -14,6 +14,7 @@ using lx::ToolPaths;
 using lx::test::data_path;
 using lx::test::FakeTesseract;
 using lx::test::real_tools;
+using lx::test::tools_of;
 
 namespace {
 
@@ -67,7 +68,7 @@ TEST(ImageOcr, KeepsTheImagesResolutionAndAsksForOrientationWhenItCan) {
     for (const bool osd : {true, false}) {
         FakeTesseract fake(QStringLiteral("printf 'text\\n' > \"$2.txt\""),
                            osd ? QStringList{"eng", "osd"} : QStringList{"eng"});
-        const ToolPaths tools{fake.path(), std::nullopt, std::nullopt};
+        const ToolPaths tools = tools_of(fake.path(), std::nullopt, std::nullopt);
         const std::pair<const char*, int> cases[] = {{"dpi300.png", 300}, {"format.png", 0}};
         for (const auto& [file, dpi] : cases) {
             SCOPED_TRACE(std::string(file) + (osd ? " osd" : ""));

@@ -16,6 +16,15 @@ ToolPaths real_tools() {
     return tools;
 }
 
+ToolPaths tools_of(std::optional<QString> tesseract, std::optional<QString> tessdata,
+                   std::optional<QString> poppler) {
+    ToolPaths tools;
+    tools.tesseract = std::move(tesseract);
+    tools.tessdata = std::move(tessdata);
+    tools.poppler_bin = std::move(poppler);
+    return tools;
+}
+
 FakeTesseract::FakeTesseract(const QString& body, const QStringList& languages) {
     const QString script =
         QStringLiteral(

@@ -11,6 +11,9 @@ namespace lx::test {
 
 // Debian's Tesseract, its language data and Poppler in /usr/bin.
 ToolPaths real_tools();
+// Tool locations as given, nothing else found.
+ToolPaths tools_of(std::optional<QString> tesseract, std::optional<QString> tessdata = {},
+                   std::optional<QString> poppler = {});
 
 // A stand-in for the Tesseract program: a shell script that records each call (its
 // arguments, OMP_THREAD_LIMIT, the folder and a copy of the input image), then runs `body`

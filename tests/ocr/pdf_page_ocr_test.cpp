@@ -15,10 +15,11 @@ using lx::test::data_path;
 using lx::test::error_of;
 using lx::test::FakeTesseract;
 using lx::test::real_tools;
+using lx::test::tools_of;
 
 namespace {
 
-using OcrFn = QString (*)(const lx::ToolPaths&, const QString&, const QString&, std::optional<int>,
+using OcrFn = QString (*)(const lx::OcrRun&, const QString&, const QString&, std::optional<int>,
                           const lx::StopFlag*);
 
 struct OcrPath {
@@ -61,7 +62,7 @@ TEST(PdfPageOcr, ReadsAScannedPdfWithABlankPage) {
 // page is 1 x 0.5 inch, so the image is R x R/2 pixels.
 TEST(PdfPageOcr, RendersAndTellsTesseractTheEffectiveResolution) {
     FakeTesseract fake(kWritesText);
-    const ToolPaths tools{fake.path(), std::nullopt, QStringLiteral("/usr/bin")};
+    const ToolPaths tools = tools_of(fake.path(), std::nullopt, QStringLiteral("/usr/bin"));
     const std::pair<std::optional<int>, int> cases[] = {
         {std::nullopt, 200}, {0, 200}, {50, 72}, {600, 600}};
     for (const OcrPath& path : kPaths) {
@@ -79,7 +80,7 @@ TEST(PdfPageOcr, RendersAndTellsTesseractTheEffectiveResolution) {
 
 TEST(PdfPageOcr, StopFlagSetBeforeTheCall) {
     FakeTesseract fake(kWritesText);
-    const ToolPaths tools{fake.path(), std::nullopt, QStringLiteral("/usr/bin")};
+    const ToolPaths tools = tools_of(fake.path(), std::nullopt, QStringLiteral("/usr/bin"));
     lx::StopFlag stop;
     stop.set();
     for (const OcrPath& path : kPaths) {
@@ -100,7 +101,7 @@ TEST(PdfPageOcr, StopFlagSetBeforeTheCall) {
 // the first page's message.
 TEST(PdfPageOcr, TesseractFailingOnEveryPage) {
     FakeTesseract fake(QStringLiteral("echo 'page broke' >&2; exit 1"));
-    const ToolPaths tools{fake.path(), std::nullopt, QStringLiteral("/usr/bin")};
+    const ToolPaths tools = tools_of(fake.path(), std::nullopt, QStringLiteral("/usr/bin"));
     for (const OcrPath& path : kPaths) {
         SCOPED_TRACE(path.name);
         EXPECT_EQ(error_of([&] { path.run(tools, pdf("scan3.pdf"), "eng", 100, nullptr); }),
@@ -114,7 +115,7 @@ TEST(PdfPageOcr, TesseractFailingOnEveryPage) {
 // the entry and pdftoppm still renders three pages).
 TEST(PdfPageOcr, AnUnreadablePageIsSkipped) {
     FakeTesseract fake(kWritesText);
-    const ToolPaths tools{fake.path(), std::nullopt, QStringLiteral("/usr/bin")};
+    const ToolPaths tools = tools_of(fake.path(), std::nullopt, QStringLiteral("/usr/bin"));
     const lx::PageTexts pages = lx::ocr_pdf_pages_by_mupdf(
         tools, data_path(QStringLiteral("pdf/bad_page.pdf")), "eng", 72, nullptr, {});
     EXPECT_EQ(pages.joined(), QStringLiteral("text\n\ntext"));
@@ -127,7 +128,7 @@ TEST(PdfPageOcr, AnUnreadablePageIsSkipped) {
 
 TEST(PdfPageOcr, APdfWithoutPagesGivesEmptyText) {
     FakeTesseract fake(kWritesText);
-    const ToolPaths tools{fake.path(), std::nullopt, QStringLiteral("/usr/bin")};
+    const ToolPaths tools = tools_of(fake.path(), std::nullopt, QStringLiteral("/usr/bin"));
     for (const OcrPath& path : kPaths) {
         SCOPED_TRACE(path.name);
         EXPECT_EQ(path.run(tools, pdf("no_pages.pdf"), QStringLiteral("eng"), 0, nullptr),
@@ -141,7 +142,7 @@ TEST(PdfPageOcr, APdfWithoutPagesGivesEmptyText) {
 TEST(PdfPageOcr, UnreadablePdfsFailReadablyAndNothingIsLeftBehind) {
     lx::test::PrivateTemp temp;
     FakeTesseract fake(kWritesText);
-    const ToolPaths tools{fake.path(), std::nullopt, QStringLiteral("/usr/bin")};
+    const ToolPaths tools = tools_of(fake.path(), std::nullopt, QStringLiteral("/usr/bin"));
     QTemporaryDir tmp;
     const QString text = tmp.filePath(QStringLiteral("text.pdf"));
     lx::test::write_file(text, "Plain text with a .pdf name.\n");
@@ -172,7 +173,7 @@ TEST(PdfPageOcr, UnreadablePdfsFailReadablyAndNothingIsLeftBehind) {
 TEST(PdfPageOcr, WithoutTesseractOrPoppler) {
     QTemporaryDir no_tools;
     {
-        const ToolPaths tools{std::nullopt, std::nullopt, QStringLiteral("/usr/bin")};
+        const ToolPaths tools = tools_of(std::nullopt, std::nullopt, QStringLiteral("/usr/bin"));
         for (const OcrPath& path : kPaths) {
             EXPECT_TRUE(error_of([&] {
                             path.run(tools, pdf("scan3.pdf"), "eng", 0, nullptr);
@@ -180,7 +181,7 @@ TEST(PdfPageOcr, WithoutTesseractOrPoppler) {
         }
     }
     FakeTesseract fake(kWritesText);
-    const ToolPaths tools{fake.path(), std::nullopt, no_tools.path()};
+    const ToolPaths tools = tools_of(fake.path(), std::nullopt, no_tools.path());
     const QString message =
         error_of([&] { lx::ocr_pdf_by_poppler(tools, pdf("scan3.pdf"), "eng", 0); });
     EXPECT_TRUE(message.contains(QStringLiteral("Poppler"))) << message.toStdString();

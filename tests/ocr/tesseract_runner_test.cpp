@@ -16,6 +16,7 @@ using lx::test::data_path;
 using lx::test::error_of;
 using lx::test::FakeTesseract;
 using lx::test::real_tools;
+using lx::test::tools_of;
 
 namespace {
 
@@ -43,7 +44,7 @@ TEST(RunTesseract, BuildsTheArgumentVectorOfEachForm) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tail.join(' ').toStdString());
-        const ToolPaths tools{fake.path(), c.tessdata, std::nullopt};
+        const ToolPaths tools = tools_of(fake.path(), c.tessdata, std::nullopt);
         EXPECT_EQ(lx::run_tesseract(tools, sample(), c.lang, c.dpi), QStringLiteral("recognised"));
         const QStringList args = fake.args();
         ASSERT_EQ(args.size(), c.tail.size() + 2);
@@ -58,7 +59,7 @@ TEST(RunTesseract, BuildsTheArgumentVectorOfEachForm) {
 
 TEST(RunTesseract, KeepsTheUsersOwnThreadLimit) {
     FakeTesseract fake(kWritesText);
-    const ToolPaths tools{fake.path(), std::nullopt, std::nullopt};
+    const ToolPaths tools = tools_of(fake.path(), std::nullopt, std::nullopt);
     qputenv("OMP_THREAD_LIMIT", "3");
     lx::run_tesseract(tools, sample(), QStringLiteral("eng"));
     qunsetenv("OMP_THREAD_LIMIT");
@@ -67,7 +68,7 @@ TEST(RunTesseract, KeepsTheUsersOwnThreadLimit) {
 
 TEST(RunTesseract, CopiesAnyInputToInPng) {
     FakeTesseract fake(kWritesText);
-    const ToolPaths tools{fake.path(), std::nullopt, std::nullopt};
+    const ToolPaths tools = tools_of(fake.path(), std::nullopt, std::nullopt);
     QTemporaryDir tmp;
     const QString photo = tmp.filePath(QStringLiteral("照片 1.jpg"));
     ASSERT_TRUE(QFile::copy(data_path(QStringLiteral("ocr/format.jpg")), photo));
@@ -92,7 +93,7 @@ TEST(RunTesseract, DecodesAndTrimsTheOutputFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
         FakeTesseract fake(QString::fromLatin1(c.body));
-        const ToolPaths tools{fake.path(), std::nullopt, std::nullopt};
+        const ToolPaths tools = tools_of(fake.path(), std::nullopt, std::nullopt);
         EXPECT_EQ(lx::run_tesseract(tools, sample(), QStringLiteral("eng")), c.expected);
     }
 }
@@ -115,7 +116,7 @@ TEST(RunTesseract, ReportsFailuresAndRemovesItsScratchFolder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
         FakeTesseract fake(QString::fromLatin1(c.body));
-        const ToolPaths tools{fake.path(), std::nullopt, std::nullopt};
+        const ToolPaths tools = tools_of(fake.path(), std::nullopt, std::nullopt);
         EXPECT_EQ(error_of([&] { lx::run_tesseract(tools, sample(), QStringLiteral("eng")); }),
                   c.message);
         ASSERT_EQ(fake.calls(), 1);
@@ -126,7 +127,8 @@ TEST(RunTesseract, ReportsFailuresAndRemovesItsScratchFolder) {
 TEST(RunTesseract, FailsForAMissingProgramOrInputWithoutLeavingFiles) {
     lx::test::PrivateTemp temp;
     {
-        const ToolPaths tools{QStringLiteral("/nonexistent/tesseract"), std::nullopt, std::nullopt};
+        const ToolPaths tools =
+            tools_of(QStringLiteral("/nonexistent/tesseract"), std::nullopt, std::nullopt);
         const QString message =
             error_of([&] { lx::run_tesseract(tools, sample(), QStringLiteral("eng")); });
         EXPECT_FALSE(message.isEmpty());
@@ -134,7 +136,7 @@ TEST(RunTesseract, FailsForAMissingProgramOrInputWithoutLeavingFiles) {
     }
     {
         FakeTesseract fake(kWritesText);
-        const ToolPaths tools{fake.path(), std::nullopt, std::nullopt};
+        const ToolPaths tools = tools_of(fake.path(), std::nullopt, std::nullopt);
         const QString missing = QStringLiteral("/nonexistent/图.png");
         EXPECT_TRUE(error_of([&] {
                         lx::run_tesseract(tools, missing, QStringLiteral("eng"));
@@ -149,7 +151,7 @@ TEST(RunTesseract, FailsForAMissingProgramOrInputWithoutLeavingFiles) {
 }
 
 TEST(RunTesseract, EveryEntryNeedsTesseract) {
-    const ToolPaths tools{std::nullopt, std::nullopt, std::nullopt};
+    const ToolPaths tools = tools_of(std::nullopt, std::nullopt, std::nullopt);
     const QString expected = QStringLiteral(
         "未找到 Tesseract。请将 Tesseract-OCR 文件夹放在程序同目录，或设置环境变量 "
         "TESSERACT_CMD。");
@@ -165,7 +167,7 @@ TEST(RunTesseract, EveryEntryNeedsTesseract) {
 // gets no "--dpi", a page image gets its resolution.
 TEST(RunTesseractOnImage, HandsTesseractRgbOrGreyPng) {
     FakeTesseract fake(kWritesText);
-    const ToolPaths tools{fake.path(), std::nullopt, std::nullopt};
+    const ToolPaths tools = tools_of(fake.path(), std::nullopt, std::nullopt);
     const std::pair<const char*, const char*> cases[] = {
         {"format.png", "RGB"}, {"mode_l.png", "L"},   {"mode_rgba.png", "RGB"},
         {"mode_p.png", "RGB"}, {"mode_1.png", "RGB"}, {"mode_16.tif", "RGB"},

@@ -67,6 +67,9 @@ line_page "$T/p3.jpg" 600 200 40 30 120 'THIRD PAGE GAMMA'
 make_scanned_pdf scan3.pdf "$T/p1.jpg" "$T/p2.jpg" "$T/p3.jpg"
 line_page "$T/tiny.jpg" 100 50 30 10 38 'A1'
 make_scanned_pdf tiny.pdf "$T/tiny.jpg"
+# Five pages with one word each, for pages recognised side by side.
+for w in ONE TWO THREE FOUR FIVE; do line_page "$T/five_$w.jpg" 600 200 40 30 120 "PAGE $w"; done
+make_scanned_pdf scan5.pdf "$T"/five_{ONE,TWO,THREE,FOUR,FIVE}.jpg
 
 # A PDF without pages.
 qpdf --deterministic-id --empty no_pages.pdf

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+
+#include "common/stop_flag.h"
+
+namespace lx {
+
+// How many recognitions run at once by default: one per core, at most 8.
+int default_ocr_jobs();
+
+// Recognitions started side by side and taken back strictly in the order they were pushed,
+// so that what comes of them never depends on which one finished first. The caller bounds how
+// many are pushed ahead. Destroying the queue cancels what is still running (each task gets a
+// cancel flag, which kills its Tesseract) and waits for it.
+class OrderedOcrQueue {
+public:
+    using Task = std::function<QString(const StopFlag& cancel)>;
+
+    OrderedOcrQueue() = default;
+    ~OrderedOcrQueue();
+    OrderedOcrQueue(const OrderedOcrQueue&) = delete;
+    OrderedOcrQueue& operator=(const OrderedOcrQueue&) = delete;
+
+    // Starts the task on a thread of its own.
+    void push(Task task);
+    qsizetype size() const { return static_cast<qsizetype>(entries_.size()); }
+    // Waits for the oldest task: its text, or its exception rethrown.
+    QString take();
+    // Cancels every task still in the queue and waits until each has ended.
+    void cancel_all();
+
+private:
+    struct Entry {
+        std::shared_ptr<StopFlag> cancel;
+        std::future<QString> result;
+    };
+    std::deque<Entry> entries_;
+};
+
+}  // namespace lx

@@ -1,0 +1,171 @@
+// Recognitions run side by side: whatever the number of jobs, the signals and the files are
+// those of one job; a stop leaves nothing behind beyond the file in hand and no Tesseract.
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <map>
+
+#include <unistd.h>
+
+#include "engine/batch_request.h"
+#include "engine/batch_test_support.h"
+#include "ocr/tool_discovery.h"
+#include "support/test_support.h"
+
+using namespace lx;
+using namespace lx::test;
+
+namespace {
+
+// The Tesseract processes that are children of this test program.
+int running_tesseracts() {
+    int count = 0;
+    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QString dir = it.next();
+        const QByteArray stat = read_file(dir + QStringLiteral("/stat"));
+        // "pid (comm) state ppid ..."
+        const qsizetype close = stat.lastIndexOf(')');
+        if (close < 0) continue;
+        const QByteArray comm = stat.mid(stat.indexOf('(') + 1, close - stat.indexOf('(') - 1);
+        const QList<QByteArray> rest = stat.mid(close + 2).split(' ');
+        if (comm == "tesseract" && rest.size() > 1 && rest[1].toLongLong() == getpid()) ++count;
+    }
+    return count;
+}
+
+const char* const kImages[] = {"format.png", "format.jpg", "zh_en.png",
+                               "blank.png",  "dpi300.png", "format.bmp"};
+
+class ParallelOcr : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tools = discover_tools();
+        ASSERT_TRUE(tools.tesseract.has_value()) << "the tests need the real Tesseract";
+        QDir().mkpath(tmp.filePath("src"));
+        copy(data_path("ocr/scan5.pdf"), "scan5.pdf");
+        copy(data_path("docx/paragraphs.docx"), "notes.docx");
+        for (int i = 0; i < 6; ++i) copy(data_path(QStringLiteral("ocr/") + kImages[i]), image(i));
+    }
+    void copy(const QString& from, const QString& name) {
+        ASSERT_TRUE(QFile::copy(from, src(name))) << from.toStdString();
+    }
+    QString src(const QString& name) const { return tmp.filePath("src/" + name); }
+    // "image{i}" with the extension of the fixture it copies.
+    static QString image(int i) {
+        return QStringLiteral("image%1.%2").arg(i).arg(QFileInfo(kImages[i]).suffix());
+    }
+    QString out(int jobs) const { return tmp.filePath(QStringLiteral("out%1").arg(jobs)); }
+
+    DocumentBatch documents(int jobs) const {
+        DocumentBatch s;
+        s.items = {src("scan5.pdf"), src("notes.docx")};
+        s.out_dir = out(jobs);
+        s.target = QStringLiteral("txt");
+        s.lang_raw = QStringLiteral("英文");
+        s.tools = tools;
+        s.jobs = jobs;
+        return s;
+    }
+    ImageBatch images(int jobs) const {
+        ImageBatch s;
+        for (int i = 0; i < 6; ++i) s.items.append(src(image(i)));
+        s.out_dir = out(jobs);
+        s.lang_raw = QStringLiteral("英文");
+        s.tools = tools;
+        s.jobs = jobs;
+        return s;
+    }
+    // Each file of a folder with its bytes.
+    static std::map<QString, QByteArray> files_in(const QString& dir) {
+        std::map<QString, QByteArray> files;
+        for (const QString& name : QDir(dir).entryList(QDir::Files)) {
+            files[name] = read_file(dir + "/" + name);
+        }
+        return files;
+    }
+    // The signals with the folder's name taken out, so that two runs can be compared.
+    static QStringList signal_texts(const BatchRecorder& rec, const QString& dir) {
+        QStringList texts;
+        for (const Recorded& r : rec.take_all()) {
+            texts.append(QStringLiteral("%1 %2 %3")
+                             .arg(r.kind,
+                                  QString(r.text).replace(QDir::toNativeSeparators(dir), "OUT"),
+                                  r.number ? QString::number(*r.number, 'f', 6) : QString()));
+        }
+        return texts;
+    }
+
+    ToolPaths tools;
+    QTemporaryDir tmp;
+};
+
+}  // namespace
+
+TEST_F(ParallelOcr, ThreeJobsGiveTheSignalsAndFilesOfOne) {
+    for (const bool pdf : {true, false}) {
+        SCOPED_TRACE(pdf ? "a five-page scan" : "six images");
+        std::map<int, QStringList> signal_runs;
+        for (const int jobs : {1, 3}) {
+            BatchRecorder rec;
+            if (pdf) {
+                rec.run(documents(jobs));
+            } else {
+                rec.run(images(jobs));
+            }
+            EXPECT_EQ(rec.finished_count(), 1);
+            EXPECT_EQ(rec.result().failed, 0);
+            signal_runs[jobs] = signal_texts(rec, out(jobs));
+            EXPECT_EQ(running_tesseracts(), 0);
+        }
+        EXPECT_EQ(signal_runs[1], signal_runs[3]);
+        EXPECT_EQ(files_in(out(1)), files_in(out(3)));
+        QDir(out(1)).removeRecursively();
+        QDir(out(3)).removeRecursively();
+    }
+}
+
+TEST_F(ParallelOcr, PagesAreCountedOnTheStatusLine) {
+    BatchRecorder rec;
+    rec.run(documents(2));
+    std::vector<std::pair<QString, double>> pages;
+    for (const Recorded& r : rec.take_all()) {
+        if (r.kind == "status" && r.text.contains(QStringLiteral("（OCR"))) {
+            pages.push_back({r.text, *r.number});
+        }
+    }
+    ASSERT_EQ(pages.size(), 5u);
+    EXPECT_EQ(pages[3].first, QStringLiteral("处理 1/2: scan5.pdf（OCR 第 4/5 页）"));
+    // One file of two, three pages of five done: (0 + 3/5) / 2.
+    EXPECT_NEAR(pages[3].second, 30.0, 1e-9);
+    const QString text = QString::fromUtf8(read_file(out(2) + "/scan5.txt"));
+    for (const char* word : {"PAGE ONE", "PAGE THREE", "PAGE FIVE"})
+        EXPECT_TRUE(text.contains(word));
+}
+
+// A stop while later images are already being recognised: the image in hand is finished and
+// written, nothing after it, and no Tesseract is left running.
+TEST_F(ParallelOcr, AStopDropsTheWorkAhead) {
+    BatchRecorder rec;
+    rec.stop_at_status(QStringLiteral("处理 2/6"));
+    rec.run(images(3));
+    EXPECT_TRUE(rec.result().stopped);
+    EXPECT_EQ(rec.result().done, 2);
+    EXPECT_EQ(QDir(out(3)).entryList(QDir::Files),
+              QStringList({QStringLiteral("image0.txt"), QStringLiteral("image1.txt")}));
+    EXPECT_EQ(running_tesseracts(), 0);
+
+    // In the middle of a scan: the pages before the stop are kept as an unfinished file, and
+    // the next file is not touched.
+    BatchRecorder pages;
+    pages.stop_at_status(QStringLiteral("处理 1/2: scan5.pdf（OCR 第 3/5 页）"));
+    pages.run(documents(3));
+    EXPECT_TRUE(pages.result().stopped);
+    EXPECT_EQ(QDir(out(3)).entryList(QDir::Files).filter(QStringLiteral("scan5")),
+              QStringList{QStringLiteral("scan5（未完成）.txt")});
+    EXPECT_EQ(QDir(out(3)).entryList(QDir::Files).filter(QStringLiteral("notes")), QStringList());
+    EXPECT_EQ(running_tesseracts(), 0);
+}
