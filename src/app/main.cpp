@@ -1,11 +1,10 @@
 #include <QApplication>
 #include <QFile>
-#include <QWidget>
 #include <cstdio>
 
+#include "app/main_window.h"
 #include "app/qt_translation.h"
 #include "app/shutdown.h"
-#include "app/unified_doc_converter_app.h"
 #include "common/scratch_dir.h"
 #include "common/startup_values.h"
 #include "formats/word_automation.h"
@@ -44,17 +43,16 @@ int main(int argc, char** argv) {
     // Start-up order: drop support, Word automation, Tesseract, its language data, Poppler.
     lx::DND_AVAILABLE = true;  // Qt's file drops are built in
     lx::COM_AVAILABLE = lx::probe_com_available();
-    lx::discover_tools();
+    lx::ToolPaths tools = lx::discover_tools();
     lx::remove_stale_scratch_dirs();
 
-    QWidget master;
-    master.setAcceptDrops(lx::DND_AVAILABLE);
-    lx::UnifiedDocConverterApp app(&master);
+    lx::MainWindow window(tools);
+    window.setAcceptDrops(lx::DND_AVAILABLE);
     // Files handed over by the desktop ("Open with", the menu entry's %F) go onto the list.
     QStringList files;
     for (int i = 1; i < argc; ++i) files.append(QFile::decodeName(argv[i]));
-    if (!files.isEmpty()) app.add_paths(files);
-    master.show();
+    if (!files.isEmpty()) window.add_paths(files);
+    window.show();
     const int code = qt.exec();
     lx::quit_now(code);
 }

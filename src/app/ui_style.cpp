@@ -1,6 +1,9 @@
 #include "app/ui_style.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -27,6 +30,10 @@ QFont mono_font(int points) {
 
 int char_width(const QFont& f, int n) {
     return QFontMetrics(f).averageCharWidth() * n;
+}
+
+int text_lines_height(const QFont& f, int lines) {
+    return QFontMetrics(f).lineSpacing() * lines;
 }
 
 QColor disabled_background(const QColor& colour) {
@@ -61,6 +68,32 @@ QLabel* make_label(const QString& text, int font_points, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setFont(font(font_points));
     return l;
+}
+
+QCheckBox* make_check(const QString& text, int font_points, QWidget* parent) {
+    auto* c = new QCheckBox(text, parent);
+    c->setFont(font(font_points));
+    return c;
+}
+
+QComboBox* make_menu(const QStringList& entries, int width_chars, QWidget* parent) {
+    auto* combo = new QComboBox(parent);
+    combo->setFont(font(11));
+    combo->addItems(entries);
+    combo->setMinimumWidth(char_width(combo->font(), width_chars) + 24);
+    return combo;
+}
+
+QGroupBox* make_group(const QString& title, int font_points) {
+    auto* g = new QGroupBox(title);
+    g->setFont(font(font_points));
+    g->setStyleSheet(
+        QStringLiteral(
+            "QGroupBox { background-color: %1; border: 1px solid #c8c8c8; border-radius: 2px;"
+            " margin-top: 0.7em; padding-top: 0.3em; }"
+            "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; }")
+            .arg(QLatin1String(kBackground)));
+    return g;
 }
 
 QWidget* padded(QWidget* w, int left, int top, int right, int bottom) {

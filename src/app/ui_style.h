@@ -3,7 +3,11 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -24,9 +28,16 @@ QFont mono_font(int points);  // "Consolas", with monospace fallbacks
 QPushButton* make_button(const QString& text, int width_chars, const char* background,
                          int font_points, QWidget* parent);
 QLabel* make_label(const QString& text, int font_points, QWidget* parent);
+QCheckBox* make_check(const QString& text, int font_points, QWidget* parent);
+// A drop-down list wide enough for width_chars average characters.
+QComboBox* make_menu(const QStringList& entries, int width_chars, QWidget* parent);
 
-// Width of n average characters of a font.
+// A labelled frame on the window's own background.
+QGroupBox* make_group(const QString& title, int font_points);
+
+// Width of n average characters of a font; height of n lines.
 int char_width(const QFont& f, int n);
+int text_lines_height(const QFont& f, int lines);
 
 // Wraps a widget in a container with the given outer margins.
 QWidget* padded(QWidget* w, int left, int top, int right, int bottom);

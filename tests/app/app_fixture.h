@@ -3,12 +3,15 @@
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 #include <memory>
 #include <vector>
 
-#include "app/unified_doc_converter_app.h"
-#include "common/startup_values.h"
+#include "app/document_tab.h"
+#include "app/image_tab.h"
+#include "app/main_window.h"
+#include "common/tool_paths.h"
+
+class QComboBox;
 
 namespace lx::test {
 
@@ -22,33 +25,14 @@ struct ShownBox {
 // or answered by the test instead of a person.
 class AppFixture {
 public:
-    explicit AppFixture(bool dnd = true) {
-        DND_AVAILABLE = dnd;
-        master = std::make_unique<QWidget>();
-        app = std::make_unique<UnifiedDocConverterApp>(master.get());
-        app->show_box = [this](QMessageBox::Icon icon, const QString& title, const QString& text) {
-            boxes.push_back({icon, title, text});
-        };
-        app->open_folder = [this](const QString& dir) { opened.append(dir); };
-        app->pick_files = [this](const QString& title, const QStringList& filters,
-                                 const QString& start) {
-            picker_titles.append(title);
-            picker_starts.append(start);
-            picker_filters = filters;
-            return next_files;
-        };
-        app->pick_folder = [this](const QString& title, const QString& start) {
-            picker_titles.append(title);
-            picker_starts.append(start);
-            return next_folder;
-        };
-    }
+    explicit AppFixture(bool dnd = true, const ToolPaths& tools = {});
 
+    DocumentTab& doc() const { return *window->document_tab(); }
+    ImageTab& img() const { return *window->image_tab(); }
     QString doc_log() const;
     QString img_log() const;
 
-    std::unique_ptr<QWidget> master;
-    std::unique_ptr<UnifiedDocConverterApp> app;
+    std::unique_ptr<MainWindow> window;
     std::vector<ShownBox> boxes;
     QStringList opened;
     QStringList picker_titles;
@@ -57,5 +41,8 @@ public:
     QStringList next_files;
     QString next_folder;
 };
+
+// A choice in a drop-down list as a user makes it: the entry is shown, then `activated`.
+void choose(QComboBox* menu, int index);
 
 }  // namespace lx::test

@@ -11,11 +11,17 @@
 #include <QTemporaryDir>
 
 #include "app/app_fixture.h"
+#include "app/output_folder_row.h"
+#include "app/progress_panel.h"
+#include "app/start_stop_row.h"
+#include "app/task_list_panel.h"
+#include "engine/batch_request.h"
 #include "ocr/tool_discovery.h"
 #include "support/test_support.h"
 
 using namespace lx;
 using lx::test::AppFixture;
+using lx::test::choose;
 using lx::test::data_path;
 using lx::test::write_file;
 
@@ -24,7 +30,6 @@ namespace {
 class BatchWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        discover_tools();
         src = tmp.filePath("src");
         write_file(src + "/utf8.txt", QStringLiteral("第一行\n").toUtf8());
         ASSERT_TRUE(QFile::copy(data_path("docx/paragraphs.docx"), src + "/report.docx"));
@@ -42,109 +47,132 @@ protected:
         return f.boxes.size() >= count;
     }
     QStringList log_lines() const { return f.doc_log().split('\n', Qt::SkipEmptyParts); }
+    static QPushButton* start(BatchTab& tab) { return tab.start_stop()->start_button(); }
+    static QPushButton* stop(BatchTab& tab) { return tab.start_stop()->stop_button(); }
 
     QTemporaryDir tmp;
     QString src;
-    AppFixture f;
+    AppFixture f{true, discover_tools()};
 };
 
 }  // namespace
 
 TEST_F(BatchWindow, ADocumentBatchFromTheStartButtonToTheEndBox) {
-    auto& a = *f.app;
-    a.add_paths({src + "/utf8.txt", src + "/report.docx"});
-    QMetaObject::invokeMethod(a.format_menu, "activated", Q_ARG(int, 1));  // docx
-    const QString out = a.output_folder.get();
+    auto& d = f.doc();
+    f.window->add_paths({src + "/utf8.txt", src + "/report.docx"});
+    choose(d.format_menu(), 1);  // docx
+    const QString out = d.output_row()->folder();
     ASSERT_EQ(out, QDir::toNativeSeparators(src + QStringLiteral("/转换输出_DOCX")));
 
-    a.btn_start->click();
-    EXPECT_FALSE(a.btn_start->isEnabled());
-    EXPECT_FALSE(a.img_btn_start->isEnabled());
-    EXPECT_TRUE(a.btn_stop->isEnabled());
-    EXPECT_EQ(a.status_var.get(), QStringLiteral("正在转换…"));
+    start(d)->click();
+    EXPECT_TRUE(f.window->batch_running());
+    EXPECT_FALSE(start(d)->isEnabled());
+    EXPECT_FALSE(start(f.img())->isEnabled());
+    EXPECT_TRUE(stop(d)->isEnabled());
+    EXPECT_EQ(d.progress()->status(), QStringLiteral("正在转换…"));
     ASSERT_TRUE(wait_for_box());
 
     EXPECT_EQ(f.boxes[0].title, QStringLiteral("完成"));
     EXPECT_EQ(f.boxes[0].text, QStringLiteral("处理完成。"));
     EXPECT_EQ(f.opened, QStringList{out});
-    EXPECT_TRUE(a.btn_start->isEnabled());
-    EXPECT_FALSE(a.btn_stop->isEnabled());
+    EXPECT_FALSE(f.window->batch_running());
+    EXPECT_TRUE(start(d)->isEnabled());
+    EXPECT_FALSE(stop(d)->isEnabled());
     EXPECT_EQ(log_lines(),
               QStringList({"已添加 2 个文件。", QString(50, '='),
                            QStringLiteral("开始转换：目标格式 = docx  输出目录 = ") + out,
                            QStringLiteral("[OK] utf8.txt -> utf8.docx"),
                            QStringLiteral("[跳过] report.docx 已是 DOCX")}));
-    EXPECT_EQ(a.status_label->text(), QStringLiteral("完成：成功 1，跳过 1，失败 0"));
-    EXPECT_DOUBLE_EQ(a.progress_var.get(), 100.0);
+    EXPECT_EQ(d.progress()->status_label()->text(), QStringLiteral("完成：成功 1，跳过 1，失败 0"));
+    EXPECT_DOUBLE_EQ(d.progress()->progress(), 100.0);
     EXPECT_TRUE(QFile::exists(out + "/utf8.docx"));
 }
 
 TEST_F(BatchWindow, StartRefusals) {
-    auto& a = *f.app;
-    a.start_conversion();
-    a.start_image_ocr();
-    a.add_paths({src + "/utf8.txt"});
-    a.out_entry->setText(QStringLiteral(" \u3000"));
-    Q_EMIT a.out_entry->textEdited(a.out_entry->text());
-    a.start_conversion();
+    auto& d = f.doc();
+    start(d)->click();
+    start(f.img())->click();
+    f.window->add_paths({src + "/utf8.txt"});
+    d.output_row()->entry()->setText(QStringLiteral(" \u3000"));
+    start(d)->click();
     write_file(tmp.filePath("a-file"), "x");
-    a.output_folder.set(tmp.filePath("a-file/sub"));
-    a.start_conversion();
+    d.output_row()->entry()->setText(tmp.filePath("a-file/sub"));
+    start(d)->click();
     ASSERT_EQ(f.boxes.size(), 4u);
     EXPECT_EQ(f.boxes[0].title, QStringLiteral("错误"));
+    EXPECT_EQ(f.boxes[0].icon, QMessageBox::Critical);
     EXPECT_EQ(f.boxes[0].text, QStringLiteral("请先添加文件或文件夹"));
     EXPECT_EQ(f.boxes[1].text, QStringLiteral("请先添加图片或文件夹"));
     EXPECT_EQ(f.boxes[2].text, QStringLiteral("请设置输出目录"));
+    EXPECT_EQ(f.boxes[3].text, output_folder_error_text(tmp.filePath("a-file/sub")));
     EXPECT_TRUE(f.boxes[3].text.startsWith(QStringLiteral("无法创建输出目录：")));
-    EXPECT_TRUE(a.btn_start->isEnabled());
-    EXPECT_FALSE(a.worker_thread.exists());
+    EXPECT_TRUE(start(d)->isEnabled());
+    EXPECT_FALSE(f.window->batch_running());
+    EXPECT_EQ(d.progress()->status(), QStringLiteral("待机…"));
     EXPECT_EQ(log_lines(), QStringList{QStringLiteral("已添加 1 个文件。")});
 }
 
 // A language without Tesseract data keeps a batch that may need OCR from starting; a document
 // batch without a PDF, or one that turns PDFs into nothing (target PDF), needs no OCR.
 TEST_F(BatchWindow, MissingOcrLanguageRefusesTheStart) {
-    auto& a = *f.app;
+    auto& d = f.doc();
     ASSERT_TRUE(QFile::copy(data_path("pdf/three_pages.pdf"), src + "/report.pdf"));
-    a.output_folder.set(tmp.filePath("out"));
-    a.image_output_folder.set(tmp.filePath("out"));
-    a.ocr_lang.set(QStringLiteral("jpn+eng"));
-    a.image_lang.set(QStringLiteral("abc"));
-    a.add_image_paths({src + "/a.png"});
-    a.add_paths({src + "/report.pdf"});
-    a.start_conversion();
-    a.start_image_ocr();
-    ASSERT_EQ(f.boxes.size(), 2u);
+    d.language_entry()->setText(QStringLiteral("jpn+eng"));
+    f.window->add_paths({src + "/report.pdf"});
+    start(d)->click();
+    ASSERT_EQ(f.boxes.size(), 1u);
     EXPECT_EQ(f.boxes[0].title, QStringLiteral("错误"));
     EXPECT_EQ(f.boxes[0].text, QStringLiteral("缺少 OCR 语言数据：jpn。已安装：chi_sim, eng"));
-    EXPECT_EQ(f.boxes[1].title, QStringLiteral("错误"));
-    EXPECT_EQ(f.boxes[1].text, QStringLiteral("缺少 OCR 语言数据：abc。已安装：chi_sim, eng"));
-    EXPECT_FALSE(a.worker_thread.exists());
-    EXPECT_TRUE(a.btn_start->isEnabled());
+    EXPECT_FALSE(f.window->batch_running());
+    EXPECT_TRUE(start(d)->isEnabled());
 
-    a.target_format.set(QStringLiteral("PDF"));
-    a.start_conversion();
-    ASSERT_TRUE(wait_for_box(3));
-    EXPECT_EQ(f.boxes[2].title, QStringLiteral("完成"));
+    // The image tab offers only its menu's languages: a Tesseract with English data alone
+    // lacks the Chinese one.
+    ToolPaths tools = discover_tools();
+    ASSERT_TRUE(tools.tessdata);
+    QTemporaryDir english_only;
+    ASSERT_TRUE(QFile::link(*tools.tessdata + "/eng.traineddata",
+                            english_only.filePath("eng.traineddata")));
+    tools.tessdata = english_only.path();
+    AppFixture g(true, tools);
+    g.img().task_list()->add_paths({src + "/a.png"});
+    choose(g.img().language_menu(), 1);  // 中文（简体）
+    start(g.img())->click();
+    ASSERT_EQ(g.boxes.size(), 1u);
+    EXPECT_EQ(g.boxes[0].title, QStringLiteral("错误"));
+    EXPECT_EQ(g.boxes[0].text, QStringLiteral("缺少 OCR 语言数据：chi_sim。已安装：eng"));
+    EXPECT_FALSE(g.window->batch_running());
+
+    choose(d.format_menu(), 2);  // pdf
+    start(d)->click();
+    ASSERT_TRUE(wait_for_box(2));
+    EXPECT_EQ(f.boxes[1].title, QStringLiteral("完成"));
 }
 
-TEST_F(BatchWindow, OneWorkerForBothTabsAndOneStopForBoth) {
-    auto& a = *f.app;
-    a.add_image_paths({src});
-    a.add_paths({src + "/utf8.txt"});
-    a.start_image_ocr();
-    ASSERT_TRUE(a.worker_thread.is_alive());
-    a.start_conversion();  // the image batch still runs
+// One batch at a time for both tabs; either tab's stop button stops it, and only the tab that
+// runs it says so.
+TEST_F(BatchWindow, OneBatchForBothTabsAndOneStopForBoth) {
+    auto& d = f.doc();
+    auto& i = f.img();
+    i.task_list()->add_paths({src});
+    f.window->add_paths({src + "/utf8.txt"});
+    start(i)->click();
+    ASSERT_TRUE(f.window->batch_running());
+    EXPECT_EQ(i.progress()->status(), QStringLiteral("正在提取…"));
+    EXPECT_TRUE(stop(d)->isEnabled());
+    f.window->start_batch(&d);  // the image batch still runs
     ASSERT_EQ(f.boxes.size(), 1u);
+    EXPECT_EQ(f.boxes[0].icon, QMessageBox::Information);
     EXPECT_EQ(f.boxes[0].title, QStringLiteral("提示"));
     EXPECT_EQ(f.boxes[0].text, QStringLiteral("当前任务正在执行中。"));
 
-    a.btn_stop->click();  // the document tab's button stops the image batch
-    EXPECT_EQ(a.status_var.get(), QStringLiteral("正在停止（当前文件完成后停止）…"));
+    stop(d)->click();  // the document tab's button stops the image batch
+    EXPECT_EQ(i.progress()->status(), QStringLiteral("正在停止（当前文件完成后停止）…"));
+    EXPECT_EQ(d.progress()->status(), QStringLiteral("待机…"));
     ASSERT_TRUE(wait_for_box(2));
     EXPECT_EQ(f.boxes[1].title, QStringLiteral("已停止"));
-    EXPECT_TRUE(a.img_status_var.get().endsWith(QStringLiteral("（已停止）")));
-    EXPECT_EQ(a.status_var.get(), QStringLiteral("正在停止（当前文件完成后停止）…"));
+    EXPECT_TRUE(i.progress()->status().endsWith(QStringLiteral("（已停止）")));
+    EXPECT_EQ(d.progress()->status(), QStringLiteral("待机…"));
     EXPECT_TRUE(f.img_log().contains(QStringLiteral("开始图片 OCR：输出目录 = ")));
     EXPECT_TRUE(f.doc_log().indexOf(QStringLiteral("开始转换")) < 0);
 }

@@ -1,15 +1,19 @@
 // Closing the window during a batch ends the program at once and leaves no Tesseract behind.
 // The closing side runs in a child process (this same test program), since it ends it.
 #include <gtest/gtest.h>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include "app/app_fixture.h"
 #include "app/shutdown.h"
+#include "app/start_stop_row.h"
 #include "common/process.h"
 #include "ocr/tool_discovery.h"
 #include "support/test_support.h"
@@ -49,18 +53,17 @@ bool process_gone(qint64 pid) {
 TEST(CloseDuringBatch, ChildSide) {
     const QString pid_file = qEnvironmentVariable(kPidFileVar);
     if (pid_file.isEmpty()) GTEST_SKIP() << "run by CloseDuringBatch.LeavesNoChildBehind";
-    discover_tools();
-    lx::test::AppFixture f;
-    f.app->add_paths({lx::test::data_path("ocr/scan3.pdf")});
-    f.app->force_ocr.set(true);
-    f.app->pdf_dpi.set("1200");  // slow enough to be caught in the middle of a page
-    f.app->start_conversion();
+    lx::test::AppFixture f(true, discover_tools());
+    f.window->add_paths({lx::test::data_path("ocr/scan3.pdf")});
+    f.doc().force_ocr_check()->setChecked(true);
+    f.doc().dpi_entry()->setText("1200");  // slow enough to be caught in the middle of a page
+    f.doc().start_stop()->start_button()->click();
     QElapsedTimer t;
     t.start();
     qint64 child = 0;
     while (!(child = running_ocr_child()) && t.elapsed() < 30000) QThread::msleep(20);
     lx::test::write_file(pid_file, QByteArray::number(child));
-    f.master->close();  // what the window's close button does; main then leaves at once
+    f.window->close();  // what the window's close button does; main then leaves at once
     quit_now(0);
 }
 

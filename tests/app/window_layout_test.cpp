@@ -15,6 +15,11 @@
 
 #include "app/app_fixture.h"
 #include "app/app_title.h"
+#include "app/log_view.h"
+#include "app/output_folder_row.h"
+#include "app/progress_panel.h"
+#include "app/start_stop_row.h"
+#include "app/task_list_panel.h"
 #include "support/test_support.h"
 
 using namespace lx;
@@ -44,101 +49,129 @@ QStringList label_texts(QWidget* tab) {
 
 TEST(WindowLayout, WindowAndTabs) {
     AppFixture f;
-    EXPECT_EQ(f.master->windowTitle(), APP_TITLE);
+    MainWindow& w = *f.window;
+    EXPECT_EQ(w.windowTitle(), APP_TITLE);
     EXPECT_TRUE(APP_TITLE.startsWith(QStringLiteral("岚序文档格式互转工具   ")));
-    EXPECT_EQ(f.master->size(), QSize(860, 830));
-    ASSERT_EQ(f.app->nb->count(), 2);
-    EXPECT_EQ(f.app->nb->tabText(0), QStringLiteral("文件互转"));
-    EXPECT_EQ(f.app->nb->tabText(1), QStringLiteral("图片文字提取"));
-    EXPECT_EQ(f.app->nb->currentWidget(), f.app->tab_convert);
+    EXPECT_EQ(w.size(), QSize(860, 830));
+    ASSERT_EQ(w.tabs()->count(), 2);
+    EXPECT_EQ(w.tabs()->tabText(0), QStringLiteral("文件互转"));
+    EXPECT_EQ(w.tabs()->tabText(1), QStringLiteral("图片文字提取"));
+    EXPECT_EQ(w.tabs()->currentWidget(), w.document_tab());
+    EXPECT_EQ(w.tabs()->widget(1), w.image_tab());
 }
 
 TEST(WindowLayout, DocumentTabRowsAndInitialState) {
     AppFixture f;
-    auto& a = *f.app;
+    DocumentTab& d = f.doc();
+    TaskListPanel* list = d.task_list();
+    QPushButton* stop = d.start_stop()->stop_button();
     const std::pair<QPushButton*, const char*> buttons[] = {
-        {a.btn_add_file, "添加文件"}, {a.btn_add_dir, "添加文件夹"}, {a.btn_remove, "移除选中"},
-        {a.btn_clear, "清空列表"},    {a.btn_pick_out, "更改..."},   {a.btn_start, "开始转换"},
-        {a.btn_stop, "停止"}};
+        {list->add_files_button(), "添加文件"},
+        {list->add_folder_button(), "添加文件夹"},
+        {list->remove_button(), "移除选中"},
+        {list->clear_button(), "清空列表"},
+        {d.output_row()->pick_button(), "更改..."},
+        {d.start_stop()->start_button(), "开始转换"},
+        {stop, "停止"}};
     for (const auto& [button, text] : buttons) {
         SCOPED_TRACE(text);
         EXPECT_EQ(button->text(), QString::fromUtf8(text));
-        EXPECT_EQ(button->isEnabled(), button != a.btn_stop);
+        EXPECT_EQ(button->isEnabled(), button != stop);
     }
-    EXPECT_EQ(a.listbox->count(), 0);
-    EXPECT_EQ(a.listbox->selectionMode(), QAbstractItemView::ExtendedSelection);
-    EXPECT_TRUE(a.out_entry->text().isEmpty());
-    EXPECT_EQ(menu_entries(a.format_menu), QStringList({"txt", "docx", "pdf"}));
-    EXPECT_EQ(a.format_menu->currentText(), "txt");
-    EXPECT_EQ(a.chk_open_folder->text(), QStringLiteral("完成后打开输出目录"));
-    EXPECT_TRUE(a.chk_open_folder->isChecked());
-    EXPECT_EQ(a.chk_extract_images->text(), QStringLiteral("Word 提取图片"));
-    EXPECT_FALSE(a.chk_extract_images->isChecked());
-    EXPECT_EQ(a.lang_entry->text(), QStringLiteral("中文"));
-    EXPECT_EQ(a.dpi_entry->text(), "200");
-    EXPECT_EQ(a.chk_force_ocr->text(), QStringLiteral("强制 OCR"));
-    EXPECT_FALSE(a.chk_force_ocr->isChecked());
-    EXPECT_EQ(a.progress_bar->value(), 0);
-    EXPECT_EQ(a.status_label->text(), QStringLiteral("待机…"));
-    EXPECT_TRUE(a.log->toPlainText().isEmpty());
-    EXPECT_TRUE(a.log->isReadOnly());
-    EXPECT_EQ(group_titles(a.tab_convert),
-              QStringList({QStringLiteral("PDF OCR 设置（自动：抽取失败才 OCR）"),
-                           QStringLiteral("转换进度"), QStringLiteral("日志")}));
-    const QStringList labels = label_texts(a.tab_convert);
+    EXPECT_EQ(list->list()->count(), 0);
+    EXPECT_EQ(list->list()->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_TRUE(d.output_row()->entry()->text().isEmpty());
+    EXPECT_EQ(menu_entries(d.format_menu()), QStringList({"txt", "docx", "pdf"}));
+    EXPECT_EQ(d.format_menu()->currentText(), "txt");
+    EXPECT_EQ(d.open_folder_check()->text(), QStringLiteral("完成后打开输出目录"));
+    EXPECT_TRUE(d.open_folder_check()->isChecked());
+    EXPECT_EQ(d.extract_images_check()->text(), QStringLiteral("Word 提取图片"));
+    EXPECT_FALSE(d.extract_images_check()->isChecked());
+    EXPECT_EQ(d.language_entry()->text(), QStringLiteral("中文"));
+    EXPECT_EQ(d.dpi_entry()->text(), "200");
+    EXPECT_EQ(d.force_ocr_check()->text(), QStringLiteral("强制 OCR"));
+    EXPECT_FALSE(d.force_ocr_check()->isChecked());
+    EXPECT_EQ(d.progress()->bar()->value(), 0);
+    EXPECT_EQ(d.progress()->status_label()->text(), QStringLiteral("待机…"));
+    EXPECT_TRUE(d.log()->text().isEmpty());
+    EXPECT_TRUE(d.log()->editor()->isReadOnly());
+    EXPECT_EQ(group_titles(&d), QStringList({QStringLiteral("PDF OCR 设置（自动：抽取失败才 OCR）"),
+                                             QStringLiteral("转换进度"), QStringLiteral("日志")}));
+    const QStringList labels = label_texts(&d);
     for (const char* text : {"输出目录：", "目标格式：", "语言：", "DPI："}) {
         EXPECT_TRUE(labels.contains(QString::fromUtf8(text))) << text;
     }
+    // The request the start button sends, as the widgets stand.
+    const BatchRequest r = d.request();
+    EXPECT_EQ(r.kind, BatchKind::Documents);
+    EXPECT_EQ(r.target, "txt");
+    EXPECT_EQ(r.lang, QStringLiteral("中文"));
+    EXPECT_EQ(r.dpi_text, "200");
+    EXPECT_FALSE(r.force_ocr);
+    EXPECT_FALSE(r.extract_images);
 }
 
 TEST(WindowLayout, ImageTabRowsAndInitialState) {
     AppFixture f;
-    auto& a = *f.app;
+    ImageTab& i = f.img();
+    TaskListPanel* list = i.task_list();
+    QPushButton* stop = i.start_stop()->stop_button();
     const std::pair<QPushButton*, const char*> buttons[] = {
-        {a.img_btn_add_file, "添加图片"}, {a.img_btn_add_dir, "添加文件夹"},
-        {a.img_btn_remove, "移除选中"},   {a.img_btn_clear, "清空列表"},
-        {a.img_btn_pick_out, "更改..."},  {a.img_btn_start, "开始提取"},
-        {a.img_btn_stop, "停止"}};
+        {list->add_files_button(), "添加图片"},
+        {list->add_folder_button(), "添加文件夹"},
+        {list->remove_button(), "移除选中"},
+        {list->clear_button(), "清空列表"},
+        {i.output_row()->pick_button(), "更改..."},
+        {i.start_stop()->start_button(), "开始提取"},
+        {stop, "停止"}};
     for (const auto& [button, text] : buttons) {
         SCOPED_TRACE(text);
         EXPECT_EQ(button->text(), QString::fromUtf8(text));
-        EXPECT_EQ(button->isEnabled(), button != a.img_btn_stop);
+        EXPECT_EQ(button->isEnabled(), button != stop);
     }
-    EXPECT_EQ(menu_entries(a.img_lang_menu),
+    EXPECT_EQ(menu_entries(i.language_menu()),
               QStringList({QStringLiteral("中文（简体+英文）"), QStringLiteral("中文（简体）"),
                            QStringLiteral("英文")}));
-    EXPECT_EQ(a.img_lang_menu->currentText(), QStringLiteral("中文（简体+英文）"));
-    EXPECT_TRUE(a.img_chk_open_folder->isChecked());
-    EXPECT_TRUE(a.img_out_entry->text().isEmpty());
-    EXPECT_EQ(a.img_status_label->text(), QStringLiteral("待机…"));
-    EXPECT_TRUE(a.img_log->isReadOnly());
+    EXPECT_EQ(i.language_menu()->currentText(), QStringLiteral("中文（简体+英文）"));
+    EXPECT_TRUE(i.open_folder_check()->isChecked());
+    EXPECT_TRUE(i.output_row()->entry()->text().isEmpty());
+    EXPECT_EQ(i.progress()->status_label()->text(), QStringLiteral("待机…"));
+    EXPECT_TRUE(i.log()->editor()->isReadOnly());
     // No OCR settings frame, no DPI, no force-OCR and no picture option on this tab.
-    EXPECT_EQ(group_titles(a.tab_image),
-              QStringList({QStringLiteral("提取进度"), QStringLiteral("日志")}));
-    EXPECT_TRUE(a.tab_image->findChildren<QCheckBox*>().size() == 1);
-    EXPECT_TRUE(label_texts(a.tab_image).contains(QStringLiteral("OCR 语言：")));
+    EXPECT_EQ(group_titles(&i), QStringList({QStringLiteral("提取进度"), QStringLiteral("日志")}));
+    EXPECT_TRUE(i.findChildren<QCheckBox*>().size() == 1);
+    EXPECT_TRUE(label_texts(&i).contains(QStringLiteral("OCR 语言：")));
+    const BatchRequest r = i.request();
+    EXPECT_EQ(r.kind, BatchKind::Images);
+    EXPECT_EQ(r.lang, QStringLiteral("中文（简体+英文）"));
 }
 
 TEST(WindowLayout, OnlyTheTaskListGrowsWithTheWindow) {
     AppFixture f;
-    f.master->show();
-    auto& a = *f.app;
-    const int list_before = a.listbox->height();
-    const int log_before = a.log->height();
-    const int img_list_before = a.img_listbox->height();
-    f.master->resize(860, 1130);
+    MainWindow& w = *f.window;
+    w.show();
+    QListWidget* list = f.doc().task_list()->list();
+    QListWidget* img_list = f.img().task_list()->list();
+    QWidget* log = f.doc().log()->editor();
+    const int list_before = list->height();
+    const int log_before = log->height();
+    const int img_list_before = img_list->height();
+    w.resize(860, 1130);
     QApplication::processEvents();
-    f.app->nb->setCurrentWidget(a.tab_image);
+    w.tabs()->setCurrentWidget(w.image_tab());
     QApplication::processEvents();
-    EXPECT_GE(a.listbox->height(), list_before + 250);
-    EXPECT_EQ(a.log->height(), log_before);
-    EXPECT_GE(a.img_listbox->height(), img_list_before + 250);
+    EXPECT_GE(list->height(), list_before + 250);
+    EXPECT_EQ(log->height(), log_before);
+    EXPECT_GE(img_list->height(), img_list_before + 250);
     // The start row stays centred.
-    const QPoint start = a.btn_start->mapTo(a.tab_convert, QPoint(0, 0));
-    const QPoint stop_end = a.btn_stop->mapTo(a.tab_convert, QPoint(a.btn_stop->width(), 0));
-    EXPECT_NEAR(start.x(), a.tab_convert->width() - stop_end.x(), 20);
+    QWidget* tab = w.document_tab();
+    QPushButton* start = f.doc().start_stop()->start_button();
+    QPushButton* stop = f.doc().start_stop()->stop_button();
+    const QPoint start_pos = start->mapTo(tab, QPoint(0, 0));
+    const QPoint stop_end = stop->mapTo(tab, QPoint(stop->width(), 0));
+    EXPECT_NEAR(start_pos.x(), tab->width() - stop_end.x(), 20);
     // It also fits a 768-pixel-high laptop screen.
-    EXPECT_LT(f.master->minimumSizeHint().height(), 700);
+    EXPECT_LT(w.minimumSizeHint().height(), 700);
 }
 
 TEST(WindowLayout, FooterReportsTheTools) {
@@ -153,14 +186,13 @@ TEST(WindowLayout, FooterReportsTheTools) {
          "Tesseract: NOT FOUND | Tessdata: NOT FOUND | Poppler: FOUND"},
         {"", "/td", std::nullopt, "Tesseract: NOT FOUND | Tessdata: FOUND | Poppler: NOT FOUND"},
     };
-    const auto saved = std::make_tuple(TESSERACT_CMD, TESSDATA_DIR, POPLER_BIN);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
-        TESSERACT_CMD = c.tess;
-        TESSDATA_DIR = c.data;
-        POPLER_BIN = c.poppler;
-        AppFixture f;
-        EXPECT_EQ(f.app->footer->text(), QString::fromUtf8(c.expected));
+        ToolPaths tools;
+        tools.tesseract = c.tess;
+        tools.tessdata = c.data;
+        tools.poppler_bin = c.poppler;
+        AppFixture f(true, tools);
+        EXPECT_EQ(f.window->footer()->text(), QString::fromUtf8(c.expected));
     }
-    std::tie(TESSERACT_CMD, TESSDATA_DIR, POPLER_BIN) = saved;
 }

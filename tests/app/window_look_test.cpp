@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 
 #include "app/app_fixture.h"
+#include "app/output_folder_row.h"
+#include "app/start_stop_row.h"
+#include "app/task_list_panel.h"
 #include "app/ui_style.h"
 #include "support/test_support.h"
 
@@ -34,20 +37,23 @@ int distance(const QColor& a, const QColor& b) {
 
 TEST(WindowLook, DisabledButtonsAreWashedOutAndStopHasItsOwnColour) {
     AppFixture f;
-    f.master->show();
-    auto& a = *f.app;
+    f.window->show();
+    QPushButton* start = f.doc().start_stop()->start_button();
+    QPushButton* stop = f.doc().start_stop()->stop_button();
     struct Case {
         const char* name;
         QPushButton* button;
         const char* colour;
     };
     const Case cases[] = {
-        {"开始转换", a.btn_start, "#008CBA"},     {"停止", a.btn_stop, "#9E9E9E"},
-        {"添加文件", a.btn_add_file, "#4CAF50"},  {"清空列表", a.btn_clear, "#f44336"},
-        {"图片 停止", a.img_btn_stop, "#9E9E9E"},
+        {"开始转换", start, "#008CBA"},
+        {"停止", stop, "#9E9E9E"},
+        {"添加文件", f.doc().task_list()->add_files_button(), "#4CAF50"},
+        {"清空列表", f.doc().task_list()->clear_button(), "#f44336"},
+        {"图片 停止", f.img().start_stop()->stop_button(), "#9E9E9E"},
     };
     for (const bool busy : {false, true}) {
-        a.set_busy(busy);
+        f.window->set_busy(busy);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (busy ? " busy" : " idle"));
             const QColor own{QLatin1String(c.colour)};
@@ -63,12 +69,12 @@ TEST(WindowLook, DisabledButtonsAreWashedOutAndStopHasItsOwnColour) {
         }
     }
     // Idle and busy windows differ where a user looks: start and stop swap their looks.
-    a.set_busy(false);
-    const QColor idle_start = background_of(a.btn_start);
-    const QColor idle_stop = background_of(a.btn_stop);
-    a.set_busy(true);
-    EXPECT_NE(background_of(a.btn_start), idle_start);
-    EXPECT_NE(background_of(a.btn_stop), idle_stop);
+    f.window->set_busy(false);
+    const QColor idle_start = background_of(start);
+    const QColor idle_stop = background_of(stop);
+    f.window->set_busy(true);
+    EXPECT_NE(background_of(start), idle_start);
+    EXPECT_NE(background_of(stop), idle_stop);
 }
 
 TEST(WindowLook, ListsShowLongPathsWithoutAHorizontalScrollBar) {
@@ -77,15 +83,15 @@ TEST(WindowLook, ListsShowLongPathsWithoutAHorizontalScrollBar) {
     const QString file = QDir::toNativeSeparators(deep + "/" + QString(80, 'f') + ".pdf");
     write_file(file, "x");
     AppFixture f;
-    f.master->show();
-    auto& a = *f.app;
-    a.add_paths({file});
-    for (QListWidget* list : {a.listbox, a.img_listbox}) {
+    f.window->show();
+    f.window->add_paths({file});
+    QListWidget* docs = f.doc().task_list()->list();
+    for (QListWidget* list : {docs, f.img().task_list()->list()}) {
         EXPECT_EQ(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
     }
-    ASSERT_EQ(a.listbox->count(), 1);
-    EXPECT_EQ(a.listbox->item(0)->toolTip(), file);
+    ASSERT_EQ(docs->count(), 1);
+    EXPECT_EQ(docs->item(0)->toolTip(), file);
 }
 
 TEST(WindowLook, PickersStartWhereTheUserIsWorking) {
@@ -95,16 +101,17 @@ TEST(WindowLook, PickersStartWhereTheUserIsWorking) {
     write_file(docs + "/a.pdf", "x");
     write_file(pics + "/p.png", "x");
     AppFixture f;
-    auto& a = *f.app;
+    TaskListPanel* doc_list = f.doc().task_list();
+    TaskListPanel* img_list = f.img().task_list();
 
     // Adding to an empty list leaves the start to the picker; then the last item's folder.
-    a.btn_add_file->click();
-    a.add_paths({docs + "/a.pdf"});
-    a.btn_add_file->click();
-    a.btn_add_dir->click();
-    a.img_btn_add_dir->click();
-    a.add_image_paths({pics + "/p.png"});
-    a.img_btn_add_file->click();
+    doc_list->add_files_button()->click();
+    doc_list->add_paths({docs + "/a.pdf"});
+    doc_list->add_files_button()->click();
+    doc_list->add_folder_button()->click();
+    img_list->add_folder_button()->click();
+    img_list->add_paths({pics + "/p.png"});
+    img_list->add_files_button()->click();
     EXPECT_EQ(f.picker_starts, QStringList({QString(), docs, docs, QString(), pics}));
 
     // 更改… starts at the entry's folder, its nearest existing parent, or the home folder.
@@ -122,10 +129,10 @@ TEST(WindowLook, PickersStartWhereTheUserIsWorking) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         f.picker_starts.clear();
-        a.output_folder.set(c.entry);
-        a.btn_pick_out->click();
-        a.image_output_folder.set(c.entry);
-        a.img_btn_pick_out->click();
+        for (OutputFolderRow* row : {f.doc().output_row(), f.img().output_row()}) {
+            row->set_folder(c.entry);
+            row->pick_button()->click();
+        }
         EXPECT_EQ(f.picker_starts, QStringList({c.start, c.start}));
     }
 }

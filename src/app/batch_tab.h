@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include "engine/batch_request.h"
+
+class QCheckBox;
+
+namespace lx {
+
+struct DesktopDialogs;
+class LogView;
+class OutputFolderRow;
+class ProgressPanel;
+class StartStopRow;
+class TaskListPanel;
+
+// What both tabs are built from, top to bottom: the task list, the output folder, the tab's
+// own options (with the open-folder tick), the progress, start and stop, and the log. The tab
+// tells its batch as a request; the window runs it.
+class BatchTab : public QWidget {
+    Q_OBJECT
+
+public:
+    BatchKind kind() const { return kind_; }
+
+    // The batch the widgets describe now, without the tool paths.
+    virtual BatchRequest request() const = 0;
+
+    // "请先添加文件或文件夹" or "请先添加图片或文件夹".
+    QString empty_list_text() const;
+    // "正在转换…" or "正在提取…".
+    QString running_status_text() const;
+
+    // "完成后打开输出目录".
+    bool open_folder_after() const;
+    // A running batch (of either tab) turns off what would change it.
+    void set_busy(bool busy);
+    // Shows the default output folder for the list, unless the user chose one.
+    void refresh_default_output();
+
+    TaskListPanel* task_list() const { return task_list_; }
+    OutputFolderRow* output_row() const { return output_row_; }
+    QCheckBox* open_folder_check() const { return open_folder_check_; }
+    ProgressPanel* progress() const { return progress_; }
+    StartStopRow* start_stop() const { return start_stop_; }
+    LogView* log() const { return log_; }
+
+protected:
+    BatchTab(BatchKind kind, const DesktopDialogs& dialogs, QWidget* parent);
+
+    // The document tab's target format; the default output folder's name follows it.
+    virtual QString target_format() const { return QString(); }
+    // Places the rows, making the progress, start/stop and log frames; options is the tab's
+    // own row, extra an optional frame below it. Called once by each tab's constructor.
+    void lay_out(QWidget* options, QWidget* extra);
+
+private:
+    BatchKind kind_;
+    TaskListPanel* task_list_;
+    OutputFolderRow* output_row_;
+    QCheckBox* open_folder_check_;
+    ProgressPanel* progress_ = nullptr;
+    StartStopRow* start_stop_ = nullptr;
+    LogView* log_ = nullptr;
+};
+
+}  // namespace lx

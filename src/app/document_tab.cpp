@@ -1,0 +1,82 @@
+#include "app/document_tab.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "app/output_folder_row.h"
+#include "app/task_list_panel.h"
+#include "app/ui_style.h"
+
+namespace lx {
+
+DocumentTab::DocumentTab(const DesktopDialogs& dialogs, QWidget* parent)
+    : BatchTab(BatchKind::Documents, dialogs, parent) {
+    lay_out(make_options(), make_ocr_settings());
+    // Every choice in the menu refreshes the default folder, also the format already shown.
+    connect(format_menu_, &QComboBox::activated, this, &DocumentTab::refresh_default_output);
+}
+
+QWidget* DocumentTab::make_options() {
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(0);
+    h->addWidget(ui::make_label(QStringLiteral("目标格式："), 11, row));
+    format_menu_ = ui::make_menu(
+        {QStringLiteral("txt"), QStringLiteral("docx"), QStringLiteral("pdf")}, 10, row);
+    h->addWidget(ui::padded(format_menu_, 6, 0, 18, 0));
+    h->addWidget(open_folder_check());
+    extract_images_ = ui::make_check(QStringLiteral("Word 提取图片"), 11, row);
+    h->addWidget(ui::padded(extract_images_, 18, 0, 0, 0));
+    h->addStretch(1);
+    return row;
+}
+
+QWidget* DocumentTab::make_ocr_settings() {
+    QGroupBox* ocr = ui::make_group(QStringLiteral("PDF OCR 设置（自动：抽取失败才 OCR）"), 10);
+    auto* grid = new QGridLayout(ocr);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(0);
+    grid->addWidget(ui::padded(ui::make_label(QStringLiteral("语言："), 10, ocr), 6, 6, 6, 6), 0, 0,
+                    Qt::AlignLeft);
+    language_ = new QLineEdit(QStringLiteral("中文"), ocr);
+    language_->setFont(ui::font(10));
+    language_->setFixedWidth(ui::char_width(language_->font(), 12) + 8);
+    language_->setAcceptDrops(false);  // only the lists and output entries take drops
+    grid->addWidget(language_, 0, 1, Qt::AlignLeft);
+    grid->addWidget(ui::padded(ui::make_label(QStringLiteral("DPI："), 10, ocr), 16, 0, 6, 0), 0, 2,
+                    Qt::AlignLeft);
+    dpi_ = new QLineEdit(QStringLiteral("200"), ocr);
+    dpi_->setFont(ui::font(10));
+    dpi_->setFixedWidth(ui::char_width(dpi_->font(), 6) + 8);
+    dpi_->setAcceptDrops(false);
+    grid->addWidget(dpi_, 0, 3, Qt::AlignLeft);
+    force_ocr_ = ui::make_check(QStringLiteral("强制 OCR"), 10, ocr);
+    grid->addWidget(ui::padded(force_ocr_, 16, 0, 0, 0), 0, 4, Qt::AlignLeft);
+    grid->setColumnStretch(5, 1);
+    return ocr;
+}
+
+QString DocumentTab::target_format() const {
+    return format_menu_->currentText();
+}
+
+BatchRequest DocumentTab::request() const {
+    BatchRequest r;
+    r.kind = BatchKind::Documents;
+    r.items = task_list()->paths();
+    r.out_dir = output_row()->folder();
+    r.target = target_format().toLower();
+    r.lang = language_->text();
+    r.dpi_text = dpi_->text();
+    r.force_ocr = force_ocr_->isChecked();
+    r.extract_images = extract_images_->isChecked();
+    return r;
+}
+
+}  // namespace lx

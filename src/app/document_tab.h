@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/batch_tab.h"
+
+class QComboBox;
+class QLineEdit;
+
+namespace lx {
+
+// "文件互转": documents to txt, docx or pdf, with the PDF OCR settings.
+class DocumentTab : public BatchTab {
+    Q_OBJECT
+
+public:
+    explicit DocumentTab(const DesktopDialogs& dialogs, QWidget* parent = nullptr);
+
+    BatchRequest request() const override;
+
+    QComboBox* format_menu() const { return format_menu_; }
+    QCheckBox* extract_images_check() const { return extract_images_; }
+    QLineEdit* language_entry() const { return language_; }
+    QLineEdit* dpi_entry() const { return dpi_; }
+    QCheckBox* force_ocr_check() const { return force_ocr_; }
+
+protected:
+    QString target_format() const override;
+
+private:
+    QWidget* make_options();
+    QWidget* make_ocr_settings();
+
+    QComboBox* format_menu_ = nullptr;
+    QCheckBox* extract_images_ = nullptr;
+    QLineEdit* language_ = nullptr;
+    QLineEdit* dpi_ = nullptr;
+    QCheckBox* force_ocr_ = nullptr;
+};
+
+}  // namespace lx

@@ -1,0 +1,158 @@
+#include "app/main_window.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "app/app_title.h"
+#include "app/document_tab.h"
+#include "app/image_tab.h"
+#include "app/log_view.h"
+#include "app/progress_panel.h"
+#include "app/start_stop_row.h"
+#include "app/task_list_panel.h"
+#include "app/ui_style.h"
+#include "common/text.h"
+#include "engine/batch_job.h"
+#include "engine/batch_request.h"
+
+namespace lx {
+
+namespace {
+
+QString tool_state(const std::optional<QString>& path) {
+    return path && !path->isEmpty() ? QStringLiteral("FOUND") : QStringLiteral("NOT FOUND");
+}
+
+}  // namespace
+
+MainWindow::MainWindow(const ToolPaths& tools, QWidget* parent)
+    : QWidget(parent), tools_(tools), dialogs_(desktop_dialogs(this)) {
+    setWindowTitle(APP_TITLE);
+    resize(860, 830);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(QLatin1String(ui::kBackground)));
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    tabs_ = new QTabWidget(this);
+    root->addWidget(ui::padded(tabs_, 12, 12, 12, 12), 1);
+    document_tab_ = new DocumentTab(dialogs_);
+    image_tab_ = new ImageTab(dialogs_);
+    tabs_->addTab(document_tab_, QStringLiteral("文件互转"));
+    tabs_->addTab(image_tab_, QStringLiteral("图片文字提取"));
+    tabs_->setCurrentWidget(document_tab_);
+
+    footer_ = new QLabel(QStringLiteral("Tesseract: %1 | Tessdata: %2 | Poppler: %3")
+                             .arg(tool_state(tools.tesseract), tool_state(tools.tessdata),
+                                  tool_state(tools.poppler_bin)),
+                         this);
+    footer_->setFont(ui::font(9));
+    footer_->setStyleSheet(QStringLiteral("color: #666;"));
+    root->addWidget(ui::padded(footer_, 16, 0, 16, 10), 0, Qt::AlignLeft);
+
+    for (BatchTab* tab :
+         {static_cast<BatchTab*>(document_tab_), static_cast<BatchTab*>(image_tab_)}) {
+        connect(tab->start_stop(), &StartStopRow::startClicked, this,
+                [this, tab] { start_batch(tab); });
+        // Either tab's stop button stops the one batch, whichever tab runs it.
+        connect(tab->start_stop(), &StartStopRow::stopClicked, this, &MainWindow::stop_batch);
+    }
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::add_paths(const QStringList& paths) {
+    document_tab_->task_list()->add_paths(paths);
+}
+
+void MainWindow::start_batch(BatchTab* tab) {
+    if (batch_running()) {
+        dialogs_.show_box(QMessageBox::Information, QStringLiteral("提示"),
+                          QStringLiteral("当前任务正在执行中。"));
+        return;
+    }
+    auto refuse = [this](const QString& text) {
+        dialogs_.show_box(QMessageBox::Critical, QStringLiteral("错误"), text);
+    };
+    BatchRequest request = tab->request();
+    request.tools = tools_;
+    if (request.items.isEmpty()) return refuse(tab->empty_list_text());
+    const QString folder = trim_ws(request.out_dir);
+    if (folder.isEmpty()) return refuse(QStringLiteral("请设置输出目录"));
+    // A folder that cannot be made is said, rather than ending the start silently.
+    if (make_output_folder(folder)) return refuse(output_folder_error_text(folder));
+    if (const std::optional<QString> missing = missing_ocr_language(request)) {
+        return refuse(*missing);
+    }
+
+    tab->progress()->set_status(tab->running_status_text());
+    tab->progress()->set_progress(0.0);
+    std::shared_ptr<BatchJob> job = make_batch_job(request);
+    follow_job(tab, job);
+    BatchJob::start(job);
+}
+
+void MainWindow::follow_job(BatchTab* tab, std::shared_ptr<BatchJob> job) {
+    job_ = std::move(job);
+    job_tab_ = tab;
+    set_busy(true);
+    // The job runs on a pool thread; receivers living on this thread get its signals queued.
+    connect(job_.get(), &BatchJob::logLine, tab->log(), &LogView::append_line);
+    connect(job_.get(), &BatchJob::statusChanged, tab->progress(), &ProgressPanel::show_status);
+    connect(job_.get(), &BatchJob::progressChanged, tab->progress(), &ProgressPanel::set_progress);
+    connect(job_.get(), &BatchJob::finished, this,
+            [this, tab, folder = job_->out_dir()](const BatchResult& result) {
+                end_batch(tab, folder, result);
+            });
+}
+
+void MainWindow::stop_batch() {
+    if (!job_) return;
+    job_->requestStop();
+    job_tab_->progress()->set_status(stopping_status_text());
+}
+
+void MainWindow::end_batch(BatchTab* tab, const QString& folder, const BatchResult& result) {
+    // The tick as it is now decides, not as it was at the start.
+    const bool open = tab->open_folder_after();
+    job_.reset();
+    job_tab_ = nullptr;
+    set_busy(false);
+    if (result.stopped) {
+        dialogs_.show_box(QMessageBox::Information, QStringLiteral("已停止"),
+                          QStringLiteral("已停止处理（当前文件处理完成后停止）。"));
+    } else {
+        dialogs_.show_box(QMessageBox::Information, QStringLiteral("完成"),
+                          QStringLiteral("处理完成。"));
+    }
+    if (open && !folder.isEmpty() && QFileInfo(folder).isDir()) dialogs_.open_folder(folder);
+}
+
+void MainWindow::set_busy(bool busy) {
+    document_tab_->set_busy(busy);
+    image_tab_->set_busy(busy);
+}
+
+void MainWindow::set_box_function(DesktopDialogs::BoxFunction fn) {
+    dialogs_.show_box = std::move(fn);
+}
+
+void MainWindow::set_folder_opener(DesktopDialogs::FolderOpener fn) {
+    dialogs_.open_folder = std::move(fn);
+}
+
+void MainWindow::set_files_picker(DesktopDialogs::FilesPicker fn) {
+    dialogs_.pick_files = std::move(fn);
+}
+
+void MainWindow::set_folder_picker(DesktopDialogs::FolderPicker fn) {
+    dialogs_.pick_folder = std::move(fn);
+}
+
+}  // namespace lx
