@@ -2,10 +2,11 @@
 // the list box refill and the default-folder refresh, as one click of "添加文件夹" does.
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QWidget>
 #include <cstdio>
 
-#include "app/unified_doc_converter_app.h"
+#include "app/document_tab.h"
+#include "app/main_window.h"
+#include "app/task_list_panel.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -14,15 +15,14 @@ int main(int argc, char** argv) {
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qt(argc, argv);
-    QWidget master;
-    lx::UnifiedDocConverterApp app(&master);
-    master.show();
+    lx::MainWindow window(lx::ToolPaths{});
+    window.show();
     QApplication::processEvents();
     QElapsedTimer t;
     t.start();
-    app.add_paths({QString::fromLocal8Bit(argv[1])});
+    window.add_paths({QString::fromLocal8Bit(argv[1])});
     QApplication::processEvents();  // the list box repaints
     std::printf("%lld %lld\n", static_cast<long long>(t.elapsed()),
-                static_cast<long long>(app.task_items.size()));
+                static_cast<long long>(window.document_tab()->task_list()->paths().size()));
     return 0;
 }
