@@ -9,6 +9,7 @@
 #include "app/start_stop_row.h"
 #include "app/task_list_panel.h"
 #include "app/ui_style.h"
+#include "engine/batch_job.h"
 
 namespace lx {
 
@@ -41,8 +42,20 @@ QString BatchTab::empty_list_text() const {
                             : QStringLiteral("请先添加图片或文件夹");
 }
 
-QString BatchTab::running_status_text() const {
-    return documents(kind_) ? QStringLiteral("正在转换…") : QStringLiteral("正在提取…");
+void BatchTab::show_start() {
+    progress_->set_status(documents(kind_) ? QStringLiteral("正在转换…")
+                                           : QStringLiteral("正在提取…"));
+    progress_->set_progress(0.0);
+}
+
+void BatchTab::follow(const BatchJob& job) {
+    connect(&job, &BatchJob::logLine, log_, &LogView::append_line);
+    connect(&job, &BatchJob::statusChanged, progress_, &ProgressPanel::show_status);
+    connect(&job, &BatchJob::progressChanged, progress_, &ProgressPanel::set_progress);
+}
+
+void BatchTab::show_stopping() {
+    progress_->set_status(stopping_status_text());
 }
 
 bool BatchTab::open_folder_after() const {
@@ -74,6 +87,8 @@ void BatchTab::lay_out(QWidget* options, QWidget* extra) {
         documents(kind_) ? QStringLiteral("开始转换") : QStringLiteral("开始提取"), this);
     log_ = new LogView(this);
     connect(task_list_, &TaskListPanel::logLine, log_, &LogView::append_line);
+    connect(start_stop_, &StartStopRow::startClicked, this, &BatchTab::startClicked);
+    connect(start_stop_, &StartStopRow::stopClicked, this, &BatchTab::stopClicked);
     v->addWidget(progress_, 0);
     v->addWidget(start_stop_, 0, Qt::AlignHCenter);
     v->addWidget(log_, 0);

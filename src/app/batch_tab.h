@@ -9,6 +9,7 @@ class QCheckBox;
 
 namespace lx {
 
+class BatchJob;
 struct DesktopDialogs;
 class LogView;
 class OutputFolderRow;
@@ -30,8 +31,14 @@ public:
 
     // "请先添加文件或文件夹" or "请先添加图片或文件夹".
     QString empty_list_text() const;
-    // "正在转换…" or "正在提取…".
-    QString running_status_text() const;
+
+    // A batch of this tab starts: "正在转换…" or "正在提取…", the bar at 0.
+    void show_start();
+    // Shows the job's log lines, status and progress from now on; from another thread they
+    // arrive queued, in the order sent.
+    void follow(const BatchJob& job);
+    // A stop was asked for while this tab's batch runs.
+    void show_stopping();
 
     // "完成后打开输出目录".
     bool open_folder_after() const;
@@ -46,6 +53,10 @@ public:
     ProgressPanel* progress() const { return progress_; }
     StartStopRow* start_stop() const { return start_stop_; }
     LogView* log() const { return log_; }
+
+Q_SIGNALS:
+    void startClicked();
+    void stopClicked();
 
 protected:
     BatchTab(BatchKind kind, const DesktopDialogs& dialogs, QWidget* parent);

@@ -8,9 +8,6 @@
 #include "app/app_title.h"
 #include "app/document_tab.h"
 #include "app/image_tab.h"
-#include "app/log_view.h"
-#include "app/progress_panel.h"
-#include "app/start_stop_row.h"
 #include "app/task_list_panel.h"
 #include "app/ui_style.h"
 #include "common/text.h"
@@ -58,10 +55,9 @@ MainWindow::MainWindow(const ToolPaths& tools, QWidget* parent)
 
     for (BatchTab* tab :
          {static_cast<BatchTab*>(document_tab_), static_cast<BatchTab*>(image_tab_)}) {
-        connect(tab->start_stop(), &StartStopRow::startClicked, this,
-                [this, tab] { start_batch(tab); });
+        connect(tab, &BatchTab::startClicked, this, [this, tab] { start_batch(tab); });
         // Either tab's stop button stops the one batch, whichever tab runs it.
-        connect(tab->start_stop(), &StartStopRow::stopClicked, this, &MainWindow::stop_batch);
+        connect(tab, &BatchTab::stopClicked, this, &MainWindow::stop_batch);
     }
 }
 
@@ -91,8 +87,7 @@ void MainWindow::start_batch(BatchTab* tab) {
         return refuse(*missing);
     }
 
-    tab->progress()->set_status(tab->running_status_text());
-    tab->progress()->set_progress(0.0);
+    tab->show_start();
     std::shared_ptr<BatchJob> job = make_batch_job(request);
     follow_job(tab, job);
     BatchJob::start(job);
@@ -102,10 +97,9 @@ void MainWindow::follow_job(BatchTab* tab, std::shared_ptr<BatchJob> job) {
     job_ = std::move(job);
     job_tab_ = tab;
     set_busy(true);
-    // The job runs on a pool thread; receivers living on this thread get its signals queued.
-    connect(job_.get(), &BatchJob::logLine, tab->log(), &LogView::append_line);
-    connect(job_.get(), &BatchJob::statusChanged, tab->progress(), &ProgressPanel::show_status);
-    connect(job_.get(), &BatchJob::progressChanged, tab->progress(), &ProgressPanel::set_progress);
+    // The job runs on a pool thread; the tab and this window, living on this thread, get its
+    // signals queued.
+    tab->follow(*job_);
     connect(job_.get(), &BatchJob::finished, this,
             [this, tab, folder = job_->out_dir()](const BatchResult& result) {
                 end_batch(tab, folder, result);
@@ -115,7 +109,7 @@ void MainWindow::follow_job(BatchTab* tab, std::shared_ptr<BatchJob> job) {
 void MainWindow::stop_batch() {
     if (!job_) return;
     job_->requestStop();
-    job_tab_->progress()->set_status(stopping_status_text());
+    job_tab_->show_stopping();
 }
 
 void MainWindow::end_batch(BatchTab* tab, const QString& folder, const BatchResult& result) {
