@@ -1,27 +1,38 @@
 #!/usr/bin/env bash
-# OCR of a five-page scanned PDF: the program's two page paths against the limit, pdftoppm and
-# tesseract run directly on the same pages, and the effect of OMP_THREAD_LIMIT=1 on Tesseract.
-# Needs the build folder with the lx_bench_ocr target (add_subdirectory(bench) at the top).
-# Usage: bench/ocr.sh [build-dir]   (LANG_SPEC and DPI may be set in the environment)
+# OCR side by side: an eight-page scanned PDF and a batch of eight images, each read four ways:
+# pdftoppm + tesseract run directly one page after the other, the same as two pipelines at once
+# (xargs -P2), and lanxu-docconv-cli with --jobs 1 and with its default (one per core, at most 8).
+# Prints seconds and ratios to the direct sequential run. Tesseract runs with
+# OMP_THREAD_LIMIT=1 everywhere, as the program runs it; images use --psm 1 as the program does
+# when Tesseract has its orientation data.
+# Usage: bench/ocr.sh [build-dir]   (LANG_SPEC, DPI and ROUNDS may be set in the environment)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 lang=${LANG_SPEC:-chi_sim+eng}
 dpi=${DPI:-200}
+rounds=${ROUNDS:-2}
 tessdata=${TESSDATA_PREFIX:-/usr/share/tesseract-ocr/5/tessdata}
 font=/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc
+pages=8
+export OMP_THREAD_LIMIT=1
 
-cmake --build "$build" --target lx_bench_ocr >/dev/null
-bench="$build/bench/lx_bench_ocr"
+cmake --build "$build" --target lanxu-docconv-cli >/dev/null
+cli="$build/src/cli/lanxu-docconv-cli"
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/images"
 
-# Five grey "scans" at 200 DPI (5.5 x 4 inches), wrapped in a bare PDF that qpdf rebuilds.
-make_pdf() {
-  local raw="$work/raw.pdf" n=5 kids="" obj=3 i
+psm=""
+if tesseract --list-langs --tessdata-dir "$tessdata" 2>&1 | grep -qx osd; then psm=1; fi
+
+# Grey "scans" at 200 DPI (5.5 x 4 inches): JPEG pages in a bare PDF that qpdf rebuilds, and
+# the same pages as PNG images.
+make_inputs() {
+  local raw="$work/raw.pdf" kids="" obj=3 i
   printf '%%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n' > "$raw"
-  for ((i = 0; i < n; i++)); do kids="$kids $((3 + 3 * i)) 0 R"; done
-  printf '2 0 obj << /Type /Pages /Kids [%s ] /Count %d >> endobj\n' "$kids" "$n" >> "$raw"
-  for ((i = 1; i <= n; i++)); do
+  for ((i = 0; i < pages; i++)); do kids="$kids $((3 + 3 * i)) 0 R"; done
+  printf '2 0 obj << /Type /Pages /Kids [%s ] /Count %d >> endobj\n' "$kids" "$pages" >> "$raw"
+  for ((i = 1; i <= pages; i++)); do
     local img="$work/scan$i.jpg"
     convert -size 1100x800 xc:white -font "$font" -fill black -pointsize 30 \
       -annotate +60+100 "第 $i 页：光学字符识别的速度测试" \
@@ -31,6 +42,7 @@ make_pdf() {
       -annotate +60+500 '每一页都要先渲染，再交给 Tesseract。' \
       -annotate +60+600 "Each page is rendered, then read: $((i * 1234))" \
       -colorspace Gray -quality 85 -strip "$img"
+    convert "$img" -strip "$work/images/photo$i.png"
     printf '%d 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 396 288] /Contents %d 0 R /Resources << /XObject << /Im0 %d 0 R >> >> >> endobj\n' \
       "$obj" $((obj + 1)) $((obj + 2)) >> "$raw"
     local content="q 396 0 0 288 0 0 cm /Im0 Do Q"
@@ -42,63 +54,69 @@ make_pdf() {
     obj=$((obj + 3))
   done
   printf 'trailer << /Root 1 0 R /Size %d >>\n%%%%EOF\n' "$obj" >> "$raw"
-  qpdf --warning-exit-0 "$raw" "$work/scan5.pdf" 2>/dev/null
+  qpdf --warning-exit-0 "$raw" "$work/scan.pdf" 2>/dev/null
 }
-make_pdf
-pdf="$work/scan5.pdf"
+make_inputs
 
 now() { date +%s.%N; }
+# One page or one image, as the program reads it.
+page() {  # page number
+  pdftoppm -r "$dpi" -f "$1" -l "$1" -png -singlefile "$work/scan.pdf" "$work/d$1"
+  tesseract "$work/d$1.png" "$work/d$1" -l "$lang" --tessdata-dir "$tessdata" --dpi "$dpi" \
+    >/dev/null 2>&1
+}
+image() {  # image number
+  tesseract "$work/images/photo$1.png" "$work/i$1" -l "$lang" --tessdata-dir "$tessdata" \
+    ${psm:+--psm "$psm"} >/dev/null 2>&1
+}
+export -f page image
+export work dpi lang tessdata psm
 
-# The limit: one pdftoppm and one tesseract per page, as the Poppler path does them, in
-# Tesseract's default page mode; $psm adds the program's "--psm 1" (orientation detection).
-direct() {
-  local t0 p
+timed() {  # command...
+  local t0
   t0=$(now)
-  for p in 1 2 3 4 5; do
-    pdftoppm -r "$dpi" -f "$p" -l "$p" -png -singlefile "$pdf" "$work/d$p"
-    tesseract "$work/d$p.png" "$work/d$p" -l "$lang" --tessdata-dir "$tessdata" --dpi "$dpi" \
-      ${psm:+--psm "$psm"} >/dev/null 2>&1
-  done
+  "$@" >/dev/null 2>&1
   echo "$(now) - $t0" | bc
 }
-
-run_direct() {  # OMP_THREAD_LIMIT value, or "" for OpenMP's default; page mode or ""
-  if [ -n "$1" ]; then export OMP_THREAD_LIMIT=$1; else unset OMP_THREAD_LIMIT; fi
-  psm=${2:-} direct
-}
-run_program() {  # OMP_THREAD_LIMIT value or "", path
-  if [ -n "$1" ]; then export OMP_THREAD_LIMIT=$1; else unset OMP_THREAD_LIMIT; fi
-  TESSDATA_PREFIX="$tessdata" "$bench" "$2" "$pdf" "$lang" "$dpi" | awk '{print $1}'
+direct_seq() { local i; for ((i = 1; i <= pages; i++)); do "$1" "$i"; done; }
+direct_p2() { seq 1 "$pages" | xargs -P2 -I{} bash -c "$1 {}"; }
+ours() {  # kind [--jobs N]
+  local out="$work/out"; rm -rf "$out"
+  if [ "$1" = pdf ]; then
+    TESSDATA_PREFIX="$tessdata" "$cli" convert --to txt --lang "$lang" --dpi "$dpi" --out "$out" \
+      "${@:2}" "$work/scan.pdf"
+  else
+    TESSDATA_PREFIX="$tessdata" "$cli" ocr --lang "$lang" --out "$out" "${@:2}" "$work/images"
+  fi
 }
 
 # Rounds interleave the variants so that a busy machine slows all of them alike; the fastest
 # run of each counts.
 declare -A best
-variants=(direct_one direct_psm1 direct_omp mupdf poppler mupdf_omp)
-for round in 1 2 3; do
+variants=(pdf_seq pdf_p2 pdf_j1 pdf_default img_seq img_p2 img_j1 img_default)
+for ((round = 1; round <= rounds; round++)); do
   for v in "${variants[@]}"; do
     case $v in
-      direct_one) t=$(run_direct 1) ;;
-      direct_psm1) t=$(run_direct 1 1) ;;
-      direct_omp) t=$(run_direct "") ;;
-      mupdf) t=$(run_program "" mupdf) ;;
-      poppler) t=$(run_program "" poppler) ;;
-      mupdf_omp) t=$(run_program 1024 mupdf) ;;
+      pdf_seq) t=$(timed direct_seq page) ;;
+      pdf_p2) t=$(timed direct_p2 page) ;;
+      pdf_j1) t=$(timed ours pdf --jobs 1) ;;
+      pdf_default) t=$(timed ours pdf) ;;
+      img_seq) t=$(timed direct_seq image) ;;
+      img_p2) t=$(timed direct_p2 image) ;;
+      img_j1) t=$(timed ours img --jobs 1) ;;
+      img_default) t=$(timed ours img) ;;
     esac
     if [ -z "${best[$v]:-}" ] || [ "$(echo "$t < ${best[$v]}" | bc)" = 1 ]; then best[$v]=$t; fi
   done
 done
-direct_one=${best[direct_one]} direct_psm1=${best[direct_psm1]} direct_omp=${best[direct_omp]}
-mupdf=${best[mupdf]} poppler=${best[poppler]} mupdf_omp=${best[mupdf_omp]}
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-echo "five scanned pages, $dpi DPI, -l $lang, $(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg); best of 3, seconds"
-printf '%-50s %8.2f\n' "pdftoppm + tesseract directly (OMP_THREAD_LIMIT=1)" "$direct_one"
-printf '%-50s %8.2f  ratio %s\n' "ocr_pdf_by_mupdf" "$mupdf" "$(ratio "$mupdf" "$direct_one")"
-printf '%-50s %8.2f  ratio %s\n' "ocr_pdf_by_poppler" "$poppler" "$(ratio "$poppler" "$direct_one")"
-echo "the same pages with orientation detection (--psm 1, which the program uses for single images only):"
-printf '%-50s %8.2f  ratio %s\n' "  pdftoppm + tesseract --psm 1 directly" "$direct_psm1" "$(ratio "$direct_psm1" "$direct_one")"
-printf '%-50s %8.2f  ratio %s\n' "  ocr_pdf_by_mupdf against it" "$mupdf" "$(ratio "$mupdf" "$direct_psm1")"
-echo "effect of OMP_THREAD_LIMIT=1 (time with OpenMP's default threads / time with 1):"
-printf '%-50s %8.2f  ratio %s\n' "  pdftoppm + tesseract directly, default" "$direct_omp" "$(ratio "$direct_omp" "$direct_one")"
-printf '%-50s %8.2f  ratio %s\n' "  ocr_pdf_by_mupdf, user's OMP_THREAD_LIMIT=1024" "$mupdf_omp" "$(ratio "$mupdf_omp" "$mupdf")"
+echo "$pages pages / $pages images, $dpi DPI, -l $lang, $(nproc --all) cores, load $(cut -d' ' -f1 /proc/loadavg); best of $rounds, seconds, ratio to direct sequential"
+for kind in pdf img; do
+  if [ $kind = pdf ]; then echo "scanned PDF:"; else echo "image batch${psm:+ (--psm $psm)}:"; fi
+  seq_t=${best[${kind}_seq]}
+  printf '  %-44s %8.2f\n' "pdftoppm + tesseract directly, one at a time" "$seq_t"
+  printf '  %-44s %8.2f  %s\n' "the same, two pipelines at once (xargs -P2)" "${best[${kind}_p2]}" "$(ratio "${best[${kind}_p2]}" "$seq_t")"
+  printf '  %-44s %8.2f  %s\n' "lanxu-docconv-cli --jobs 1" "${best[${kind}_j1]}" "$(ratio "${best[${kind}_j1]}" "$seq_t")"
+  printf '  %-44s %8.2f  %s\n' "lanxu-docconv-cli (default jobs)" "${best[${kind}_default]}" "$(ratio "${best[${kind}_default]}" "$seq_t")"
+done
