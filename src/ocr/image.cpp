@@ -216,6 +216,13 @@ Image Image::converted_to_rgb() const {
     return Image(rgb);
 }
 
+Image Image::turned_clockwise(int quarter_turns) const {
+    MessageCapture capture;
+    Pix* turned = pixRotateOrth(pix_, ((quarter_turns % 4) + 4) % 4);
+    if (turned == nullptr) throw Error(capture.explained(QStringLiteral("无法处理图片：无法旋转")));
+    return Image(turned);
+}
+
 QByteArray Image::png_bytes() const {
     MessageCapture capture;
     l_uint8* data = nullptr;

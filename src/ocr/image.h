@@ -38,6 +38,8 @@ public:
     // A copy in "RGB". Transparent parts are laid over white, so that dark text on a
     // transparent background stays readable.
     Image converted_to_rgb() const;
+    // A copy turned clockwise by quarter_turns quarters (0 to 3), its resolution kept.
+    Image turned_clockwise(int quarter_turns) const;
 
     // PNG bytes of the image as it is, with its resolution when it has one (a pHYs chunk),
     // so that Tesseract reads the image at its real size rather than guessing.

@@ -124,7 +124,7 @@ PageTexts ocr_pdf_pages_by_mupdf(const OcrRun& run, const QString& pdf_path, con
         QByteArray png = document.render_png(indexes[k], zoom, resolution);
         return [png = std::move(png), tools = run.tools, lang, resolution](const StopFlag& cancel) {
             return run_tesseract_on_image(tools, Image::decode(png), lang, resolution,
-                                          Orientation::AsIs, &cancel);
+                                          Orientation::CheckWhenDoubtful, &cancel);
         };
     });
     if (!stop_requested(stop_evt)) {
@@ -158,8 +158,8 @@ PageTexts ocr_pdf_pages_by_poppler(const OcrRun& run, const QString& pdf_path, c
             const auto remove = qScopeGuard([&] {
                 for (const QString& image : images) QFile::remove(image);
             });
-            return run_tesseract(tools, images.first(), lang, resolution, Orientation::AsIs,
-                                 &cancel);
+            return run_tesseract(tools, images.first(), lang, resolution,
+                                 Orientation::CheckWhenDoubtful, &cancel);
         };
     });
     return loop.finish();

@@ -63,32 +63,67 @@ QString ocr_cancelled_message() {
     return QStringLiteral("OCR 已取消");
 }
 
-QString run_tesseract(const ToolPaths& tools, const QString& input_image_path, const QString& lang,
-                      std::optional<int> dpi, Orientation orientation, const StopFlag* cancel) {
-    require_tesseract(tools);
-    const QString language = lang.isEmpty() ? kDefaultOcrLang : lang;
-    const bool with_dpi = dpi.has_value() && *dpi != 0;
+namespace {
 
-    ScratchDir scratch(QStringLiteral("lx_tess"));
-    const QString in_png = scratch.file_path(QStringLiteral("in.png"));
-    const QString out_base = scratch.file_path(QStringLiteral("out"));
-    copy_input(input_image_path, in_png);
+// What one Tesseract run read, with the words' confidence when it was asked for (tsv).
+struct Recognised {
+    QString text;
+    int words = 0;
+    double mean_confidence = 0.0;
+};
 
-    QStringList args{in_png, out_base, QStringLiteral("-l"), language};
-    if (tools.tessdata) args << QStringLiteral("--tessdata-dir") << *tools.tessdata;
-    if (with_dpi) args << QStringLiteral("--dpi") << QString::number(*dpi);
-    // Page segmentation with orientation detection: a page turned by 90, 180 or 270 degrees
-    // is read upright, and an upright page reads as in the default mode.
-    if (orientation == Orientation::Detect && ocr_orientation_available(tools)) {
-        args << QStringLiteral("--psm") << QStringLiteral("1");
-    }
+// Below this mean word confidence a page is read again upright when the orientation data
+// says it is turned. Upright printed pages score about 90; a page upside down about 50.
+constexpr double kDoubtfulConfidence = 70.0;
+constexpr int kDoubtfulMinWords = 3;
+// Tesseract's own orientation confidence below which its answer is not taken.
+constexpr double kOrientationMinConfidence = 2.0;
 
+ProcessResult run_checked(const ToolPaths& tools, const QStringList& args, const StopFlag* cancel) {
     ProcessOptions options;
     options.env_defaults.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
     options.cancel = cancel;
-    const ProcessResult run = run_process(*tools.tesseract, args, options);
+    ProcessResult run = run_process(*tools.tesseract, args, options);
     if (!run.started) throw Error(run.error);
     if (run.cancelled) throw Error(ocr_cancelled_message());
+    return run;
+}
+
+QByteArray read_output(const QString& path) {
+    QFile out(path);
+    if (!out.exists()) throw Error(QStringLiteral("tesseract 未生成输出文本"));
+    if (!out.open(QIODevice::ReadOnly)) {
+        throw Error(QStringLiteral("%1: %2").arg(out.fileName(), out.errorString()));
+    }
+    return out.readAll();
+}
+
+// The mean confidence of the words of a tsv output (level 5 rows with text).
+void add_confidence(Recognised& r, const QByteArray& tsv) {
+    double sum = 0.0;
+    for (const QByteArray& line : tsv.split('\n')) {
+        const QList<QByteArray> cells = line.split('\t');
+        if (cells.size() < 12 || cells[0] != "5") continue;
+        bool ok = false;
+        const double confidence = cells[10].toDouble(&ok);
+        if (!ok || confidence < 0 || cells[11].trimmed().isEmpty()) continue;
+        sum += confidence;
+        ++r.words;
+    }
+    if (r.words > 0) r.mean_confidence = sum / r.words;
+}
+
+Recognised recognise(const ToolPaths& tools, const QString& in_png, const QString& out_base,
+                     const QString& language, std::optional<int> dpi, bool detect_orientation,
+                     bool with_confidence, const StopFlag* cancel) {
+    QStringList args{in_png, out_base, QStringLiteral("-l"), language};
+    if (tools.tessdata) args << QStringLiteral("--tessdata-dir") << *tools.tessdata;
+    if (dpi.has_value() && *dpi != 0) args << QStringLiteral("--dpi") << QString::number(*dpi);
+    // Page segmentation with orientation detection: a page turned by 90, 180 or 270 degrees
+    // is read upright, and an upright page reads as in the default mode.
+    if (detect_orientation) args << QStringLiteral("--psm") << QStringLiteral("1");
+    if (with_confidence) args << QStringLiteral("txt") << QStringLiteral("tsv");
+    const ProcessResult run = run_checked(tools, args, cancel);
 
 #ifdef Q_OS_WIN
     // Windows reports a crash as an NTSTATUS such as 0xC0000005: show it unsigned.
@@ -106,13 +141,60 @@ QString run_tesseract(const ToolPaths& tools, const QString& input_image_path, c
         if (!message.isEmpty()) throw Error(message);
         throw Error(QStringLiteral("tesseract 失败（code=%1）").arg(status));
     }
+    Recognised r;
+    r.text = trim_ws(decode_bytes_fallback(read_output(out_base + QStringLiteral(".txt"))));
+    if (with_confidence) add_confidence(r, read_output(out_base + QStringLiteral(".tsv")));
+    return r;
+}
 
-    QFile out(out_base + QStringLiteral(".txt"));
-    if (!out.exists()) throw Error(QStringLiteral("tesseract 未生成输出文本"));
-    if (!out.open(QIODevice::ReadOnly)) {
-        throw Error(QStringLiteral("%1: %2").arg(out.fileName(), out.errorString()));
+// Clockwise quarter turns that make the page upright by Tesseract's orientation detection
+// (--psm 0), 0 when it is upright or Tesseract cannot tell.
+int quarter_turns_to_upright(const ToolPaths& tools, const QString& in_png,
+                             const StopFlag* cancel) {
+    QStringList args{in_png, QStringLiteral("-"), QStringLiteral("--psm"), QStringLiteral("0")};
+    if (tools.tessdata) args << QStringLiteral("--tessdata-dir") << *tools.tessdata;
+    const ProcessResult run = run_checked(tools, args, cancel);
+    if (run.crashed || run.exit_code != 0) return 0;
+    int rotate = 0;
+    double confidence = 0.0;
+    for (const QString& line : split_lines(QString::fromUtf8(run.std_out + '\n' + run.std_err))) {
+        const QString value = trim_ws(line.section(QLatin1Char(':'), 1));
+        if (line.startsWith(QLatin1String("Rotate:"))) rotate = value.toInt();
+        if (line.startsWith(QLatin1String("Orientation confidence:"))) {
+            confidence = value.toDouble();
+        }
     }
-    return trim_ws(decode_bytes_fallback(out.readAll()));
+    if (confidence < kOrientationMinConfidence || rotate % 90 != 0) return 0;
+    return (rotate / 90) % 4;
+}
+
+}  // namespace
+
+QString run_tesseract(const ToolPaths& tools, const QString& input_image_path, const QString& lang,
+                      std::optional<int> dpi, Orientation orientation, const StopFlag* cancel) {
+    require_tesseract(tools);
+    const QString language = lang.isEmpty() ? kDefaultOcrLang : lang;
+
+    ScratchDir scratch(QStringLiteral("lx_tess"));
+    const QString in_png = scratch.file_path(QStringLiteral("in.png"));
+    const QString out_base = scratch.file_path(QStringLiteral("out"));
+    copy_input(input_image_path, in_png);
+
+    const bool osd = orientation != Orientation::AsIs && ocr_orientation_available(tools);
+    const bool check = osd && orientation == Orientation::CheckWhenDoubtful;
+    const Recognised first = recognise(tools, in_png, out_base, language, dpi,
+                                       osd && orientation == Orientation::Detect, check, cancel);
+    if (!check || first.words < kDoubtfulMinWords || first.mean_confidence >= kDoubtfulConfidence) {
+        return first.text;
+    }
+    // A doubtful page: read it again turned upright, and keep the better reading.
+    const int turns = quarter_turns_to_upright(tools, in_png, cancel);
+    if (turns == 0) return first.text;
+    const QString upright = scratch.file_path(QStringLiteral("upright.png"));
+    Image::open_file(in_png).turned_clockwise(turns).save_png(upright);
+    const Recognised second = recognise(tools, upright, scratch.file_path(QStringLiteral("up")),
+                                        language, dpi, false, true, cancel);
+    return second.mean_confidence > first.mean_confidence ? second.text : first.text;
 }
 
 QString run_tesseract_on_image(const ToolPaths& tools, const Image& img, const QString& lang,

@@ -21,7 +21,10 @@ QString tesseract_missing_message();
 // with OMP_THREAD_LIMIT=1 unless the user's environment sets it: Tesseract's own threads make it
 // several times slower on small machines, where whole pages run side by side instead. A set
 // `cancel` flag kills the run and fails the call with ocr_cancelled_message().
-enum class Orientation { AsIs, Detect };
+// CheckWhenDoubtful reads the page as it is and, when Tesseract's word confidence is low and its
+// orientation data says the page is turned, reads it again turned upright, keeping the better
+// reading; pages that read well cost nothing more.
+enum class Orientation { AsIs, Detect, CheckWhenDoubtful };
 QString run_tesseract(const ToolPaths& tools, const QString& input_image_path, const QString& lang,
                       std::optional<int> dpi = std::nullopt,
                       Orientation orientation = Orientation::AsIs,

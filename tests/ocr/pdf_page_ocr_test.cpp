@@ -48,6 +48,21 @@ TEST(PdfPageOcr, JoinsNonEmptyPagesWithOneEmptyLine) {
     EXPECT_EQ(lx::join_page_texts({"", ""}), QString());
 }
 
+// Pages whose scanned image lies turned read badly as they are; they are read again upright.
+TEST(PdfPageOcr, TurnedScannedPagesAreReadUpright) {
+    const ToolPaths tools = real_tools();
+    for (const OcrPath& path : kPaths) {
+        SCOPED_TRACE(path.name);
+        const QString text =
+            path.run(tools, pdf("turned_pages.pdf"), QStringLiteral("eng"), 150, nullptr);
+        EXPECT_TRUE(text.contains(QStringLiteral("The quick brown fox jumps over the lazy dog.")))
+            << text.toStdString();
+        for (const char* line : {"turned by 180 degrees", "turned by 270 degrees"}) {
+            EXPECT_TRUE(text.contains(QLatin1String(line))) << line;
+        }
+    }
+}
+
 // Both paths, with the real Tesseract: the blank middle page leaves no trace.
 TEST(PdfPageOcr, ReadsAScannedPdfWithABlankPage) {
     const ToolPaths tools = real_tools();

@@ -71,6 +71,18 @@ make_scanned_pdf tiny.pdf "$T/tiny.jpg"
 for w in ONE TWO THREE FOUR FIVE; do line_page "$T/five_$w.jpg" 600 200 40 30 120 "PAGE $w"; done
 make_scanned_pdf scan5.pdf "$T"/five_{ONE,TWO,THREE,FOUR,FIVE}.jpg
 
+# Two scanned pages whose images lie turned (upside down, and a quarter to the left), with
+# enough text for Tesseract's orientation detection.
+for r in 180 270; do
+  convert -size 1100x500 xc:white -font "$FONT" -fill black -pointsize 30 \
+    -annotate +60+100 'The quick brown fox jumps over the lazy dog.' \
+    -annotate +60+200 'Scanned pages are not always upright.' \
+    -annotate +60+300 'Orientation detection turns them back.' \
+    -annotate +60+400 "This page was turned by $r degrees." \
+    -rotate "$r" -colorspace Gray -strip -quality 90 "$T/turned_$r.jpg"
+done
+make_scanned_pdf turned_pages.pdf "$T/turned_180.jpg" "$T/turned_270.jpg"
+
 # A PDF without pages.
 qpdf --deterministic-id --empty no_pages.pdf
 
