@@ -42,7 +42,7 @@ QString trim_ws(const QString& s) {
     return lstrip_ws(rstrip_ws(s));
 }
 
-bool is_blank(const QString& s) {
+bool is_blank(QStringView s) {
     for (QChar c : s) {
         if (!unit_is_space(c)) return false;
     }

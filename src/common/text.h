@@ -14,7 +14,7 @@ QString lstrip_ws(const QString& s);
 QString rstrip_ws(const QString& s);
 
 // Empty, or white space only.
-bool is_blank(const QString& s);
+bool is_blank(QStringView s);
 
 // Cuts a text into lines at LF, CR, CR LF, VT, FF, U+001C..U+001E, NEL, U+2028 and U+2029.
 // A boundary at the very end adds no empty line; an empty text has no lines.

@@ -8,12 +8,28 @@
 namespace lx {
 
 void write_file_bytes(const QString& path, const QByteArray& bytes) {
+    write_file_pieces(path,
+                      [&](const PieceSink& write) { write(bytes.constData(), bytes.size()); });
+}
+
+void write_file_pieces(const QString& path, const std::function<void(const PieceSink&)>& produce) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         throw Error(QStringLiteral("无法写入文件：%1（%2）")
                         .arg(QDir::toNativeSeparators(path), file.errorString()));
     }
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    bool written = true;
+    try {
+        produce([&](const char* data, qsizetype size) {
+            if (written && file.write(data, size) != size) written = false;
+        });
+    } catch (...) {
+        // The producer failed: what was written is no result.
+        file.close();
+        if (!file.isSequential()) file.remove();
+        throw;
+    }
+    written = written && file.flush();
     const QString why = file.errorString();
     const bool device = file.isSequential();  // a pipe or a device is never removed
     // A full disk can show only when the last buffer is written out.

@@ -1,7 +1,8 @@
 #include "formats/pdf_writer_cid.h"
 
+#include <QByteArray>
 #include <memory>
-#include <qpdf/Buffer.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -51,6 +52,19 @@ QPDFObjectHandle declare_helvetica(QPDF& pdf) {
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
 }
 
+// qpdf's output handed on to a file as it is made.
+class SinkPipeline : public Pipeline {
+public:
+    explicit SinkPipeline(const PieceSink& sink) : Pipeline("file", nullptr), sink_(sink) {}
+    void write(unsigned char const* data, size_t len) override {
+        sink_(reinterpret_cast<const char*>(data), static_cast<qsizetype>(len));
+    }
+    void finish() override {}
+
+private:
+    const PieceSink& sink_;
+};
+
 // The qpdf document being built, one page at a time, with the drawing operations the layout
 // needs. Nothing touches the disk before save().
 class CidDocument {
@@ -97,7 +111,15 @@ public:
                                                     QPDFObjectHandle::newReal(kPageWidth, 2),
                                                     QPDFObjectHandle::newReal(kPageHeight, 2)}));
         page.replaceKey("/Resources", resources_);
-        page.replaceKey("/Contents", pdf_.newStream(content_));
+        // Compressed at once, so that a long document holds its pages at a fraction of their
+        // size; qCompress gives a zlib stream behind a four-byte length.
+        const QByteArray packed = qCompress(reinterpret_cast<const uchar*>(content_.data()),
+                                            static_cast<qsizetype>(content_.size()));
+        QPDFObjectHandle contents = pdf_.newStream();
+        contents.replaceStreamData(std::string(packed.constData() + 4, size_t(packed.size() - 4)),
+                                   QPDFObjectHandle::newName("/FlateDecode"),
+                                   QPDFObjectHandle::newNull());
+        page.replaceKey("/Contents", contents);
         QPDFPageDocumentHelper(pdf_).addPage(QPDFPageObjectHelper(page), false);
         content_.clear();
         page_has_text_ = false;
@@ -110,11 +132,15 @@ public:
         if (page_has_text_ || pages_ == 0) show_page();
     }
 
-    std::shared_ptr<Buffer> save_to_memory() {
-        QPDFWriter writer(pdf_);
-        writer.setOutputMemory();
-        writer.write();
-        return writer.getBufferSharedPointer();
+    // Writes the file piece by piece; the page contents stay as they were compressed.
+    void save(const QString& path) {
+        write_file_pieces(path, [&](const PieceSink& write) {
+            SinkPipeline sink(write);
+            QPDFWriter writer(pdf_);
+            writer.setOutputPipeline(&sink);
+            writer.setDecodeLevel(qpdf_dl_none);
+            writer.write();
+        });
     }
 
 private:
@@ -137,12 +163,15 @@ class CidLayout {
 public:
     explicit CidLayout(CidDocument& doc) : doc_(doc) { doc_.set_font(kFontSize); }
 
+    // Line by line without copying the text: a long document is held once.
     void write_text(const QString& text) {
-        for (const QString& line : split_lines(text)) {
+        qsizetype pos = 0;
+        QStringView line;
+        while (next_line(text, &pos, &line)) {
             if (is_blank(line)) {
                 advance();
             } else {
-                draw_wrapped_line(drawable_text(line, doc_.font()));
+                draw_wrapped_line(line);
             }
         }
     }
@@ -155,15 +184,33 @@ public:
 
     // Draws one line, breaking it wherever the text width is reached; the rest of a broken
     // line is not trimmed, so a continuation may start with a space.
-    // The line is walked by position, so a line of any length costs one pass.
-    void draw_wrapped_line(const QString& line) {
+    // The line is made drawable and walked a window at a time, so a line of any length costs
+    // one pass and is never copied whole. A piece that might go on in the next window waits
+    // for it, so the breaks fall where they would in the whole line.
+    void draw_wrapped_line(QStringView line) {
+        constexpr qsizetype kWindow = qsizetype(1) << 16;
         if (y_ < kMargin) new_page();
-        for (QStringView s(line); !s.isEmpty();) {
-            qsizetype best = longest_fitting_prefix(s, doc_.font(), kFontSize, kTextWidth);
-            if (best == 0) best = 1;  // a character wider than the line still gets drawn
-            doc_.draw_string(kMargin, y_, s.first(best));
-            advance();
-            s = s.sliced(best);
+        QString pending;
+        qsizetype pos = 0;
+        while (pos < line.size() || !pending.isEmpty()) {
+            if (pos < line.size()) {
+                qsizetype take = std::min(kWindow, line.size() - pos);
+                // A surrogate pair stays in one window: it becomes one '?'.
+                if (pos + take < line.size() && line[pos + take - 1].isHighSurrogate()) ++take;
+                pending += drawable_text(line.sliced(pos, take), doc_.font());
+                pos += take;
+            }
+            const bool line_end = pos >= line.size();
+            QStringView s(pending);
+            while (!s.isEmpty()) {
+                qsizetype best = longest_fitting_prefix(s, doc_.font(), kFontSize, kTextWidth);
+                if (best == 0) best = 1;  // a character wider than the line still gets drawn
+                if (best == s.size() && !line_end) break;
+                doc_.draw_string(kMargin, y_, s.first(best));
+                advance();
+                s = s.sliced(best);
+            }
+            pending = s.toString();
         }
     }
 
@@ -185,10 +232,7 @@ void write_pdf_cid(const QString& path, const QString& text, CidFont font) {
     CidLayout layout(doc);
     layout.write_text(text);
     doc.finish();
-    const std::shared_ptr<Buffer> bytes = doc.save_to_memory();
-    write_file_bytes(path,
-                     QByteArray::fromRawData(reinterpret_cast<const char*>(bytes->getBuffer()),
-                                             static_cast<qsizetype>(bytes->getSize())));
+    doc.save(path);
 }
 
 }  // namespace lx

@@ -115,6 +115,25 @@ TEST_F(CidWriter, LongLinesBreakAtTheTextWidth) {
     }
 }
 
+// A line far longer than the writer's window breaks exactly where drawing it whole would break
+// it, also with a character outside the BMP across the window's edge.
+TEST_F(CidWriter, AVeryLongLineBreaksAsIfDrawnWhole) {
+    const QString line =
+        QString(65535, u'a') + QString::fromUcs4(U"\U0001F600", 1) + QString(3000, u'b');
+    QStringList want;
+    const QString drawable = drawable_text(line, CidFont::StSongLight);
+    for (QStringView s(drawable); !s.isEmpty();) {
+        const qsizetype best =
+            std::max<qsizetype>(1, longest_fitting_prefix(s, CidFont::StSongLight, 12, 493.23));
+        want.append(s.first(best).toString());
+        s = s.sliced(best);
+    }
+    ASSERT_GT(want.size(), 600);
+    QStringList got;
+    for (const Line& l : lines_of(pdf_words(write(line)))) got.append(l.text);
+    EXPECT_EQ(got, want);
+}
+
 TEST_F(CidWriter, BlankLinesMoveDownAndIndentsStay) {
     // Empty, spaces only, ideographic spaces only, no-break space: each is one line height.
     const QString text = QStringLiteral("甲\n\n   \n\u3000\u3000\n\u00A0\n    乙");

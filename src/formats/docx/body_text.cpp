@@ -7,11 +7,11 @@
 
 namespace lx::docx {
 
-MainDocument::MainDocument(const QByteArray& document_xml, const QString& part_label)
-    : part_label_(part_label) {
+MainDocument::MainDocument(QByteArray document_xml, const QString& part_label)
+    : buffer_(std::move(document_xml)), part_label_(part_label) {
     // References are resolved by the reader itself, so that a bad one (&#0;) loses only its
     // own character.
-    load_xml_part(doc_, document_xml, part_label);
+    load_xml_part_in_place(doc_, buffer_, part_label);
     const pugi::xml_node root = doc_.document_element();
     root_scope_ = NamespaceScope(nullptr, root);
     const NamespaceScope::Name root_name = root_scope_.name_of(root);

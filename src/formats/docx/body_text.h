@@ -16,10 +16,12 @@ namespace lx::docx {
 // messages.
 class MainDocument {
 public:
-    MainDocument(const QByteArray& document_xml, const QString& part_label);
+    // Parses the part in its own buffer, which it keeps: a large body is held once, not twice.
+    MainDocument(QByteArray document_xml, const QString& part_label);
     QStringList lines(bool strip_trailing_space, const ReadingState& state) const;
 
 private:
+    QByteArray buffer_;
     pugi::xml_document doc_;
     NamespaceScope root_scope_;
     QString part_label_;

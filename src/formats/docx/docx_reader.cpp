@@ -1,6 +1,8 @@
 // read_docx_text: the body of the main document part as one text, then its notes.
 #include "formats/docx.h"
 
+#include <memory>
+
 #include "common/text.h"
 #include "formats/docx/body_text.h"
 #include "formats/docx/docx_package.h"
@@ -66,6 +68,22 @@ NoteNumbering note_numbering(const QByteArray& settings_xml, std::string_view el
     return n;
 }
 
+// The lines joined by line breaks, each freed once it is copied, so that a long document is
+// held about once rather than twice; a single line is taken as it is.
+QString joined_lines(QStringList& lines) {
+    if (lines.size() == 1) return std::move(lines.front());
+    qsizetype size = lines.isEmpty() ? 0 : lines.size() - 1;
+    for (const QString& line : std::as_const(lines)) size += line.size();
+    QString out;
+    out.reserve(size);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0) out += u'\n';
+        out += lines[i];
+        lines[i] = QString();
+    }
+    return out;
+}
+
 // Each note as "[n] text": its first line carries the mark, later paragraphs follow as lines.
 // Starts at note `next` and leaves it past the last one listed. A note may refer to further
 // notes while it is read, which then join the list.
@@ -92,7 +110,8 @@ QString read_docx_text(const QString& docx_path) {
     const docx::DocxPackage package(docx_path);
     const QString part = package.main_part();
     // The main part first: reading it is most of the work.
-    const docx::MainDocument document(package.zip().read_part(part), part.mid(1));
+    auto document =
+        std::make_unique<docx::MainDocument>(package.zip().read_part(part), part.mid(1));
     const RelatedParts parts = related_parts(package);
 
     docx::ListNumbering numbering(read_if_any(package, parts.numbering),
@@ -106,14 +125,15 @@ QString read_docx_text(const QString& docx_path) {
                          en.start);
     const docx::ReadingState state{&numbering, &footnotes, &endnotes};
 
-    QStringList lines = document.lines(true, state);
+    QStringList lines = document->lines(true, state);
+    document.reset();  // its parse is no longer needed: a large body is not held twice
     const docx::DocumentWalker note_walker(part.mid(1), {true}, state);
     size_t next_footnote = 0;
     size_t next_endnote = 0;
     append_notes(footnotes, next_footnote, note_walker, lines);
     append_notes(endnotes, next_endnote, note_walker, lines);
     append_notes(footnotes, next_footnote, note_walker, lines);  // referred to by endnotes
-    return trim_ws(lines.join(u'\n'));
+    return trim_ws(joined_lines(lines));
 }
 
 }  // namespace lx

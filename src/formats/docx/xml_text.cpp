@@ -99,16 +99,27 @@ void append_xml_text(std::string_view raw, std::string& out) {
     }
 }
 
-void load_xml_part(pugi::xml_document& doc, const QByteArray& bytes, const QString& part_label) {
-    constexpr unsigned kParse = pugi::parse_cdata | pugi::parse_wconv_attribute | pugi::parse_eol |
-                                pugi::parse_ws_pcdata_single;
-    const pugi::xml_parse_result parsed =
-        doc.load_buffer(bytes.constData(), size_t(bytes.size()), kParse);
+namespace {
+
+constexpr unsigned kParse = pugi::parse_cdata | pugi::parse_wconv_attribute | pugi::parse_eol |
+                            pugi::parse_ws_pcdata_single;
+
+void check_parsed(const pugi::xml_parse_result& parsed, const QString& part_label) {
     if (!parsed) {
         throw Error(QStringLiteral("DOCX 文件已损坏：无法解析 %1（%2，位置 %3）")
                         .arg(part_label, QString::fromUtf8(parsed.description()))
                         .arg(parsed.offset));
     }
+}
+
+}  // namespace
+
+void load_xml_part(pugi::xml_document& doc, const QByteArray& bytes, const QString& part_label) {
+    check_parsed(doc.load_buffer(bytes.constData(), size_t(bytes.size()), kParse), part_label);
+}
+
+void load_xml_part_in_place(pugi::xml_document& doc, QByteArray& bytes, const QString& part_label) {
+    check_parsed(doc.load_buffer_inplace(bytes.data(), size_t(bytes.size()), kParse), part_label);
 }
 
 std::string xml_text(std::string_view raw) {

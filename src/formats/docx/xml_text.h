@@ -26,5 +26,7 @@ namespace lx::docx {
 // Parses a package part for reading its text: references are left for append_xml_text, and a
 // run made of white space only is kept. Throws lx::Error naming part_label when it is not XML.
 void load_xml_part(pugi::xml_document& doc, const QByteArray& bytes, const QString& part_label);
+// The same, parsing inside `bytes`, which must outlive doc and is changed by the parse.
+void load_xml_part_in_place(pugi::xml_document& doc, QByteArray& bytes, const QString& part_label);
 
 }  // namespace lx::docx
