@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -54,7 +55,10 @@ TEST(CloseDuringBatch, ChildSide) {
     const QString pid_file = qEnvironmentVariable(kPidFileVar);
     if (pid_file.isEmpty()) GTEST_SKIP() << "run by CloseDuringBatch.LeavesNoChildBehind";
     lx::test::AppFixture f(true, discover_tools());
-    f.window->add_paths({lx::test::data_path("ocr/scan3.pdf")});
+    // In the parent's temporary folder, so that the output folder is made there too.
+    const QString scan = QFileInfo(pid_file).dir().filePath("scan3.pdf");
+    ASSERT_TRUE(QFile::copy(lx::test::data_path("ocr/scan3.pdf"), scan));
+    f.window->add_paths({scan});
     f.doc().force_ocr_check()->setChecked(true);
     f.doc().dpi_entry()->setText("1200");  // slow enough to be caught in the middle of a page
     f.doc().start_stop()->start_button()->click();
