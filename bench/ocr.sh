@@ -13,7 +13,6 @@ lang=${LANG_SPEC:-chi_sim+eng}
 dpi=${DPI:-200}
 rounds=${ROUNDS:-2}
 tessdata=${TESSDATA_PREFIX:-/usr/share/tesseract-ocr/5/tessdata}
-font=/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc
 pages=8
 export OMP_THREAD_LIMIT=1
 
@@ -25,38 +24,8 @@ mkdir -p "$work/images"
 psm=""
 if tesseract --list-langs --tessdata-dir "$tessdata" 2>&1 | grep -qx osd; then psm=1; fi
 
-# Grey "scans" at 200 DPI (5.5 x 4 inches): JPEG pages in a bare PDF that qpdf rebuilds, and
-# the same pages as PNG images.
-make_inputs() {
-  local raw="$work/raw.pdf" kids="" obj=3 i
-  printf '%%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n' > "$raw"
-  for ((i = 0; i < pages; i++)); do kids="$kids $((3 + 3 * i)) 0 R"; done
-  printf '2 0 obj << /Type /Pages /Kids [%s ] /Count %d >> endobj\n' "$kids" "$pages" >> "$raw"
-  for ((i = 1; i <= pages; i++)); do
-    local img="$work/scan$i.jpg"
-    convert -size 1100x800 xc:white -font "$font" -fill black -pointsize 30 \
-      -annotate +60+100 "第 $i 页：光学字符识别的速度测试" \
-      -annotate +60+200 "Page $i: the quick brown fox jumps" \
-      -annotate +60+300 '扫描文件通常只有图像，没有文字层。' \
-      -annotate +60+400 'Scanned files hold images, not text.' \
-      -annotate +60+500 '每一页都要先渲染，再交给 Tesseract。' \
-      -annotate +60+600 "Each page is rendered, then read: $((i * 1234))" \
-      -colorspace Gray -quality 85 -strip "$img"
-    convert "$img" -strip "$work/images/photo$i.png"
-    printf '%d 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 396 288] /Contents %d 0 R /Resources << /XObject << /Im0 %d 0 R >> >> >> endobj\n' \
-      "$obj" $((obj + 1)) $((obj + 2)) >> "$raw"
-    local content="q 396 0 0 288 0 0 cm /Im0 Do Q"
-    printf '%d 0 obj << /Length %d >> stream\n%s\nendstream endobj\n' $((obj + 1)) "${#content}" "$content" >> "$raw"
-    printf '%d 0 obj << /Type /XObject /Subtype /Image /Width 1100 /Height 800 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode /Length %d >> stream\n' \
-      $((obj + 2)) "$(stat -c %s "$img")" >> "$raw"
-    cat "$img" >> "$raw"
-    printf '\nendstream endobj\n' >> "$raw"
-    obj=$((obj + 3))
-  done
-  printf 'trailer << /Root 1 0 R /Size %d >>\n%%%%EOF\n' "$obj" >> "$raw"
-  qpdf --warning-exit-0 "$raw" "$work/scan.pdf" 2>/dev/null
-}
-make_inputs
+source "$root/bench/scan_pages.sh"
+make_scanned_pdf "$work/scan.pdf" "$pages" "$work/images"
 
 now() { date +%s.%N; }
 # One page or one image, as the program reads it.

@@ -9,42 +9,13 @@ build=${1:-$root/build}
 lang=${LANG_SPEC:-chi_sim+eng}
 dpi=${DPI:-200}
 tessdata=${TESSDATA_PREFIX:-/usr/share/tesseract-ocr/5/tessdata}
-font=/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc
 
 cmake --build "$build" --target lx_bench_ocr >/dev/null
 bench="$build/bench/lx_bench_ocr"
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 
-# Five grey "scans" at 200 DPI (5.5 x 4 inches), wrapped in a bare PDF that qpdf rebuilds.
-make_pdf() {
-  local raw="$work/raw.pdf" n=5 kids="" obj=3 i
-  printf '%%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n' > "$raw"
-  for ((i = 0; i < n; i++)); do kids="$kids $((3 + 3 * i)) 0 R"; done
-  printf '2 0 obj << /Type /Pages /Kids [%s ] /Count %d >> endobj\n' "$kids" "$n" >> "$raw"
-  for ((i = 1; i <= n; i++)); do
-    local img="$work/scan$i.jpg"
-    convert -size 1100x800 xc:white -font "$font" -fill black -pointsize 30 \
-      -annotate +60+100 "第 $i 页：光学字符识别的速度测试" \
-      -annotate +60+200 "Page $i: the quick brown fox jumps" \
-      -annotate +60+300 '扫描文件通常只有图像，没有文字层。' \
-      -annotate +60+400 'Scanned files hold images, not text.' \
-      -annotate +60+500 '每一页都要先渲染，再交给 Tesseract。' \
-      -annotate +60+600 "Each page is rendered, then read: $((i * 1234))" \
-      -colorspace Gray -quality 85 -strip "$img"
-    printf '%d 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 396 288] /Contents %d 0 R /Resources << /XObject << /Im0 %d 0 R >> >> >> endobj\n' \
-      "$obj" $((obj + 1)) $((obj + 2)) >> "$raw"
-    local content="q 396 0 0 288 0 0 cm /Im0 Do Q"
-    printf '%d 0 obj << /Length %d >> stream\n%s\nendstream endobj\n' $((obj + 1)) "${#content}" "$content" >> "$raw"
-    printf '%d 0 obj << /Type /XObject /Subtype /Image /Width 1100 /Height 800 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode /Length %d >> stream\n' \
-      $((obj + 2)) "$(stat -c %s "$img")" >> "$raw"
-    cat "$img" >> "$raw"
-    printf '\nendstream endobj\n' >> "$raw"
-    obj=$((obj + 3))
-  done
-  printf 'trailer << /Root 1 0 R /Size %d >>\n%%%%EOF\n' "$obj" >> "$raw"
-  qpdf --warning-exit-0 "$raw" "$work/scan5.pdf" 2>/dev/null
-}
-make_pdf
+source "$root/bench/scan_pages.sh"
+make_scanned_pdf "$work/scan5.pdf" 5
 pdf="$work/scan5.pdf"
 
 now() { date +%s.%N; }
