@@ -53,6 +53,9 @@ void BatchJob::requestStop() {
 
 void BatchJob::start(const std::shared_ptr<BatchJob>& job) {
     job->running_.store(true, std::memory_order_release);
+    // The job takes no events; without a thread of its own it may be released on whichever
+    // thread drops the last reference, the pool's or the front end's.
+    job->moveToThread(nullptr);
     QThreadPool::globalInstance()->start([job] { job->run(); });
 }
 
