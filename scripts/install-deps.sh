@@ -22,14 +22,15 @@ TEST_PKGS=(
   g++-mingw-w64-x86-64
   clang libclang-rt-dev unzip
   desktop-file-utils appstream
+  fontconfig  # fc-list: scripts/screenshots.sh looks for the Chinese font
 )
 # Only for scripts/package.sh: dpkg-shlibdeps computes the package's library dependencies.
 PACKAGE_PKGS=(
   dpkg-dev file
 )
-# Only for the comparisons in bench/ and the screenshots script.
+# Only for the comparisons in bench/.
 BENCH_PKGS=(
-  pandoc hyperfine xdotool time zip
+  pandoc hyperfine time zip
 )
 
 want=("${BUILD_PKGS[@]}" "${RUNTIME_PKGS[@]}")

@@ -1,21 +1,29 @@
 #!/usr/bin/env bash
-# Takes a screenshot of each tab of the window under Xvfb (needs xvfb, xdotool, imagemagick).
+# Makes docs/screenshots/*.png from inside the program on Qt's offscreen platform (no display,
+# no mouse): both tabs idle, the document tab during a real OCR batch and after it.
+# Needs the build (bash scripts/build.sh), Tesseract with chi_sim and fonts-wqy-zenhei
+# (bash scripts/install-deps.sh). Takes a minute or two: the batch really runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-docs/screenshots}
+BUILD_DIR=${BUILD_DIR:-build}
+helper=$BUILD_DIR/tests/window_screenshots
+
+missing=()
+command -v tesseract >/dev/null || missing+=("tesseract (tesseract-ocr)")
+command -v fc-list >/dev/null && fc-list :lang=zh | grep -qi 'wenquanyi\|wqy' ||
+  missing+=("a Chinese font (fonts-wqy-zenhei)")
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "screenshots: missing ${missing[*]}; run: bash scripts/install-deps.sh" >&2
+  exit 1
+fi
+if [ ! -x "$helper" ]; then
+  cmake --build "$BUILD_DIR" --target window_screenshots 2>/dev/null || {
+    echo "screenshots: $helper not built; run: bash scripts/build.sh (tests on)" >&2
+    exit 1
+  }
+fi
+
 mkdir -p "$out"
-xvfb-run -a -s "-screen 0 1000x900x24" bash -c '
-  ./build/src/lanxu-docconv & pid=$!
-  for i in $(seq 50); do
-    wid=$(xdotool search --name "岚序文档格式互转工具" 2>/dev/null | head -n1) && [ -n "$wid" ] && break
-    sleep 0.2
-  done
-  sleep 1
-  import -window "$wid" "'"$out"'/document-tab.png"
-  # The second tab sits right of the first one, near the top-left corner of the window.
-  xdotool mousemove --window "$wid" 120 24 click 1
-  sleep 0.5
-  import -window "$wid" "'"$out"'/image-tab.png"
-  kill $pid
-'
+QT_QPA_PLATFORM=offscreen timeout 900 "$helper" "$out"
 echo "screenshots in $out"
