@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Installs build-package/lanxu-docconv_*.deb (scripts/package.sh) into a brand-new minimal
+# Debian 12 made by debootstrap in a temporary folder, and runs both programs there: the CLI's
+# version and tool report, a DOCX and a scanned PDF to TXT, an image OCR, the menu entry, and the
+# window under Xvfb for a few seconds. Only the package's Depends are installed, so a missing
+# dependency shows. Needs root, debootstrap and the Debian mirror; takes several minutes and is
+# not part of test.sh.
+#   bash scripts/check-package.sh [DEB]
+# MIRROR and SECURITY_MIRROR override the mirrors; KEEP=1 keeps the chroot for a look afterwards.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mirror=${MIRROR:-http://deb.debian.org/debian}
+deb=${1:-$(ls -t build-package/lanxu-docconv_*.deb 2>/dev/null | head -n1)}
+if [ -z "$deb" ] || [ ! -f "$deb" ]; then
+  echo "check-package: no package; run: bash scripts/package.sh" >&2
+  exit 1
+fi
+if [ "$(id -u)" -ne 0 ]; then
+  echo "check-package: needs root (debootstrap, chroot, mount)" >&2
+  exit 1
+fi
+if ! command -v debootstrap >/dev/null; then
+  echo "check-package: debootstrap missing; run: apt-get install debootstrap" >&2
+  exit 1
+fi
+
+work=$(mktemp -d /tmp/lx-check-package.XXXXXX)
+root=$work/root
+cleanup() {
+  umount "$root/proc" 2>/dev/null || true
+  if [ "${KEEP:-0}" = 1 ]; then echo "chroot kept in $root"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+
+echo "== debootstrap --variant=minbase bookworm"
+debootstrap --variant=minbase bookworm "$root" "$mirror" >"$work/debootstrap.log" 2>&1 ||
+  { tail -n 20 "$work/debootstrap.log"; exit 1; }
+# The sources a Debian 12 installation has: the release, its updates and security updates.
+cat >"$root/etc/apt/sources.list" <<EOF
+deb $mirror bookworm main
+deb $mirror bookworm-updates main
+deb ${SECURITY_MIRROR:-http://deb.debian.org/debian-security} bookworm-security main
+EOF
+mount -t proc proc "$root/proc"
+
+mkdir -p "$root/check"
+cp "$deb" "$root/check/"
+cp tests/data/docx/rich.docx tests/data/ocr/scan3.pdf tests/data/ocr/zh_en.png "$root/check/"
+
+in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
+  LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"; }
+
+echo "== apt-get install ./$(basename "$deb") (no Recommends)"
+in_root apt-get update -q
+in_root bash -c 'cd /check && apt-get install -y -q --no-install-recommends ./lanxu-docconv_*.deb'
+
+echo "== lanxu-docconv-cli --version / tools"
+in_root lanxu-docconv-cli --version
+in_root lanxu-docconv-cli tools
+
+echo "== convert --to txt: a DOCX and a scanned PDF"
+in_root lanxu-docconv-cli convert --to txt --out /check/txt /check/rich.docx /check/scan3.pdf
+in_root test -s /check/txt/rich.txt
+in_root grep -q . /check/txt/scan3.txt
+
+echo "== ocr: a PNG"
+in_root lanxu-docconv-cli ocr --out /check/ocr /check/zh_en.png
+in_root grep -qi 'hello' /check/ocr/zh_en.txt
+
+echo "== menu entry and manual page"
+in_root test -f /usr/share/applications/lanxu-docconv.desktop
+in_root test -f /usr/share/icons/hicolor/scalable/apps/lanxu-docconv.svg
+in_root test -f /usr/share/man/man1/lanxu-docconv-cli.1.gz
+
+echo "== the window under Xvfb for 5 s"
+in_root apt-get install -y -q --no-install-recommends xvfb xauth
+# timeout ends xvfb-run, the window and the X server together; 124 means it was still running.
+status=0
+in_root bash -c 'timeout 5 xvfb-run -a lanxu-docconv >/check/window.log 2>&1' || status=$?
+cat "$root/check/window.log"
+if [ "$status" -ne 124 ]; then
+  echo "check-package: the window ended on its own (status $status)" >&2
+  exit 1
+fi
+
+echo "check-package: all checks passed in a fresh Debian 12 for $(basename "$deb")"
