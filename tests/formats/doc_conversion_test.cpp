@@ -4,10 +4,12 @@
 #include "formats/doc_conversion.h"
 
 #include <gtest/gtest.h>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "common/errors.h"
 #include "formats/docx.h"
@@ -161,8 +163,15 @@ TEST_F(DocConversion, AHungLibreOfficeIsKilledAtItsLimit) {
     ASSERT_EQ(both.size(), 2);
     for (const QString& pid : both) {
         SCOPED_TRACE(pid.toStdString());
-        // Gone, or at most a zombie until init reaps it.
-        const QByteArray stat = test::read_file("/proc/" + pid.trimmed() + "/stat");
+        // Gone, or at most a zombie until init reaps it. A killed process still needs a turn on
+        // a processor to end, which on a loaded machine can take a moment.
+        const QString stat_file = "/proc/" + pid.trimmed() + "/stat";
+        QByteArray stat = test::read_file(stat_file);
+        QDeadlineTimer deadline(5000);
+        while (!stat.isEmpty() && !stat.contains(") Z ") && !deadline.hasExpired()) {
+            QThread::msleep(20);
+            stat = test::read_file(stat_file);
+        }
         EXPECT_TRUE(stat.isEmpty() || stat.contains(") Z ")) << stat.toStdString();
     }
     EXPECT_TRUE(left_behind().isEmpty());
