@@ -17,9 +17,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${LX_HOMEPAGE_URL})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Qt's platform plugins are a separate package, without which the window cannot open.
+# Qt's xcb and offscreen platform plugins come with libqt6gui6, which the libraries bring.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "tesseract-ocr, tesseract-ocr-chi-sim, tesseract-ocr-eng, poppler-utils, poppler-data, fonts-wqy-zenhei, qt6-qpa-plugins")
+    "tesseract-ocr, tesseract-ocr-chi-sim, tesseract-ocr-eng, poppler-utils, poppler-data, fonts-wqy-zenhei")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "libreoffice-writer | libreoffice-writer-nogui, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -6,6 +6,7 @@
 # dependency shows. Needs root, debootstrap and the Debian mirror; takes several minutes and is
 # not part of test.sh.
 #   bash scripts/check-package.sh [DEB]
+# WITH_RECOMMENDS=1 then installs the Recommends too and converts a DOC (minutes more).
 # MIRROR and SECURITY_MIRROR override the mirrors; KEEP=1 keeps the chroot for a look afterwards.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,7 +28,7 @@ fi
 work=$(mktemp -d /tmp/lx-check-package.XXXXXX)
 root=$work/root
 cleanup() {
-  umount "$root/proc" 2>/dev/null || true
+  umount "$root/dev/pts" "$root/proc" 2>/dev/null || true
   if [ "${KEEP:-0}" = 1 ]; then echo "chroot kept in $root"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
@@ -42,10 +43,12 @@ deb $mirror bookworm-updates main
 deb ${SECURITY_MIRROR:-http://deb.debian.org/debian-security} bookworm-security main
 EOF
 mount -t proc proc "$root/proc"
+mount -t devpts devpts "$root/dev/pts"
 
 mkdir -p "$root/check"
 cp "$deb" "$root/check/"
-cp tests/data/docx/rich.docx tests/data/ocr/scan3.pdf tests/data/ocr/zh_en.png "$root/check/"
+cp tests/data/docx/rich.docx tests/data/doc/rich.doc tests/data/ocr/scan3.pdf \
+  tests/data/ocr/zh_en.png "$root/check/"
 
 in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
   LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"; }
@@ -72,15 +75,32 @@ in_root test -f /usr/share/applications/lanxu-docconv.desktop
 in_root test -f /usr/share/icons/hicolor/scalable/apps/lanxu-docconv.svg
 in_root test -f /usr/share/man/man1/lanxu-docconv-cli.1.gz
 
-echo "== the window under Xvfb for 5 s"
-in_root apt-get install -y -q --no-install-recommends xvfb xauth
-# timeout ends xvfb-run, the window and the X server together; 124 means it was still running.
+echo "== the window under Xvfb: shown with its title, still running 5 s later"
+in_root apt-get install -y -q --no-install-recommends xvfb xauth x11-utils
 status=0
-in_root bash -c 'timeout 5 xvfb-run -a lanxu-docconv >/check/window.log 2>&1' || status=$?
+in_root timeout 60 xvfb-run -a bash -c '
+  lanxu-docconv >/check/window.log 2>&1 & pid=$!
+  for i in $(seq 100); do
+    xwininfo -root -tree | grep 岚序 >/check/window-shown && break
+    sleep 0.2
+  done
+  sleep 5
+  kill -0 $pid || exit 3
+  kill $pid' || status=$?
 cat "$root/check/window.log"
-if [ "$status" -ne 124 ]; then
-  echo "check-package: the window ended on its own (status $status)" >&2
+if [ "$status" -ne 0 ] || [ ! -s "$root/check/window-shown" ]; then
+  echo "check-package: the window did not show or ended on its own (status $status)" >&2
   exit 1
+fi
+cat "$root/check/window-shown"
+
+if [ "${WITH_RECOMMENDS:-0}" = 1 ]; then
+  # What apt adds by default (LibreOffice, Qt's Chinese texts; about 320 MB): a DOC converts.
+  echo "== the Recommends, and a DOC to TXT through LibreOffice"
+  in_root apt-get install -y -q libreoffice-writer qt6-translations-l10n
+  in_root lanxu-docconv-cli tools | grep -q '^LibreOffice: /'
+  in_root lanxu-docconv-cli convert --to txt --out /check/doc /check/rich.doc
+  in_root grep -q 你好 /check/doc/rich.txt
 fi
 
 echo "check-package: all checks passed in a fresh Debian 12 for $(basename "$deb")"
