@@ -156,7 +156,8 @@ BatchResult BatchJob::run_documents(const DocumentBatch& s) {
                     result =
                         convert_to_docx(ctx, src, ext, s.out_dir, base, lang, dpi, s.force_ocr);
                 } else if (s.target == QLatin1String("pdf")) {
-                    result = convert_to_pdf(ctx, src, ext, s.out_dir, base);
+                    result =
+                        convert_to_pdf(ctx, src, ext, s.out_dir, base, lang, dpi, s.force_ocr);
                 } else {
                     throw Error(QStringLiteral("不支持的目标格式：%1").arg(s.target));
                 }

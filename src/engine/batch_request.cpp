@@ -32,9 +32,6 @@ QString default_output_folder(BatchKind kind, const QStringList& items, const QS
 
 std::optional<QString> missing_ocr_language(const BatchRequest& request) {
     if (request.kind == BatchKind::Documents) {
-        if (request.target.compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0) {
-            return std::nullopt;
-        }
         const bool has_pdf =
             std::any_of(request.items.begin(), request.items.end(), [](const QString& item) {
                 return extension_of(file_name_of(item)) == QLatin1String(".pdf");

@@ -42,8 +42,8 @@ QString default_ocr_language(BatchKind kind);
 // them (target: documents only).
 QString default_output_folder(BatchKind kind, const QStringList& items, const QString& target);
 
-// When the batch may need OCR (an image batch always; a document batch whose list holds a PDF
-// and whose target is not PDF), every language of its "+"-list must have Tesseract data.
+// When the batch may need OCR (an image batch always; a document batch whose list holds a PDF),
+// every language of its "+"-list must have Tesseract data.
 // Returns the message that keeps the batch from starting, or nothing. Without Tesseract, or
 // when it cannot list its languages, nothing is refused here: each file then fails with
 // Tesseract's own message.

@@ -4,16 +4,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <algorithm>
 #include <optional>
 #include <utility>
 
 #include "common/errors.h"
+#include "common/scratch_dir.h"
 #include "common/text.h"
 #include "engine/new_output.h"
 #include "engine/output_names.h"
 #include "formats/doc_conversion.h"
 #include "formats/docx.h"
 #include "formats/pdf_page_images.h"
+#include "formats/pdf_text_layers.h"
 #include "formats/pdf_text.h"
 #include "formats/pdf_text_pages.h"
 #include "formats/pdf_writer.h"
@@ -229,6 +233,86 @@ RouteResult write_pdf_text(const RouteContext& ctx, const QString& src, const QS
     return RouteResult::Stopped;
 }
 
+// The pages of a PDF that lack a text layer, as the text routes decide it: every page when
+// OCR is forced or when the whole text is blank, else the blank pages that paint an image.
+// Empty when there is nothing to OCR; stopped when the stop flag cut the reading short.
+struct PagesToOcr {
+    bool all = false;
+    QList<int> numbers;
+    bool stopped = false;
+    int page_count = 0;  // as the text reading found it; 0 when OCR is forced
+};
+
+PagesToOcr pages_without_text(const RouteContext& ctx, const QString& src, bool force_ocr) {
+    if (force_ocr) return {true, {}, false};
+    const PageTexts pages = extract_pdf_pages(ctx, src);
+    if (pages.stopped) return {false, {}, true, pages.page_count};
+    if (is_blank(pages.joined())) return {true, {}, false, pages.page_count};
+    QList<int> blank;
+    for (const PageText& page : pages.pages) {
+        if (page.problem.isEmpty() && is_blank(page.text)) blank.append(page.number);
+    }
+    try {
+        return {false, pages_painting_images(src, blank), false, pages.page_count};
+    } catch (const std::exception&) {
+        return {};  // MuPDF cannot open the file: there is nothing to render these pages with
+    }
+}
+
+// A PDF whose pages lack a text layer, or any PDF when OCR is forced, becomes a PDF that looks
+// the same and holds Tesseract's invisible text over each page it read.
+RouteResult write_searchable_pdf(const RouteContext& ctx, const QString& src,
+                                 const QString& out_dir, const QString& base, const QString& lang,
+                                 int dpi, bool force_ocr) {
+    const QString name = shown_name(src);
+    const PagesToOcr wanted = pages_without_text(ctx, src, force_ocr);
+    if (!wanted.stopped && !wanted.all && wanted.numbers.isEmpty()) {
+        ctx.log(QStringLiteral("[跳过] %1 已是 PDF").arg(name));
+        return RouteResult::Skipped;
+    }
+
+    ScratchDir layer_dir(QStringLiteral("lx_layers"));
+    PageTexts ocr{{}, 0, wanted.stopped};
+    if (!wanted.stopped) {
+        OcrRun run = ocr_run(ctx);
+        run.text_layer_folder = layer_dir.path();
+        try {
+            ocr = ocr_pdf_pages_by_mupdf(run, src, lang, dpi, ctx.stop_evt, wanted.numbers);
+        } catch (const std::exception&) {
+            ocr = ocr_pdf_pages_by_poppler(run, src, lang, dpi, ctx.stop_evt, wanted.numbers);
+        }
+        log_unreadable_pages(ctx, name, ocr);
+    }
+    QMap<int, QString> layers;
+    for (const PageText& page : ocr.pages) {
+        if (page.problem.isEmpty()) {
+            layers.insert(page.number, text_layer_path(layer_dir.path(), page.number));
+        }
+    }
+    const auto write = [&](const QString& temp) { write_pdf_with_text_layers(src, layers, temp); };
+    if (!ocr.stopped) {
+        if (wanted.all && is_blank(ocr.joined())) {
+            ctx.log(QStringLiteral("[WARN] %1 未识别到文字").arg(name));
+        }
+        const QString out = save_new_output(out_dir, base, QStringLiteral("pdf"), write);
+        ctx.log(ok_line(src, out,
+                        QStringLiteral("（可搜索 PDF，OCR %1 页）").arg(layers.size())));
+        return RouteResult::Converted;
+    }
+    // Pages before the first one OCR did not reach are done; so are the pages with text there.
+    const int reached = ocr.done();
+    const int page_count = std::max(ocr.page_count, wanted.page_count);
+    const int done = wanted.stopped ? 0
+                     : wanted.all   ? reached
+                                    : wanted.numbers.value(reached, page_count + 1) - 1;
+    const QString partial =
+        save_new_output(out_dir, base + QStringLiteral("（未完成）"), QStringLiteral("pdf"), write);
+    ctx.log(QStringLiteral("[停止] %1 -> %2：已处理 %3/%4 页")
+                .arg(name, shown_name(partial), QString::number(done),
+                     QString::number(page_count)));
+    return RouteResult::Stopped;
+}
+
 }  // namespace
 
 PdfTextResult acquire_pdf_text(const RouteContext& ctx, const QString& src, const QString& lang,
@@ -317,11 +401,11 @@ RouteResult convert_to_docx(const RouteContext& ctx, const QString& src, const Q
 }
 
 RouteResult convert_to_pdf(const RouteContext& ctx, const QString& src, const QString& ext,
-                           const QString& out_dir, const QString& base) {
+                           const QString& out_dir, const QString& base, const QString& lang,
+                           int dpi, bool force_ocr) {
     const QString rendered = QStringLiteral("（文本渲染）");
     if (ext == QLatin1String(".pdf")) {
-        ctx.log(QStringLiteral("[跳过] %1 已是 PDF").arg(shown_name(src)));
-        return RouteResult::Skipped;
+        return write_searchable_pdf(ctx, src, out_dir, base, lang, dpi, force_ocr);
     }
     const QString pdf = QStringLiteral("pdf");
     QString out;

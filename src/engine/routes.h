@@ -38,8 +38,12 @@ RouteResult convert_to_txt(const RouteContext& ctx, const QString& src, const QS
 RouteResult convert_to_docx(const RouteContext& ctx, const QString& src, const QString& ext,
                             const QString& out_dir, const QString& base, const QString& lang,
                             int dpi, bool force_ocr);
+// A PDF source that lacks a text layer on some pages (or any PDF when OCR is forced) becomes a
+// searchable PDF: the same pages with an invisible OCR text layer on those pages; a PDF with
+// text on every page is skipped.
 RouteResult convert_to_pdf(const RouteContext& ctx, const QString& src, const QString& ext,
-                           const QString& out_dir, const QString& base);
+                           const QString& out_dir, const QString& base, const QString& lang,
+                           int dpi, bool force_ocr);
 
 // The text of a PDF and how far the reading went.
 struct PdfTextResult {

@@ -66,7 +66,16 @@ bool wanted(const QList<int>& only, int number) {
     return only.isEmpty() || only.contains(number);
 }
 
+std::optional<PdfPageOutput> text_layer_of(const OcrRun& run, int number) {
+    if (run.text_layer_folder.isEmpty()) return std::nullopt;
+    return PdfPageOutput{text_layer_path(run.text_layer_folder, number), true};
+}
+
 }  // namespace
+
+QString text_layer_path(const QString& folder, int number) {
+    return folder + QStringLiteral("/page-%1.pdf").arg(number);
+}
 
 int effective_ocr_dpi(std::optional<int> dpi) {
     const int r = dpi.value_or(0);
@@ -122,9 +131,11 @@ PageTexts ocr_pdf_pages_by_mupdf(const OcrRun& run, const QString& pdf_path, con
     PageLoop loop(document.numbered_pages(), stop_evt);
     recognise_in_order(run, loop, numbers, [&](qsizetype k) -> OrderedOcrQueue::Task {
         QByteArray png = document.render_png(indexes[k], zoom, resolution);
-        return [png = std::move(png), tools = run.tools, lang, resolution](const StopFlag& cancel) {
+        return [png = std::move(png), tools = run.tools, lang, resolution,
+                layer = text_layer_of(run, numbers[k])](const StopFlag& cancel) {
             return run_tesseract_on_image(tools, Image::decode(png), lang, resolution,
-                                          Orientation::CheckWhenDoubtful, &cancel);
+                                          Orientation::CheckWhenDoubtful, &cancel,
+                                          layer ? &*layer : nullptr);
         };
     });
     if (!stop_requested(stop_evt)) {
@@ -151,7 +162,8 @@ PageTexts ocr_pdf_pages_by_poppler(const OcrRun& run, const QString& pdf_path, c
     PageLoop loop(pages, stop_evt);
     const QString folder = scratch.path();
     recognise_in_order(run, loop, numbers, [&](qsizetype k) -> OrderedOcrQueue::Task {
-        return [=, tools = run.tools, number = numbers[k]](const StopFlag& cancel) {
+        return [=, tools = run.tools, number = numbers[k],
+                layer = text_layer_of(run, numbers[k])](const StopFlag& cancel) {
             const QStringList images =
                 render_pdf_page_to_png(pdf_path, resolution, number, folder, tools.poppler_bin);
             if (images.isEmpty()) throw Error(QStringLiteral("pdftoppm 未生成该页的图片"));
@@ -159,7 +171,8 @@ PageTexts ocr_pdf_pages_by_poppler(const OcrRun& run, const QString& pdf_path, c
                 for (const QString& image : images) QFile::remove(image);
             });
             return run_tesseract(tools, images.first(), lang, resolution,
-                                 Orientation::CheckWhenDoubtful, &cancel);
+                                 Orientation::CheckWhenDoubtful, &cancel,
+                                 layer ? &*layer : nullptr);
         };
     });
     return loop.finish();

@@ -21,7 +21,13 @@ struct OcrRun {
     int jobs = 1;
     // Called before the k-th (1-based) of the `count` pages to recognise is waited for.
     std::function<void(int k, int count)> on_page;
+    // When set, each page read also leaves Tesseract's text-only PDF of it (the invisible
+    // text layer at the rendered size) in this folder, at text_layer_path().
+    QString text_layer_folder;
 };
+
+// Where a run with a text layer folder keeps page `number`'s text layer.
+QString text_layer_path(const QString& folder, int number);
 
 // The resolution pages are rendered at and Tesseract is told: absent or 0 gives 200, and
 // anything below 72 gives 72. There is no upper limit.

@@ -1,6 +1,7 @@
 #include "ocr/tesseract_runner.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -10,6 +11,7 @@
 #include "common/scratch_dir.h"
 #include "common/text.h"
 #include "common/text_decoding.h"
+#include "formats/pdf_text_layers.h"
 #include "ocr/image.h"
 #include "ocr/ocr_language.h"
 #include "ocr/ocr_language_data.h"
@@ -115,14 +117,21 @@ void add_confidence(Recognised& r, const QByteArray& tsv) {
 
 Recognised recognise(const ToolPaths& tools, const QString& in_png, const QString& out_base,
                      const QString& language, std::optional<int> dpi, bool detect_orientation,
-                     bool with_confidence, const StopFlag* cancel) {
+                     bool with_confidence, const StopFlag* cancel,
+                     const PdfPageOutput* pdf = nullptr) {
     QStringList args{in_png, out_base, QStringLiteral("-l"), language};
     if (tools.tessdata) args << QStringLiteral("--tessdata-dir") << *tools.tessdata;
     if (dpi.has_value() && *dpi != 0) args << QStringLiteral("--dpi") << QString::number(*dpi);
     // Page segmentation with orientation detection: a page turned by 90, 180 or 270 degrees
     // is read upright, and an upright page reads as in the default mode.
     if (detect_orientation) args << QStringLiteral("--psm") << QStringLiteral("1");
-    if (with_confidence) args << QStringLiteral("txt") << QStringLiteral("tsv");
+    if (pdf) {
+        args << QStringLiteral("-c")
+             << QStringLiteral("textonly_pdf=%1").arg(pdf->text_only ? 1 : 0);
+    }
+    if (with_confidence || pdf) args << QStringLiteral("txt");
+    if (with_confidence) args << QStringLiteral("tsv");
+    if (pdf) args << QStringLiteral("pdf");
     const ProcessResult run = run_checked(tools, args, cancel);
 
 #ifdef Q_OS_WIN
@@ -144,6 +153,14 @@ Recognised recognise(const ToolPaths& tools, const QString& in_png, const QStrin
     Recognised r;
     r.text = trim_ws(decode_bytes_fallback(read_output(out_base + QStringLiteral(".txt"))));
     if (with_confidence) add_confidence(r, read_output(out_base + QStringLiteral(".tsv")));
+    if (pdf) {
+        const QString made = out_base + QStringLiteral(".pdf");
+        if (!QFile::exists(made)) throw Error(QStringLiteral("tesseract 未生成 PDF"));
+        QFile::remove(pdf->path);
+        if (!QFile::rename(made, pdf->path) && !QFile::copy(made, pdf->path)) {
+            throw Error(QStringLiteral("无法保存 %1").arg(QDir::toNativeSeparators(pdf->path)));
+        }
+    }
     return r;
 }
 
@@ -171,7 +188,8 @@ int quarter_turns_to_upright(const ToolPaths& tools, const QString& in_png,
 }  // namespace
 
 QString run_tesseract(const ToolPaths& tools, const QString& input_image_path, const QString& lang,
-                      std::optional<int> dpi, Orientation orientation, const StopFlag* cancel) {
+                      std::optional<int> dpi, Orientation orientation, const StopFlag* cancel,
+                      const PdfPageOutput* pdf) {
     require_tesseract(tools);
     const QString language = lang.isEmpty() ? kDefaultOcrLang : lang;
 
@@ -181,9 +199,11 @@ QString run_tesseract(const ToolPaths& tools, const QString& input_image_path, c
     copy_input(input_image_path, in_png);
 
     const bool osd = orientation != Orientation::AsIs && ocr_orientation_available(tools);
-    const bool check = osd && orientation == Orientation::CheckWhenDoubtful;
-    const Recognised first = recognise(tools, in_png, out_base, language, dpi,
-                                       osd && orientation == Orientation::Detect, check, cancel);
+    // A text layer must lie on the page as it is shown: no reading of it turned.
+    const bool check = osd && orientation == Orientation::CheckWhenDoubtful && !pdf;
+    const Recognised first =
+        recognise(tools, in_png, out_base, language, dpi, osd && orientation == Orientation::Detect,
+                  check, cancel, pdf);
     if (!check || first.words < kDoubtfulMinWords || first.mean_confidence >= kDoubtfulConfidence) {
         return first.text;
     }
@@ -199,7 +219,7 @@ QString run_tesseract(const ToolPaths& tools, const QString& input_image_path, c
 
 QString run_tesseract_on_image(const ToolPaths& tools, const Image& img, const QString& lang,
                                std::optional<int> dpi, Orientation orientation,
-                               const StopFlag* cancel) {
+                               const StopFlag* cancel, const PdfPageOutput* pdf) {
     require_tesseract(tools);
     ScratchDir scratch(QStringLiteral("lx_tessimg"));
     const QString in_png = scratch.file_path(QStringLiteral("in.png"));
@@ -213,7 +233,23 @@ QString run_tesseract_on_image(const ToolPaths& tools, const Image& img, const Q
     } catch (const Error& e) {
         throw Error(QStringLiteral("图片保存为临时文件失败：%1").arg(e.message()));
     }
-    return run_tesseract(tools, in_png, lang, dpi, orientation, cancel);
+    return run_tesseract(tools, in_png, lang, dpi, orientation, cancel, pdf);
+}
+
+QString ocr_image_to_pdf(const ToolPaths& tools, const QString& image_path, const QString& lang,
+                         const QString& pdf_path, const StopFlag* cancel) {
+    require_tesseract(tools);
+    ScratchDir scratch(QStringLiteral("lx_imgpdf"));
+    QStringList pages, pdfs;
+    for (const Image& page : Image::open_file_pages(image_path)) {
+        const PdfPageOutput pdf{scratch.file_path(QStringLiteral("%1.pdf").arg(pdfs.size())),
+                                false};
+        pages.append(trim_ws(run_tesseract_on_image(tools, page, lang, std::nullopt,
+                                                    Orientation::Detect, cancel, &pdf)));
+        pdfs.append(pdf.path);
+    }
+    join_pdf_pages(pdfs, pdf_path);
+    return join_page_texts(pages);
 }
 
 QString ocr_image_to_text(const ToolPaths& tools, const QString& image_path, const QString& lang,

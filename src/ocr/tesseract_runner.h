@@ -25,23 +25,41 @@ QString tesseract_missing_message();
 // orientation data says the page is turned, reads it again turned upright, keeping the better
 // reading; pages that read well cost nothing more.
 enum class Orientation { AsIs, Detect, CheckWhenDoubtful };
+
+// Tesseract's PDF of the page, asked for beside the text and written to `path` when the run
+// succeeds. Its page is the image's size at the given (or recorded) resolution. text_only: only
+// the invisible text layer, to be laid over a page that already shows the image; otherwise the
+// image with its text layer. The PDF is that of the page as it is: with it, CheckWhenDoubtful
+// reads the page as it is only.
+struct PdfPageOutput {
+    QString path;
+    bool text_only = true;
+};
+
 QString run_tesseract(const ToolPaths& tools, const QString& input_image_path, const QString& lang,
                       std::optional<int> dpi = std::nullopt,
-                      Orientation orientation = Orientation::AsIs,
-                      const StopFlag* cancel = nullptr);
+                      Orientation orientation = Orientation::AsIs, const StopFlag* cancel = nullptr,
+                      const PdfPageOutput* pdf = nullptr);
 
 // Saves an image in memory as PNG ("RGB" and "L" unchanged, every other mode converted to
 // "RGB" first) and runs run_tesseract on it.
 QString run_tesseract_on_image(const ToolPaths& tools, const Image& img, const QString& lang,
                                std::optional<int> dpi = std::nullopt,
                                Orientation orientation = Orientation::AsIs,
-                               const StopFlag* cancel = nullptr);
+                               const StopFlag* cancel = nullptr,
+                               const PdfPageOutput* pdf = nullptr);
 
 // Opens an image file and recognises it, detecting how it is turned (photos often lie on their
 // side); the image's own resolution travels in the PNG Tesseract reads. Every page of a multi-page
 // TIFF is recognised, and the page texts are joined with a blank line.
 QString ocr_image_to_text(const ToolPaths& tools, const QString& image_path, const QString& lang,
                           const StopFlag* cancel = nullptr);
+
+// Recognises an image file as ocr_image_to_text does and also writes it as a searchable PDF at
+// pdf_path: each page of the image at its own size and resolution (Tesseract's 70 DPI when the
+// file records none) with the text invisible over it. Returns the text.
+QString ocr_image_to_pdf(const ToolPaths& tools, const QString& image_path, const QString& lang,
+                         const QString& pdf_path, const StopFlag* cancel = nullptr);
 
 // The error a recognition ends with when its cancel flag was set: the Tesseract run was
 // killed and its result is of no use.

@@ -77,7 +77,7 @@ TEST_F(DocRoutes, WithoutLibreOfficeEveryTargetNamesBothConverters) {
             if (target == "txt")
                 convert_to_txt(ctx_, src, ".doc", out_, "a", "eng", 200, false, false);
             if (target == "docx") convert_to_docx(ctx_, src, ".doc", out_, "a", "eng", 200, false);
-            if (target == "pdf") convert_to_pdf(ctx_, src, ".doc", out_, "a");
+            if (target == "pdf") convert_to_pdf(ctx_, src, ".doc", out_, "a", "eng", 200, false);
         });
         EXPECT_TRUE(error.contains("Microsoft Word") && error.contains("LibreOffice"))
             << error.toStdString();

@@ -111,3 +111,34 @@ convert "$T/page-11.png" "$T/page-22.png" "$T/page-33.png" -compress lzw pages3.
 convert "$T/base.png" -units PixelsPerInch -density 300 -define png:exclude-chunks=date,time \
   PNG24:dpi300.png
 convert -size 200x80 xc:white -strip PNG24:blank.png
+
+# Scanned pages shown through /Rotate, with boxes away from the origin: each picture is stored
+# turned back by the page's rotation, so that a viewer shows it upright. Page 1: /Rotate 90 and
+# the media box at (100, 50); page 2: /Rotate 180 at (-30, 20); page 3: /Rotate 270 with a crop
+# box 6 points inside its media box. The lines: "FIRST PAGE ALPHA", "PAGE TWO", "THIRD PAGE GAMMA".
+make_turned_pdf() {  # out.pdf page1.jpg page2.jpg page3.jpg
+  local out=$1 raw="$T/raw.pdf" obj=3 i=0
+  local rotations=(90 180 270) origins=("100 50" "-30 20" "0 0")
+  printf '%%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n' > "$raw"
+  printf '2 0 obj << /Type /Pages /Kids [ 3 0 R 6 0 R 9 0 R ] /Count 3 >> endobj\n' >> "$raw"
+  for img in "$2" "$3" "$4"; do
+    local r=${rotations[$i]} x y w h
+    read -r x y <<< "${origins[$i]}"
+    convert "$img" -rotate "-$r" -colorspace Gray -strip -quality 90 "$T/turned.jpg"
+    read -r w h < <(identify -format '%w %h\n' "$T/turned.jpg")
+    local pw=$((w * 72 / 100)) ph=$((h * 72 / 100)) crop=""
+    [ "$r" = 270 ] && crop="/CropBox [$((x + 6)) $((y + 6)) $((x + pw - 6)) $((y + ph - 6))]"
+    local content="q $pw 0 0 $ph $x $y cm /Im0 Do Q"
+    printf '%d 0 obj << /Type /Page /Parent 2 0 R /Rotate %d /MediaBox [%d %d %d %d] %s /Contents %d 0 R /Resources << /XObject << /Im0 %d 0 R >> >> >> endobj\n' \
+      "$obj" "$r" "$x" "$y" $((x + pw)) $((y + ph)) "$crop" $((obj + 1)) $((obj + 2)) >> "$raw"
+    printf '%d 0 obj << /Length %d >> stream\n%s\nendstream endobj\n' $((obj + 1)) "${#content}" "$content" >> "$raw"
+    printf '%d 0 obj << /Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode /Length %d >> stream\n' \
+      $((obj + 2)) "$w" "$h" "$(stat -c %s "$T/turned.jpg")" >> "$raw"
+    cat "$T/turned.jpg" >> "$raw"
+    printf '\nendstream endobj\n' >> "$raw"
+    obj=$((obj + 3)); i=$((i + 1))
+  done
+  printf 'trailer << /Root 1 0 R /Size %d >>\n%%%%EOF\n' "$obj" >> "$raw"
+  qpdf --deterministic-id --warning-exit-0 "$raw" "$out" 2>/dev/null
+}
+make_turned_pdf scan_turned.pdf "$T/p1.jpg" "$T/five_TWO.jpg" "$T/p3.jpg"
