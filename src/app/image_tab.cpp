@@ -22,9 +22,17 @@ ImageTab::ImageTab(const DesktopDialogs& dialogs, QWidget* parent)
                                     QStringLiteral("中文（简体）"), QStringLiteral("英文")},
                                    18, row);
     h->addWidget(ui::padded(language_menu_, 6, 0, 18, 0));
+    h->addWidget(ui::make_label(QStringLiteral("输出："), 11, row));
+    output_menu_ = ui::make_menu({QStringLiteral("TXT"), QStringLiteral("可搜索 PDF")}, 10, row);
+    h->addWidget(ui::padded(output_menu_, 6, 0, 18, 0));
+    merge_check_ = ui::make_check(QStringLiteral("合并为一个 PDF"), 11, row);
+    merge_check_->setEnabled(false);
+    h->addWidget(ui::padded(merge_check_, 0, 0, 18, 0));
     h->addWidget(open_folder_check());
     h->addStretch(1);
     lay_out(row, nullptr);
+    connect(output_menu_, &QComboBox::currentIndexChanged, this,
+            [this](int index) { merge_check_->setEnabled(index == 1); });
 }
 
 BatchRequest ImageTab::request() const {
@@ -33,6 +41,9 @@ BatchRequest ImageTab::request() const {
     r.items = task_list()->paths();
     r.out_dir = output_row()->folder();
     r.lang = language_menu_->currentText();
+    r.image_output =
+        output_menu_->currentIndex() == 1 ? ImageOutput::SearchablePdf : ImageOutput::Txt;
+    r.merge_pdf = r.image_output == ImageOutput::SearchablePdf && merge_check_->isChecked();
     return r;
 }
 

@@ -6,7 +6,7 @@ class QComboBox;
 
 namespace lx {
 
-// "图片文字提取": images to text files by OCR.
+// "图片文字提取": images to text files, or to searchable PDFs, by OCR.
 class ImageTab : public BatchTab {
     Q_OBJECT
 
@@ -16,9 +16,15 @@ public:
     BatchRequest request() const override;
 
     QComboBox* language_menu() const { return language_menu_; }
+    // "TXT" or "可搜索 PDF".
+    QComboBox* output_menu() const { return output_menu_; }
+    // "合并为一个 PDF": open only while the output is a PDF.
+    QCheckBox* merge_check() const { return merge_check_; }
 
 private:
     QComboBox* language_menu_ = nullptr;
+    QComboBox* output_menu_ = nullptr;
+    QCheckBox* merge_check_ = nullptr;
 };
 
 }  // namespace lx

@@ -51,6 +51,12 @@ BatchRequest request_from(const CliOptions& o, const ToolPaths& tools) {
     r.dpi_text = o.dpi_text;
     r.force_ocr = o.force_ocr;
     r.extract_images = o.extract_images;
+    if (r.kind == BatchKind::Images) {
+        r.target.clear();
+        r.image_output =
+            o.target == QLatin1String("pdf") ? ImageOutput::SearchablePdf : ImageOutput::Txt;
+        r.merge_pdf = o.merge;
+    }
     r.tools = tools;
     r.jobs = o.jobs;
     if (!r.items.isEmpty())

@@ -30,8 +30,9 @@ OptionSet options_of(Command command) {
                     {QStringLiteral("--to"), QStringLiteral("--out"), QStringLiteral("--lang"),
                      QStringLiteral("--dpi"), QStringLiteral("--jobs")}};
         case Command::Ocr:
-            return {{},
-                    {QStringLiteral("--out"), QStringLiteral("--lang"), QStringLiteral("--jobs")}};
+            return {{QStringLiteral("--merge")},
+                    {QStringLiteral("--to"), QStringLiteral("--out"), QStringLiteral("--lang"),
+                     QStringLiteral("--jobs")}};
         default:
             return {};
     }
@@ -64,6 +65,13 @@ void apply_option(CliOptions& o, const QString& name, const QString& value) {
         o.force_ocr = true;
     } else if (name == QLatin1String("--extract-images")) {
         o.extract_images = true;
+    } else if (name == QLatin1String("--merge")) {
+        o.merge = true;
+    } else if (name == QLatin1String("--to") && o.command == Command::Ocr) {
+        o.target = trim_ws(value).toLower();
+        if (o.target != QLatin1String("txt") && o.target != QLatin1String("pdf")) {
+            throw UsageError(QStringLiteral("ocr --to must be txt or pdf, not \"%1\"").arg(value));
+        }
     } else if (name == QLatin1String("--to")) {
         o.target = trim_ws(value).toLower();
         if (o.target != QLatin1String("txt") && o.target != QLatin1String("docx") &&
@@ -106,6 +114,9 @@ void check_complete(const CliOptions& o) {
             }
             [[fallthrough]];
         case Command::Ocr:
+            if (o.merge && o.target != QLatin1String("pdf")) {
+                throw UsageError(QStringLiteral("--merge works only with ocr --to pdf"));
+            }
             if (o.paths.isEmpty()) {
                 throw UsageError(QStringLiteral("%1 needs at least one file or folder")
                                      .arg(command_name(o.command)));
@@ -179,7 +190,8 @@ QString usage_text() {
         "Usage:\n"
         "  lanxu-docconv-cli convert --to txt|docx|pdf [--out DIR] [--lang LANG] [--dpi N]\n"
         "                            [--force-ocr] [--extract-images] [--jobs N] PATH...\n"
-        "  lanxu-docconv-cli ocr [--out DIR] [--lang LANG] [--jobs N] PATH...\n"
+        "  lanxu-docconv-cli ocr [--to txt|pdf [--merge]] [--out DIR] [--lang LANG] [--jobs N]\n"
+        "                        PATH...\n"
         "  lanxu-docconv-cli tools\n"
         "  lanxu-docconv-cli --help | --version\n"
         "\n"
@@ -188,10 +200,16 @@ QString usage_text() {
         "          --lang   OCR language for scanned PDFs (default 中文)\n"
         "          --dpi    page resolution for OCR (default 200)\n"
         "          --force-ocr       OCR every PDF, even one with a text layer\n"
+        "          --to pdf turns a PDF whose pages lack a text layer (or any PDF with\n"
+        "          --force-ocr) into a searchable PDF that looks the same; other PDFs are\n"
+        "          skipped\n"
         "          --extract-images  with --to txt, also save the pictures of Word files\n"
         "          --jobs   pages recognised at once (default: one per core, at most 8)\n"
         "ocr       writes the text of PNG, JPEG, BMP, TIFF and WebP images as TXT files.\n"
         "          Default output folder: 图片OCR输出_TXT beside the images.\n"
+        "          --to pdf  a searchable PDF per image (the image with its text invisible\n"
+        "                    over it) instead of a TXT file\n"
+        "          --merge   with --to pdf, all images in one PDF, 图片OCR合并.pdf, in order\n"
         "          --lang   OCR language (default 中文（简体+英文）; also eng, chi_sim+eng ...)\n"
         "          --jobs   images recognised at once (default: one per core, at most 8)\n"
         "tools     shows where Tesseract, its language data, Poppler and LibreOffice were\n"

@@ -12,13 +12,14 @@ enum class Command { Convert, Ocr, Tools, Help, Version };
 // One command line, read but not yet checked against the file system.
 struct CliOptions {
     Command command = Command::Help;
-    QString target;               // convert: "txt", "docx" or "pdf"
+    QString target;               // convert: "txt", "docx" or "pdf"; ocr: "txt" or "pdf"
     std::optional<QString> out;   // --out, trimmed; absent: the window's default folder
     std::optional<QString> lang;  // --lang as given; absent: the tab's default language
     QString dpi_text;             // --dpi as given; empty means the default
     bool force_ocr = false;
     bool extract_images = false;
-    int jobs = 0;  // --jobs; 0: one recognition per core, at most 8
+    bool merge = false;  // ocr --to pdf: one PDF for all images
+    int jobs = 0;        // --jobs; 0: one recognition per core, at most 8
     QStringList paths;
 };
 

@@ -1,15 +1,19 @@
 #include "engine/batch_job.h"
 
 #include <QDir>
+#include <QFile>
 #include <QThreadPool>
 #include <cmath>
 
 #include "common/errors.h"
+#include "common/scratch_dir.h"
 #include "common/text.h"
+#include "common/write_file_bytes.h"
 #include "engine/batch_request.h"
 #include "engine/new_output.h"
 #include "engine/output_names.h"
 #include "engine/routes.h"
+#include "formats/pdf_text_layers.h"
 #include "formats/text_file.h"
 #include "ocr/ocr_language.h"
 #include "ocr/ocr_queue.h"
@@ -20,6 +24,15 @@ namespace lx {
 namespace {
 
 constexpr int kDefaultDpi = 200;
+
+QByteArray read_whole(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw Error(
+            QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    }
+    return file.readAll();
+}
 
 double percent(qsizetype done, qsizetype total) {
     return static_cast<double>(done) / static_cast<double>(std::max<qsizetype>(total, 1)) * 100.0;
@@ -156,8 +169,7 @@ BatchResult BatchJob::run_documents(const DocumentBatch& s) {
                     result =
                         convert_to_docx(ctx, src, ext, s.out_dir, base, lang, dpi, s.force_ocr);
                 } else if (s.target == QLatin1String("pdf")) {
-                    result =
-                        convert_to_pdf(ctx, src, ext, s.out_dir, base, lang, dpi, s.force_ocr);
+                    result = convert_to_pdf(ctx, src, ext, s.out_dir, base, lang, dpi, s.force_ocr);
                 } else {
                     throw Error(QStringLiteral("不支持的目标格式：%1").arg(s.target));
                 }
@@ -181,40 +193,93 @@ BatchResult BatchJob::run_images(const ImageBatch& s) {
     } else {
         try {
             const QString lang = normalize_ocr_lang(s.lang_raw);
+            const bool pdf = s.output == ImageOutput::SearchablePdf;
+            // Each image's PDF waits here until it is saved or merged.
+            const ScratchDir pdf_dir(QStringLiteral("lx_imgpdfs"));
+            const auto pdf_of = [&](qsizetype index) {
+                return pdf_dir.file_path(QStringLiteral("%1.pdf").arg(index));
+            };
             // Up to `jobs` images are recognised ahead; their results are taken in list order.
             const qsizetype jobs = s.jobs > 0 ? s.jobs : default_ocr_jobs();
             OrderedOcrQueue queue;
             qsizetype pushed = 0;
+            qsizetype started = 0;
             auto look_ahead = [&](qsizetype index) {
+                started = index + 1;
                 for (; pushed < s.items.size() && pushed < index + jobs; ++pushed) {
-                    queue.push([&s, &lang, src = s.items[pushed]](const StopFlag& cancel) {
-                        return ocr_image_to_text(s.tools, src, lang, &cancel);
+                    queue.push([&s, &lang, pdf, src = s.items[pushed],
+                                to = pdf_of(pushed)](const StopFlag& cancel) {
+                        return pdf ? ocr_image_to_pdf(s.tools, src, lang, to, &cancel)
+                                   : ocr_image_to_text(s.tools, src, lang, &cancel);
                     });
                 }
             };
+            QStringList merged;  // the PDFs of the images done, in list order
             r.failed = for_each_file(
                 s.items,
                 [&](const QString&, const QString& name) {
+                    const QString page_pdf = pdf_of(started - 1);
                     const QString text = queue.take();
-                    const QString out =
-                        save_new_output(s.out_dir, base_name_of(name), QStringLiteral("txt"),
-                                        [&](const QString& temp) { write_text_file(temp, text); });
+                    QString out;
+                    if (!pdf) {
+                        out = save_new_output(
+                            s.out_dir, base_name_of(name), QStringLiteral("txt"),
+                            [&](const QString& temp) { write_text_file(temp, text); });
+                    } else if (!s.merge) {
+                        out = save_new_output(s.out_dir, base_name_of(name), QStringLiteral("pdf"),
+                                              [&](const QString& temp) {
+                                                  write_file_bytes(temp, read_whole(page_pdf));
+                                              });
+                    }
                     if (is_blank(text)) {
                         Q_EMIT logLine(
                             QStringLiteral("[WARN] %1 未识别到文字").arg(escape_controls(name)));
                     }
                     ++r.done;
-                    Q_EMIT logLine(
-                        QStringLiteral("[OK] %1 -> %2")
-                            .arg(escape_controls(name), escape_controls(file_name_of(out))));
+                    if (s.merge) {
+                        merged.append(page_pdf);
+                        return;
+                    }
+                    Q_EMIT logLine(QStringLiteral("[OK] %1 -> %2%3")
+                                       .arg(escape_controls(name),
+                                            escape_controls(file_name_of(out)),
+                                            pdf ? QStringLiteral("（可搜索 PDF）") : QString()));
                 },
                 look_ahead);
+            if (!merged.isEmpty()) write_merged_pdf(merged, s, started, r);
         } catch (const std::exception& e) {
             Q_EMIT logLine(QStringLiteral("[错误] %1").arg(escape_controls(error_text(e))));
         }
     }
     finish(r, QStringLiteral("成功 %1，失败 %2").arg(r.done).arg(r.failed));
     return r;
+}
+
+void BatchJob::write_merged_pdf(const QStringList& pdfs, const ImageBatch& s, qsizetype started,
+                                BatchResult& r) {
+    const QString base = QStringLiteral("图片OCR合并");
+    const auto join = [&](const QString& temp) { join_pdf_pages(pdfs, temp); };
+    try {
+        if (started == s.items.size()) {
+            const QString out = save_new_output(s.out_dir, base, QStringLiteral("pdf"), join);
+            Q_EMIT logLine(
+                QStringLiteral("[OK] 合并 %1 张图片 -> %2（可搜索 PDF）")
+                    .arg(QString::number(pdfs.size()), escape_controls(file_name_of(out))));
+        } else {
+            // A stop cut the batch short: the merged file holds only the images done so far.
+            const QString out = save_new_output(s.out_dir, base + QStringLiteral("（未完成）"),
+                                                QStringLiteral("pdf"), join);
+            Q_EMIT logLine(QStringLiteral("[停止] %1.pdf -> %2：已合并 %3/%4 张图片")
+                               .arg(base, escape_controls(file_name_of(out)),
+                                    QString::number(pdfs.size()), QString::number(s.items.size())));
+        }
+    } catch (const std::exception& e) {
+        // Without the merged file none of the images reached the output.
+        Q_EMIT logLine(
+            QStringLiteral("[错误] %1.pdf -> %2").arg(base, escape_controls(error_text(e))));
+        r.failed += r.done;
+        r.done = 0;
+    }
 }
 
 }  // namespace lx

@@ -61,8 +61,10 @@ std::shared_ptr<BatchJob> make_batch_job(const BatchRequest& request) {
     const QString folder = trim_ws(request.out_dir);
     const QString lang = request.lang.value_or(default_ocr_language(request.kind));
     if (request.kind == BatchKind::Images) {
-        return std::make_shared<BatchJob>(
-            ImageBatch{request.items, folder, lang, request.notes, request.tools, request.jobs});
+        ImageBatch s{request.items, folder, lang, request.notes, request.tools, request.jobs};
+        s.output = request.image_output;
+        s.merge = request.image_output == ImageOutput::SearchablePdf && request.merge_pdf;
+        return std::make_shared<BatchJob>(std::move(s));
     }
     DocumentBatch s;
     s.items = request.items;

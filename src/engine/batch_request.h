@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "common/tool_paths.h"
+#include "engine/batch_settings.h"
 
 // The one way a front end starts a batch: it fills a BatchRequest (the window from its widgets,
 // the command line from its arguments), checks it with the functions here and gets a BatchJob.
@@ -28,6 +29,8 @@ struct BatchRequest {
     QStringList notes;  // lines logged right after the header ("[跳过] …" for refused paths)
     ToolPaths tools;
     int jobs = 0;  // recognitions at once; 0: one per core, at most 8
+    ImageOutput image_output = ImageOutput::Txt;  // images: text files or searchable PDFs
+    bool merge_pdf = false;  // images with PDF output: one PDF for the whole batch
 };
 
 // The files of a kind in the given paths: files as they are, folders searched recursively.

@@ -23,6 +23,10 @@ struct DocumentBatch {
     int jobs = 0;  // pages recognised at once; 0: the default
 };
 
+// What an image batch writes: a text file per image, or a searchable PDF (the image with its
+// text invisible over it).
+enum class ImageOutput { Txt, SearchablePdf };
+
 struct ImageBatch {
     QStringList items;
     QString out_dir;
@@ -30,6 +34,8 @@ struct ImageBatch {
     QStringList notes;
     ToolPaths tools;
     int jobs = 0;  // images recognised at once; 0: the default
+    ImageOutput output = ImageOutput::Txt;
+    bool merge = false;  // with PDF output: all images in one PDF, in list order
 };
 
 // How a batch ended. failed counts the files that failed; stopped: it ended on a stop request.

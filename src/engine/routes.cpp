@@ -17,8 +17,8 @@
 #include "formats/doc_conversion.h"
 #include "formats/docx.h"
 #include "formats/pdf_page_images.h"
-#include "formats/pdf_text_layers.h"
 #include "formats/pdf_text.h"
+#include "formats/pdf_text_layers.h"
 #include "formats/pdf_text_pages.h"
 #include "formats/pdf_writer.h"
 #include "formats/text_file.h"
@@ -295,8 +295,7 @@ RouteResult write_searchable_pdf(const RouteContext& ctx, const QString& src,
             ctx.log(QStringLiteral("[WARN] %1 未识别到文字").arg(name));
         }
         const QString out = save_new_output(out_dir, base, QStringLiteral("pdf"), write);
-        ctx.log(ok_line(src, out,
-                        QStringLiteral("（可搜索 PDF，OCR %1 页）").arg(layers.size())));
+        ctx.log(ok_line(src, out, QStringLiteral("（可搜索 PDF，OCR %1 页）").arg(layers.size())));
         return RouteResult::Converted;
     }
     // Pages before the first one OCR did not reach are done; so are the pages with text there.
@@ -307,9 +306,9 @@ RouteResult write_searchable_pdf(const RouteContext& ctx, const QString& src,
                                     : wanted.numbers.value(reached, page_count + 1) - 1;
     const QString partial =
         save_new_output(out_dir, base + QStringLiteral("（未完成）"), QStringLiteral("pdf"), write);
-    ctx.log(QStringLiteral("[停止] %1 -> %2：已处理 %3/%4 页")
-                .arg(name, shown_name(partial), QString::number(done),
-                     QString::number(page_count)));
+    ctx.log(
+        QStringLiteral("[停止] %1 -> %2：已处理 %3/%4 页")
+            .arg(name, shown_name(partial), QString::number(done), QString::number(page_count)));
     return RouteResult::Stopped;
 }
 

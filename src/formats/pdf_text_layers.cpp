@@ -59,10 +59,9 @@ void compress(QPDFObjectHandle stream) {
     if (!stream.isStream() || !stream.getDict().getKey("/Filter").isNull()) return;
     const std::shared_ptr<Buffer> data = stream.getStreamData();
     // qCompress gives a zlib stream after a four-byte length.
-    const QByteArray packed =
-        qCompress(reinterpret_cast<const uchar*>(data->getBuffer()),
-                  static_cast<qsizetype>(data->getSize()), 9)
-            .mid(4);
+    const QByteArray packed = qCompress(reinterpret_cast<const uchar*>(data->getBuffer()),
+                                        static_cast<qsizetype>(data->getSize()), 9)
+                                  .mid(4);
     stream.replaceStreamData(packed.toStdString(), QPDFObjectHandle::newName("/FlateDecode"),
                              QPDFObjectHandle::newNull());
 }
@@ -146,10 +145,9 @@ QPDFObjectHandle::Rectangle normalised(const QPDFObjectHandle::Rectangle& r) {
 QPDFObjectHandle::Rectangle visible_box(QPDFPageObjectHelper& page) {
     const auto media = normalised(page.getMediaBox().getArrayAsRectangle());
     const auto crop = normalised(page.getCropBox().getArrayAsRectangle());
-    const QPDFObjectHandle::Rectangle both(std::max(media.llx, crop.llx),
-                                           std::max(media.lly, crop.lly),
-                                           std::min(media.urx, crop.urx),
-                                           std::min(media.ury, crop.ury));
+    const QPDFObjectHandle::Rectangle both(
+        std::max(media.llx, crop.llx), std::max(media.lly, crop.lly), std::min(media.urx, crop.urx),
+        std::min(media.ury, crop.ury));
     return both.llx < both.urx && both.lly < both.ury ? both : media;
 }
 
@@ -273,7 +271,8 @@ void join_pdf_pages(const QStringList& pdfs, const QString& out_path) {
         QPDFPageDocumentHelper target(joined);
         for (const QString& path : pdfs) {
             sources.push_back(open_pdf(path));
-            for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*sources.back()).getAllPages()) {
+            for (QPDFPageObjectHelper& page :
+                 QPDFPageDocumentHelper(*sources.back()).getAllPages()) {
                 target.addPage(page, false);
                 QPDFPageObjectHelper added = target.getAllPages().back();
                 QPDFObjectHandle resources = added.getAttribute("/Resources", false);

@@ -137,13 +137,32 @@ TEST(WindowLayout, ImageTabRowsAndInitialState) {
     EXPECT_TRUE(i.output_row()->entry()->text().isEmpty());
     EXPECT_EQ(i.progress()->status_label()->text(), QStringLiteral("待机…"));
     EXPECT_TRUE(i.log()->editor()->isReadOnly());
-    // No OCR settings frame, no DPI, no force-OCR and no picture option on this tab.
+    // No OCR settings frame, no DPI, no force-OCR and no picture option on this tab; the one
+    // tick besides the folder's is the merge, open only for PDF output.
     EXPECT_EQ(group_titles(&i), QStringList({QStringLiteral("提取进度"), QStringLiteral("日志")}));
-    EXPECT_TRUE(i.findChildren<QCheckBox*>().size() == 1);
+    EXPECT_EQ(i.findChildren<QCheckBox*>().size(), 2);
     EXPECT_TRUE(label_texts(&i).contains(QStringLiteral("OCR 语言：")));
+    EXPECT_EQ(menu_entries(i.output_menu()),
+              QStringList({QStringLiteral("TXT"), QStringLiteral("可搜索 PDF")}));
+    EXPECT_EQ(i.output_menu()->currentText(), QStringLiteral("TXT"));
+    EXPECT_EQ(i.merge_check()->text(), QStringLiteral("合并为一个 PDF"));
+    EXPECT_FALSE(i.merge_check()->isEnabled());
+    EXPECT_FALSE(i.merge_check()->isChecked());
     const BatchRequest r = i.request();
     EXPECT_EQ(r.kind, BatchKind::Images);
     EXPECT_EQ(r.lang, QStringLiteral("中文（简体+英文）"));
+    EXPECT_EQ(r.image_output, ImageOutput::Txt);
+    EXPECT_FALSE(r.merge_pdf);
+
+    // PDF output opens the merge tick; the request carries both.
+    i.output_menu()->setCurrentIndex(1);
+    EXPECT_TRUE(i.merge_check()->isEnabled());
+    i.merge_check()->setChecked(true);
+    EXPECT_EQ(i.request().image_output, ImageOutput::SearchablePdf);
+    EXPECT_TRUE(i.request().merge_pdf);
+    i.output_menu()->setCurrentIndex(0);
+    EXPECT_FALSE(i.merge_check()->isEnabled());
+    EXPECT_FALSE(i.request().merge_pdf);
 }
 
 TEST(WindowLayout, OnlyTheTaskListGrowsWithTheWindow) {

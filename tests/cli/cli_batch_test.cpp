@@ -196,6 +196,29 @@ TEST(CliBatch, ImagesGoThroughOcr) {
     EXPECT_TRUE(QFileInfo::exists(out_dir + QStringLiteral("/zh_en(1).txt")));
 }
 
+// "ocr --to pdf --merge": one searchable PDF for the images, in the order given.
+TEST(CliBatch, ImagesMergeIntoOneSearchablePdf) {
+    QTemporaryDir tmp;
+    const QString a = copy_in(data_path(QStringLiteral("ocr/zh_en.png")), tmp.filePath("b.png"));
+    const QString b = copy_in(data_path(QStringLiteral("ocr/format.png")), tmp.filePath("a.png"));
+    const QString out_dir = tmp.filePath(QStringLiteral("out"));
+    const CliRun run =
+        run_cli({QStringLiteral("ocr"), QStringLiteral("--to"), QStringLiteral("pdf"),
+                 QStringLiteral("--merge"), QStringLiteral("--lang"), QStringLiteral("英文"),
+                 QStringLiteral("--out"), out_dir, a, b});
+    EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out_lines.mid(2),
+              (QStringList{QStringLiteral("[OK] 合并 2 张图片 -> 图片OCR合并.pdf（可搜索 PDF）"),
+                           QStringLiteral("完成：成功 2，失败 0")}));
+    const QString merged = out_dir + QStringLiteral("/图片OCR合并.pdf");
+    const QString first =
+        QString::fromUtf8(run_tool("pdftotext", {"-f", "1", "-l", "1", merged, "-"}));
+    const QString second =
+        QString::fromUtf8(run_tool("pdftotext", {"-f", "2", "-l", "2", merged, "-"}));
+    EXPECT_TRUE(first.contains(QStringLiteral("Hello OCR World"))) << first.toStdString();
+    EXPECT_TRUE(second.contains(QStringLiteral("OCR TEST 42"))) << second.toStdString();
+}
+
 TEST(CliBatch, BrokenImageFailsAndLanguageIsPassedOn) {
     QTemporaryDir tmp;
     write_file(tmp.filePath(QStringLiteral("broken.png")), "not a picture");
@@ -228,6 +251,8 @@ TEST(CliBatch, MissingOcrLanguageStopsBeforeTheBatch) {
     const std::pair<QStringList, QString> cases[] = {
         {{"ocr", "--lang", "jpn", "--out", out_dir, image}, "jpn"},
         {{"convert", "--to", "txt", "--lang", "abc+eng", "--out", out_dir, pdf}, "abc"},
+        // A PDF target may need OCR too: its scanned pages get a text layer.
+        {{"convert", "--to", "pdf", "--lang", "xyz", "--out", out_dir, pdf}, "xyz"},
     };
     for (const auto& [args, missing] : cases) {
         SCOPED_TRACE(missing.toStdString());

@@ -1,0 +1,335 @@
+// Scans and mixed PDFs to searchable PDFs with the real Tesseract and qpdf: the output looks
+// exactly like the input (same pages, sizes, images and pixels) and holds the OCR text.
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <memory>
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include "common/text.h"
+#include "engine/batch_test_support.h"
+#include "ocr/tool_discovery.h"
+#include "support/test_support.h"
+
+using namespace lx;
+using namespace lx::test;
+
+namespace {
+
+QString pdf_text(const QString& pdf, int page = 0) {
+    QStringList args;
+    if (page > 0) args << "-f" << QString::number(page) << "-l" << QString::number(page);
+    return QString::fromUtf8(run_tool("pdftotext", args << pdf << "-"));
+}
+
+// The words of a text, one space between them.
+QString words(const QString& text) {
+    return text.simplified();
+}
+
+// "Page N size/rot" lines of pdfinfo for every page.
+QStringList page_geometry(const QString& pdf) {
+    const QString info = QString::fromUtf8(run_tool("pdfinfo", {"-f", "1", "-l", "999", pdf}));
+    QStringList lines;
+    for (const QString& line : info.split('\n')) {
+        if (line.contains(QRegularExpression("^Page +\\d+ (size|rot):"))) lines << line;
+    }
+    return lines;
+}
+
+// pdfimages -list without its object number columns.
+QStringList image_list(const QString& pdf) {
+    QStringList rows;
+    for (const QString& line : QString::fromUtf8(run_tool("pdfimages", {"-list", pdf})).split('\n')) {
+        QStringList cells = line.split(' ', Qt::SkipEmptyParts);
+        if (cells.size() < 16 || cells[0] == "page") continue;
+        cells.remove(10, 2);
+        rows << cells.join(' ');
+    }
+    return rows;
+}
+
+// Page `page` rendered in grey at 50 DPI, as PGM bytes.
+QByteArray render(const QString& pdf, int page, const QString& prefix) {
+    run_tool("pdftoppm", {"-gray", "-r", "50", "-f", QString::number(page), "-l",
+                          QString::number(page), "-singlefile", pdf, prefix});
+    return read_file(prefix + ".pgm");
+}
+
+// The share of pixels that differ by more than a rounding step.
+double differing_share(const QByteArray& a, const QByteArray& b) {
+    if (a.size() != b.size() || a.isEmpty()) return 1.0;
+    qsizetype differing = 0;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (std::abs(static_cast<uchar>(a[i]) - static_cast<uchar>(b[i])) > 2) ++differing;
+    }
+    return static_cast<double>(differing) / static_cast<double>(a.size());
+}
+
+// Each page's content, decoded and joined, as qpdf reads it.
+std::vector<std::string> page_contents(const QString& pdf) {
+    QPDF doc;
+    doc.processFile(QFile::encodeName(pdf).constData());
+    std::vector<std::string> contents;
+    for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(doc).getAllPages()) {
+        std::string all;
+        for (QPDFObjectHandle stream : page.getPageContents()) {
+            const std::shared_ptr<Buffer> data = stream.getStreamData();
+            all.append(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+        }
+        contents.push_back(all);
+    }
+    return contents;
+}
+
+class SearchablePdf : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tools = discover_tools();
+        ASSERT_TRUE(tools.tesseract.has_value()) << "the tests need the real Tesseract";
+        QDir().mkpath(tmp.filePath("src"));
+    }
+    QString source(const QString& fixture) {
+        const QString to = tmp.filePath("src/" + QFileInfo(fixture).fileName());
+        if (!QFile::exists(to)) {
+            EXPECT_TRUE(QFile::copy(data_path(fixture), to));
+        }
+        return to;
+    }
+    DocumentBatch batch(const QString& target, const QStringList& fixtures, const QString& out,
+                        int jobs = 2) {
+        DocumentBatch s;
+        for (const QString& f : fixtures) s.items << source(f);
+        s.out_dir = tmp.filePath(out);
+        s.target = target;
+        s.lang_raw = QStringLiteral("英文");
+        s.tools = tools;
+        s.jobs = jobs;
+        return s;
+    }
+    QString log_of(const BatchRecorder& rec) const {
+        QStringList lines;
+        for (const Recorded& r : rec.take_all()) {
+            if (r.kind == "log") lines << r.text;
+        }
+        return lines.join('\n');
+    }
+
+    ToolPaths tools;
+    QTemporaryDir tmp;
+};
+
+}  // namespace
+
+// A three-page scan: the text of the TXT route, the input's pages, sizes and images, and no
+// visible change.
+TEST_F(SearchablePdf, AScanKeepsItsLookAndGainsItsText) {
+    BatchRecorder txt;
+    txt.run(batch("txt", {"ocr/scan3.pdf"}, "txt"));
+    BatchRecorder rec;
+    rec.run(batch("pdf", {"ocr/scan3.pdf"}, "pdf"));
+    ASSERT_EQ(rec.result().done, 1) << log_of(rec).toStdString();
+    EXPECT_TRUE(log_of(rec).contains(
+        QStringLiteral("[OK] scan3.pdf -> scan3.pdf（可搜索 PDF，OCR 3 页）")));
+
+    const QString in = source("ocr/scan3.pdf");
+    const QString out = tmp.filePath("pdf/scan3.pdf");
+    const QString text = words(pdf_text(out));
+    EXPECT_EQ(text, words(QString::fromUtf8(read_file(tmp.filePath("txt/scan3.txt")))));
+    EXPECT_TRUE(text.contains("FIRST PAGE ALPHA")) << text.toStdString();
+    EXPECT_EQ(page_geometry(out), page_geometry(in));
+    EXPECT_EQ(page_geometry(out).size(), 6);
+    EXPECT_EQ(image_list(out), image_list(in));
+    EXPECT_EQ(image_list(out).size(), 3);
+    for (int page = 1; page <= 3; ++page) {
+        SCOPED_TRACE(page);
+        const QByteArray before = render(in, page, tmp.filePath("before"));
+        const QByteArray after = render(out, page, tmp.filePath("after"));
+        EXPECT_LE(differing_share(before, after), 0.001);
+    }
+}
+
+// Pages shown through /Rotate, boxes away from the origin and a crop box: each word lies where
+// the picture shows it (the text of scan3.pdf's first page starts 30 pixels of 100 DPI from the
+// left edge, its top about 60 points from the top).
+TEST_F(SearchablePdf, TheTextLiesOnTheWordsOfTurnedPages) {
+    BatchRecorder rec;
+    rec.run(batch("pdf", {"ocr/scan_turned.pdf"}, "pdf"));
+    ASSERT_EQ(rec.result().done, 1) << log_of(rec).toStdString();
+    const QString out = tmp.filePath("pdf/scan_turned.pdf");
+    EXPECT_EQ(words(pdf_text(out)), QStringLiteral("FIRST PAGE ALPHA PAGE TWO THIRD PAGE GAMMA"));
+    EXPECT_EQ(page_geometry(out), page_geometry(source("ocr/scan_turned.pdf")));
+    const QString boxes = QString::fromUtf8(run_tool("pdftotext", {"-bbox", out, "-"}));
+    const QRegularExpression word(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" yMax=\"[\\d.]+\">"
+        "(FIRST|PAGE|THIRD)</word>");
+    QStringList firsts;
+    for (const QString& page : boxes.split("<page ").mid(1)) {
+        const QRegularExpressionMatch m = word.match(page);
+        ASSERT_TRUE(m.hasMatch()) << page.toStdString();
+        firsts << m.captured(3);
+        EXPECT_NEAR(m.captured(1).toDouble(), 30 * 0.72, 3.0) << m.captured(3).toStdString();
+        EXPECT_NEAR(m.captured(2).toDouble(), 60, 3.0) << m.captured(3).toStdString();
+    }
+    EXPECT_EQ(firsts, QStringList({"FIRST", "PAGE", "THIRD"}));
+    for (int page = 1; page <= 3; ++page) {
+        SCOPED_TRACE(page);
+        EXPECT_LE(differing_share(render(source("ocr/scan_turned.pdf"), page, tmp.filePath("b")),
+                                  render(out, page, tmp.filePath("a"))),
+                  0.001);
+    }
+}
+
+// A typed page, a scanned page, an empty page and a typed page: only the scanned page is
+// OCR'd, and the other pages' content is what it was.
+TEST_F(SearchablePdf, AMixedPdfKeepsItsTypedPages) {
+    BatchRecorder rec;
+    rec.run(batch("pdf", {"pdf/typed_and_scanned.pdf"}, "pdf"));
+    ASSERT_EQ(rec.result().done, 1) << log_of(rec).toStdString();
+    EXPECT_TRUE(log_of(rec).contains(QStringLiteral(
+        "[OK] typed_and_scanned.pdf -> typed_and_scanned.pdf（可搜索 PDF，OCR 1 页）")));
+    const QString in = source("pdf/typed_and_scanned.pdf");
+    const QString out = tmp.filePath("pdf/typed_and_scanned.pdf");
+    const std::vector<std::string> before = page_contents(in);
+    const std::vector<std::string> after = page_contents(out);
+    ASSERT_EQ(after.size(), 4u);
+    for (const int page : {0, 2, 3}) EXPECT_EQ(after[page], before[page]) << page + 1;
+    EXPECT_NE(after[1], before[1]);
+    for (const int page : {1, 3, 4}) EXPECT_EQ(pdf_text(out, page), pdf_text(in, page));
+    EXPECT_EQ(words(pdf_text(out, 2)), QStringLiteral("FIRST PAGE ALPHA"));
+    EXPECT_EQ(image_list(out), image_list(in));
+}
+
+// A PDF with text on every page is skipped unless OCR is forced; forced, every page gets a
+// layer and keeps its own text too.
+TEST_F(SearchablePdf, ATypedPdfIsSkippedUnlessOcrIsForced) {
+    BatchRecorder skipped;
+    skipped.run(batch("pdf", {"pdf/three_pages.pdf"}, "skip"));
+    EXPECT_EQ(skipped.result().skipped, 1);
+    EXPECT_TRUE(log_of(skipped).contains(QStringLiteral("[跳过] three_pages.pdf 已是 PDF")));
+    EXPECT_FALSE(QDir(tmp.filePath("skip")).exists("three_pages.pdf"));
+
+    DocumentBatch forced = batch("pdf", {"pdf/three_pages.pdf"}, "forced");
+    forced.force_ocr = true;
+    BatchRecorder rec;
+    rec.run(forced);
+    ASSERT_EQ(rec.result().done, 1) << log_of(rec).toStdString();
+    EXPECT_TRUE(log_of(rec).contains(
+        QStringLiteral("[OK] three_pages.pdf -> three_pages.pdf（可搜索 PDF，OCR 3 页）")));
+    EXPECT_TRUE(pdf_text(tmp.filePath("forced/three_pages.pdf")).contains("第一页"));
+}
+
+// Pages recognised side by side give the same bytes as one at a time.
+TEST_F(SearchablePdf, JobsDoNotChangeTheBytes) {
+    BatchRecorder one;
+    one.run(batch("pdf", {"ocr/scan5.pdf"}, "one", 1));
+    BatchRecorder three;
+    three.run(batch("pdf", {"ocr/scan5.pdf"}, "three", 3));
+    const QByteArray bytes = read_file(tmp.filePath("one/scan5.pdf"));
+    EXPECT_FALSE(bytes.isEmpty());
+    EXPECT_EQ(bytes, read_file(tmp.filePath("three/scan5.pdf")));
+}
+
+// A stop in the middle of a scan: the pages read so far are kept in "{base}（未完成）.pdf",
+// which still holds every page of the input.
+TEST_F(SearchablePdf, AStopKeepsAnUnfinishedFile) {
+    BatchRecorder rec;
+    rec.stop_at_status(QStringLiteral("处理 1/1: scan5.pdf（OCR 第 3/5 页）"));
+    rec.run(batch("pdf", {"ocr/scan5.pdf"}, "pdf", 1));
+    EXPECT_TRUE(rec.result().stopped);
+    EXPECT_EQ(rec.result().done, 0);
+    EXPECT_EQ(QDir(tmp.filePath("pdf")).entryList(QDir::Files),
+              QStringList{QStringLiteral("scan5（未完成）.pdf")});
+    EXPECT_TRUE(log_of(rec).contains(
+        QStringLiteral("[停止] scan5.pdf -> scan5（未完成）.pdf：已处理 3/5 页")))
+        << log_of(rec).toStdString();
+    const QString partial = tmp.filePath("pdf/scan5（未完成）.pdf");
+    EXPECT_EQ(page_geometry(partial), page_geometry(source("ocr/scan5.pdf")));
+    EXPECT_EQ(words(pdf_text(partial)), QStringLiteral("PAGE ONE PAGE TWO PAGE THREE"));
+}
+
+namespace {
+
+class SearchableImagePdf : public SearchablePdf {
+protected:
+    ImageBatch images(const QStringList& fixtures, const QString& out, bool pdf, bool merge) {
+        ImageBatch s;
+        for (const QString& f : fixtures) s.items << source("ocr/" + f);
+        s.out_dir = tmp.filePath(out);
+        s.lang_raw = QStringLiteral("英文");
+        s.tools = tools;
+        s.jobs = 2;
+        s.output = pdf ? ImageOutput::SearchablePdf : ImageOutput::Txt;
+        s.merge = merge;
+        return s;
+    }
+};
+
+}  // namespace
+
+// One PDF per image: the image at its own size and resolution, with the text of the TXT output.
+TEST_F(SearchableImagePdf, EachImageBecomesAOnePagePdf) {
+    const QStringList names{"zh_en.png", "dpi300.png", "format.jpg"};
+    BatchRecorder txt;
+    txt.run(images(names, "txt", false, false));
+    BatchRecorder rec;
+    rec.run(images(names, "pdf", true, false));
+    EXPECT_EQ(rec.result().done, 3) << log_of(rec).toStdString();
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString base = QFileInfo(name).completeBaseName();
+        EXPECT_TRUE(log_of(rec).contains(
+            QStringLiteral("[OK] %1 -> %2.pdf（可搜索 PDF）").arg(name, base)));
+        const QString out = tmp.filePath("pdf/" + base + ".pdf");
+        EXPECT_EQ(words(pdf_text(out)),
+                  words(QString::fromUtf8(read_file(tmp.filePath("txt/" + base + ".txt")))));
+        const QStringList listed = image_list(out);
+        ASSERT_EQ(listed.size(), 1);
+        EXPECT_TRUE(listed[0].startsWith(name == "zh_en.png" ? "1 0 image 560 130 "
+                                                             : "1 0 image 260 60 "))
+            << listed[0].toStdString();
+    }
+    // 260 x 60 pixels recorded at 300 DPI.
+    EXPECT_EQ(page_geometry(tmp.filePath("pdf/dpi300.pdf")).value(0),
+              QStringLiteral("Page    1 size:  62.4 x 14.4 pts"));
+}
+
+// "合并为一个 PDF": one page per image in list order, under a numbered name when taken.
+TEST_F(SearchableImagePdf, MergedImagesKeepTheListOrder) {
+    QDir().mkpath(tmp.filePath("pdf"));
+    write_file(tmp.filePath("pdf/图片OCR合并.pdf"), "an earlier file");
+    BatchRecorder rec;
+    rec.run(images({"format.png", "zh_en.png", "dpi300.png"}, "pdf", true, true));
+    EXPECT_EQ(rec.result().done, 3) << log_of(rec).toStdString();
+    EXPECT_TRUE(
+        log_of(rec).contains(QStringLiteral("[OK] 合并 3 张图片 -> 图片OCR合并(1).pdf（可搜索 PDF）")))
+        << log_of(rec).toStdString();
+    EXPECT_EQ(QDir(tmp.filePath("pdf")).entryList(QDir::Files),
+              QStringList({QStringLiteral("图片OCR合并(1).pdf"), QStringLiteral("图片OCR合并.pdf")}));
+    const QString merged = tmp.filePath("pdf/图片OCR合并(1).pdf");
+    EXPECT_EQ(page_geometry(merged).size(), 6);
+    EXPECT_TRUE(words(pdf_text(merged, 1)).contains("OCR TEST 42"));
+    EXPECT_TRUE(words(pdf_text(merged, 2)).contains("Hello OCR World"));
+    EXPECT_TRUE(words(pdf_text(merged, 3)).contains("OCR TEST 42"));
+    EXPECT_EQ(image_list(merged).size(), 3);
+}
+
+// A stop between images: the merged file holds the images done and says it is unfinished.
+TEST_F(SearchableImagePdf, AStopLeavesAnUnfinishedMergedFile) {
+    BatchRecorder rec;
+    rec.stop_at_status(QStringLiteral("处理 2/3"));
+    rec.run(images({"format.png", "zh_en.png", "dpi300.png"}, "pdf", true, true));
+    EXPECT_TRUE(rec.result().stopped);
+    EXPECT_EQ(rec.result().done, 2);
+    EXPECT_TRUE(log_of(rec).contains(QStringLiteral(
+        "[停止] 图片OCR合并.pdf -> 图片OCR合并（未完成）.pdf：已合并 2/3 张图片")))
+        << log_of(rec).toStdString();
+    EXPECT_EQ(QDir(tmp.filePath("pdf")).entryList(QDir::Files),
+              QStringList{QStringLiteral("图片OCR合并（未完成）.pdf")});
+    EXPECT_EQ(page_geometry(tmp.filePath("pdf/图片OCR合并（未完成）.pdf")).size(), 4);
+}
