@@ -112,8 +112,8 @@ TEST_F(BatchWindow, StartRefusals) {
     EXPECT_EQ(log_lines(), QStringList{QStringLiteral("已添加 1 个文件。")});
 }
 
-// A language without Tesseract data keeps a batch that may need OCR from starting; a document
-// batch without a PDF, or one that turns PDFs into nothing (target PDF), needs no OCR.
+// A language without Tesseract data keeps a batch that may need OCR from starting: an image
+// batch, or a document batch with a PDF, whatever its target.
 TEST_F(BatchWindow, MissingOcrLanguageRefusesTheStart) {
     auto& d = f.doc();
     ASSERT_TRUE(QFile::copy(data_path("pdf/three_pages.pdf"), src + "/report.pdf"));
@@ -143,10 +143,12 @@ TEST_F(BatchWindow, MissingOcrLanguageRefusesTheStart) {
     EXPECT_EQ(g.boxes[0].text, QStringLiteral("缺少 OCR 语言数据：chi_sim。已安装：eng"));
     EXPECT_FALSE(g.window->batch_running());
 
+    // Target PDF reads a PDF by OCR too when it lacks a text layer: the same check.
     choose(d.format_menu(), 2);  // pdf
     start(d)->click();
-    ASSERT_TRUE(wait_for_box(2));
-    EXPECT_EQ(f.boxes[1].title, QStringLiteral("完成"));
+    ASSERT_EQ(f.boxes.size(), 2u);
+    EXPECT_EQ(f.boxes[1].text, QStringLiteral("缺少 OCR 语言数据：jpn。已安装：chi_sim, eng"));
+    EXPECT_FALSE(f.window->batch_running());
 }
 
 // One batch at a time for both tabs; either tab's stop button stops it, and only the tab that
