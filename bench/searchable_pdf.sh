@@ -20,31 +20,19 @@ cmake --build "$build" --target lanxu-docconv-cli >/dev/null
 cli="$build/src/cli/lanxu-docconv-cli"
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 
-# Grey A4 "scans" at 200 DPI: JPEG pages in a bare PDF that qpdf rebuilds, as scanners store them.
+# Grey A4 "scans" at 200 DPI with a little noise, as JPEG pages of a PDF.
+. "$root/bench/scanned_pdf.sh"
 make_scan() {
-  local raw="$work/raw.pdf" kids="" obj=3 i
-  printf '%%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n' > "$raw"
-  for ((i = 0; i < pages; i++)); do kids="$kids $((3 + 3 * i)) 0 R"; done
-  printf '2 0 obj << /Type /Pages /Kids [%s ] /Count %d >> endobj\n' "$kids" "$pages" >> "$raw"
+  local i y args
   for ((i = 1; i <= pages; i++)); do
-    local img="$work/scan$i.jpg" args=() y
+    args=()
     for ((y = 150; y < 2200; y += 110)); do
       args+=(-annotate "+120+$y" "第 $i 页 第 $y 行：扫描文件通常只有图像，没有文字层。Line $y of page $i.")
     done
     convert -size 1654x2339 xc:white -font "$font" -fill black -pointsize 30 "${args[@]}" \
-      -attenuate 0.3 +noise Gaussian -colorspace Gray -quality 80 -strip "$img"
-    printf '%d 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 595.44 842.04] /Contents %d 0 R /Resources << /XObject << /Im0 %d 0 R >> >> >> endobj\n' \
-      "$obj" $((obj + 1)) $((obj + 2)) >> "$raw"
-    local content="q 595.44 0 0 842.04 0 0 cm /Im0 Do Q"
-    printf '%d 0 obj << /Length %d >> stream\n%s\nendstream endobj\n' $((obj + 1)) "${#content}" "$content" >> "$raw"
-    printf '%d 0 obj << /Type /XObject /Subtype /Image /Width 1654 /Height 2339 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode /Length %d >> stream\n' \
-      $((obj + 2)) "$(stat -c %s "$img")" >> "$raw"
-    cat "$img" >> "$raw"
-    printf '\nendstream endobj\n' >> "$raw"
-    obj=$((obj + 3))
+      -attenuate 0.3 +noise Gaussian -colorspace Gray -quality 80 -strip "$work/scan$i.jpg"
   done
-  printf 'trailer << /Root 1 0 R /Size %d >>\n%%%%EOF\n' "$obj" >> "$raw"
-  qpdf --warning-exit-0 "$raw" "$work/scan.pdf" 2>/dev/null
+  jpegs_to_pdf "$work/scan.pdf" 595.44 842.04 $(for ((i = 1; i <= pages; i++)); do echo "$work/scan$i.jpg"; done)
 }
 make_scan
 
