@@ -12,7 +12,6 @@ lang=${LANG_SPEC:-chi_sim+eng}
 dpi=${DPI:-200}
 jobs=${JOBS:-2}
 tessdata=${TESSDATA_PREFIX:-/usr/share/tesseract-ocr/5/tessdata}
-font=/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc
 pages=10
 export OMP_THREAD_LIMIT=1
 
@@ -20,21 +19,9 @@ cmake --build "$build" --target lanxu-docconv-cli >/dev/null
 cli="$build/src/cli/lanxu-docconv-cli"
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 
-# Grey A4 "scans" at 200 DPI with a little noise, as JPEG pages of a PDF.
-. "$root/bench/scanned_pdf.sh"
-make_scan() {
-  local i y args
-  for ((i = 1; i <= pages; i++)); do
-    args=()
-    for ((y = 150; y < 2200; y += 110)); do
-      args+=(-annotate "+120+$y" "第 $i 页 第 $y 行：扫描文件通常只有图像，没有文字层。Line $y of page $i.")
-    done
-    convert -size 1654x2339 xc:white -font "$font" -fill black -pointsize 30 "${args[@]}" \
-      -attenuate 0.3 +noise Gaussian -colorspace Gray -quality 80 -strip "$work/scan$i.jpg"
-  done
-  jpegs_to_pdf "$work/scan.pdf" 595.44 842.04 $(for ((i = 1; i <= pages; i++)); do echo "$work/scan$i.jpg"; done)
-}
-make_scan
+# The OCR benchmarks' grey "scans" at 200 DPI (5.5 x 4 inches, Chinese and Latin lines).
+source "$root/bench/scan_pages.sh"
+make_scanned_pdf "$work/scan.pdf" "$pages"
 
 now() { date +%s.%N; }
 page() {  # page number: rendered, then Tesseract's own PDF of it
