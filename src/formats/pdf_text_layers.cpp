@@ -166,32 +166,55 @@ std::string number(double v) {
     return text.toStdString();
 }
 
-// The matrix that takes a layer of width w and height h, drawn upright as the page is shown,
-// onto the page's own coordinates: scaled to the shown box and turned back by /Rotate (which
-// turns the page clockwise when shown).
-std::string placement(const QPDFObjectHandle::Rectangle& box, int rotation, double w, double h) {
-    const double bw = box.urx - box.llx;
-    const double bh = box.ury - box.lly;
-    const bool sideways = rotation == 90 || rotation == 270;
-    const double sx = (sideways ? bh : bw) / w;
-    const double sy = (sideways ? bw : bh) / h;
-    double m[6];
-    switch (rotation) {
-        case 90:
-            m[0] = 0, m[1] = sx, m[2] = -sy, m[3] = 0, m[4] = box.urx, m[5] = box.lly;
-            break;
-        case 180:
-            m[0] = -sx, m[1] = 0, m[2] = 0, m[3] = -sy, m[4] = box.urx, m[5] = box.ury;
-            break;
-        case 270:
-            m[0] = 0, m[1] = -sx, m[2] = sy, m[3] = 0, m[4] = box.llx, m[5] = box.ury;
-            break;
-        default:
-            m[0] = sx, m[1] = 0, m[2] = 0, m[3] = sy, m[4] = box.llx, m[5] = box.lly;
-            break;
+// A PDF transformation [a b c d e f]: x' = a x + c y + e, y' = b x + d y + f.
+struct Affine {
+    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+};
+
+// m first, then n.
+Affine then(const Affine& m, const Affine& n) {
+    return {m.a * n.a + m.b * n.c, m.a * n.b + m.b * n.d,       m.c * n.a + m.d * n.c,
+            m.c * n.b + m.d * n.d, m.e * n.a + m.f * n.c + n.e, m.e * n.b + m.f * n.d + n.f};
+}
+
+Affine inverse(const Affine& m) {
+    const double det = m.a * m.d - m.b * m.c;
+    return {m.d / det,
+            -m.b / det,
+            -m.c / det,
+            m.a / det,
+            (m.c * m.f - m.d * m.e) / det,
+            (m.b * m.e - m.a * m.f) / det};
+}
+
+// A box as a viewer shows it: /Rotate turns the page clockwise.
+struct ShownBox {
+    QPDFObjectHandle::Rectangle box;
+    int rotation = 0;
+    double width() const { return rotation % 180 == 0 ? box.urx - box.llx : box.ury - box.lly; }
+    double height() const { return rotation % 180 == 0 ? box.ury - box.lly : box.urx - box.llx; }
+    // From the shown page (origin at its lower left corner) to the page's own coordinates.
+    Affine to_page() const {
+        switch (rotation) {
+            case 90:
+                return {0, 1, -1, 0, box.urx, box.lly};
+            case 180:
+                return {-1, 0, 0, -1, box.urx, box.ury};
+            case 270:
+                return {0, -1, 1, 0, box.llx, box.ury};
+            default:
+                return {1, 0, 0, 1, box.llx, box.lly};
+        }
     }
+};
+
+// The matrix that draws a layer page onto a page so that both, as shown, cover each other:
+// the layer's shown box is scaled to the page's shown box.
+std::string placement(const ShownBox& page, const ShownBox& layer) {
+    const Affine scale{page.width() / layer.width(), 0, 0, page.height() / layer.height(), 0, 0};
+    const Affine m = then(then(inverse(layer.to_page()), scale), page.to_page());
     std::string s;
-    for (double v : m) s += number(v) + ' ';
+    for (double v : {m.a, m.b, m.c, m.d, m.e, m.f}) s += number(v) + ' ';
     return s + "cm";
 }
 
@@ -213,10 +236,11 @@ void lay_over(QPDF& pdf, QPDFPageObjectHelper& page, QPDF& layer_pdf, SharedFont
     std::vector<QPDFPageObjectHelper> layer_pages = QPDFPageDocumentHelper(layer_pdf).getAllPages();
     if (layer_pages.empty()) throw Error(QStringLiteral("文本层 PDF 没有页面"));
     QPDFPageObjectHelper& layer_page = layer_pages.front();
-    const auto size = normalised(layer_page.getMediaBox().getArrayAsRectangle());
-    const double w = size.urx - size.llx;
-    const double h = size.ury - size.lly;
-    if (w <= 0 || h <= 0) throw Error(QStringLiteral("文本层 PDF 的页面大小无效"));
+    const ShownBox layer{normalised(layer_page.getMediaBox().getArrayAsRectangle()),
+                         page_rotation(layer_page)};
+    if (layer.width() <= 0 || layer.height() <= 0) {
+        throw Error(QStringLiteral("文本层 PDF 的页面大小无效"));
+    }
 
     QPDFObjectHandle form = pdf.copyForeignObject(layer_page.getFormXObjectForPage(false));
     compress(form);
@@ -229,14 +253,10 @@ void lay_over(QPDF& pdf, QPDFPageObjectHelper& page, QPDF& layer_pdf, SharedFont
     }
     xobjects.replaceKey(name, form);
 
-    const std::string cm = placement(visible_box(page), page_rotation(page), w, h);
+    const std::string cm = placement({visible_box(page), page_rotation(page)}, layer);
     // The page's own content is wrapped in q/Q so that the state it leaves cannot move the layer.
     page.addPageContents(pdf.newStream("q\n"), true);
-    std::string shift;
-    if (size.llx != 0 || size.lly != 0) {
-        shift = " 1 0 0 1 " + number(-size.llx) + " " + number(-size.lly) + " cm";
-    }
-    page.addPageContents(pdf.newStream("\nQ\nq " + cm + shift + " " + name + " Do Q\n"), false);
+    page.addPageContents(pdf.newStream("\nQ\nq " + cm + " " + name + " Do Q\n"), false);
 }
 
 }  // namespace
@@ -260,6 +280,19 @@ void write_pdf_with_text_layers(const QString& source_pdf, const QMap<int, QStri
         throw Error(QStringLiteral("无法为 PDF 添加文本层：%1").arg(QString::fromUtf8(e.what())));
     }
     write_pdf(*pdf, out_path);
+}
+
+void write_turned_pdf(const QString& from, const QString& to, int degrees) {
+    std::unique_ptr<QPDF> pdf = open_pdf(from);
+    try {
+        for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*pdf).getAllPages()) {
+            page.getObjectHandle().replaceKey(
+                "/Rotate", QPDFObjectHandle::newInteger(((degrees % 360) + 360) % 360));
+        }
+    } catch (const std::exception& e) {
+        throw Error(QStringLiteral("无法旋转 PDF 页面：%1").arg(QString::fromUtf8(e.what())));
+    }
+    write_pdf(*pdf, to);
 }
 
 void join_pdf_pages(const QStringList& pdfs, const QString& out_path) {

@@ -16,6 +16,11 @@ namespace lx {
 void write_pdf_with_text_layers(const QString& source_pdf, const QMap<int, QString>& layers,
                                 const QString& out_path);
 
+// Copies a PDF with every page set to be shown turned clockwise by `degrees` (a multiple of
+// 90): the text layer of a picture read turned upright goes back the way the picture lies, and
+// write_pdf_with_text_layers honours the /Rotate of a layer. Throws lx::Error as above.
+void write_turned_pdf(const QString& from, const QString& to, int degrees);
+
 // Writes the pages of the given PDFs, in order, as one file. The fonts that Tesseract embeds in
 // each page's text layer are stored once. Throws lx::Error as above.
 void join_pdf_pages(const QStringList& pdfs, const QString& out_path);

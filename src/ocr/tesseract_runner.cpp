@@ -199,8 +199,7 @@ QString run_tesseract(const ToolPaths& tools, const QString& input_image_path, c
     copy_input(input_image_path, in_png);
 
     const bool osd = orientation != Orientation::AsIs && ocr_orientation_available(tools);
-    // A text layer must lie on the page as it is shown: no reading of it turned.
-    const bool check = osd && orientation == Orientation::CheckWhenDoubtful && !pdf;
+    const bool check = osd && orientation == Orientation::CheckWhenDoubtful;
     const Recognised first =
         recognise(tools, in_png, out_base, language, dpi, osd && orientation == Orientation::Detect,
                   check, cancel, pdf);
@@ -212,9 +211,17 @@ QString run_tesseract(const ToolPaths& tools, const QString& input_image_path, c
     if (turns == 0) return first.text;
     const QString upright = scratch.file_path(QStringLiteral("upright.png"));
     Image::open_file(in_png).turned_clockwise(turns).save_png(upright);
-    const Recognised second = recognise(tools, upright, scratch.file_path(QStringLiteral("up")),
-                                        language, dpi, false, true, cancel);
-    return second.mean_confidence > first.mean_confidence ? second.text : first.text;
+    std::optional<PdfPageOutput> upright_pdf;
+    if (pdf)
+        upright_pdf =
+            PdfPageOutput{scratch.file_path(QStringLiteral("up_layer.pdf")), pdf->text_only};
+    const Recognised second =
+        recognise(tools, upright, scratch.file_path(QStringLiteral("up")), language, dpi, false,
+                  true, cancel, upright_pdf ? &*upright_pdf : nullptr);
+    if (second.mean_confidence <= first.mean_confidence) return first.text;
+    // The upright reading's PDF is shown turned back, the way the page lies.
+    if (pdf) write_turned_pdf(upright_pdf->path, pdf->path, 90 * ((4 - turns) % 4));
+    return second.text;
 }
 
 QString run_tesseract_on_image(const ToolPaths& tools, const Image& img, const QString& lang,

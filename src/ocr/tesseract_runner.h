@@ -29,8 +29,8 @@ enum class Orientation { AsIs, Detect, CheckWhenDoubtful };
 // Tesseract's PDF of the page, asked for beside the text and written to `path` when the run
 // succeeds. Its page is the image's size at the given (or recorded) resolution. text_only: only
 // the invisible text layer, to be laid over a page that already shows the image; otherwise the
-// image with its text layer. The PDF is that of the page as it is: with it, CheckWhenDoubtful
-// reads the page as it is only.
+// image with its text layer. A page CheckWhenDoubtful reads better turned upright gets the
+// PDF of that reading, set to be shown turned back (/Rotate) the way the page lies.
 struct PdfPageOutput {
     QString path;
     bool text_only = true;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QPointF>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <memory>
@@ -45,7 +46,8 @@ QStringList page_geometry(const QString& pdf) {
 // pdfimages -list without its object number columns.
 QStringList image_list(const QString& pdf) {
     QStringList rows;
-    for (const QString& line : QString::fromUtf8(run_tool("pdfimages", {"-list", pdf})).split('\n')) {
+    for (const QString& line :
+         QString::fromUtf8(run_tool("pdfimages", {"-list", pdf})).split('\n')) {
         QStringList cells = line.split(' ', Qt::SkipEmptyParts);
         if (cells.size() < 16 || cells[0] == "page") continue;
         cells.remove(10, 2);
@@ -185,6 +187,45 @@ TEST_F(SearchablePdf, TheTextLiesOnTheWordsOfTurnedPages) {
     }
 }
 
+// Pages whose pictures lie turned (180 and 270 degrees) read better upright: their layers hold
+// the words of the upright reading, the TXT route's, laid back the way the pictures lie.
+TEST_F(SearchablePdf, TurnedPicturesGetTheUprightReading) {
+    BatchRecorder txt;
+    txt.run(batch("txt", {"ocr/turned_pages.pdf"}, "txt"));
+    BatchRecorder rec;
+    rec.run(batch("pdf", {"ocr/turned_pages.pdf"}, "pdf"));
+    ASSERT_EQ(rec.result().done, 1) << log_of(rec).toStdString();
+    const QString out = tmp.filePath("pdf/turned_pages.pdf");
+    const auto sorted_words = [](const QString& text) {
+        QStringList list = text.simplified().split(' ');
+        list.sort();
+        return list;
+    };
+    const QString read = QString::fromUtf8(read_file(tmp.filePath("txt/turned_pages.txt")));
+    EXPECT_TRUE(read.contains("This page was turned by 270 degrees.")) << read.toStdString();
+    EXPECT_EQ(sorted_words(pdf_text(out)), sorted_words(read));
+    // On the page turned a quarter, "over" and "lazy" of one line lie one above the other.
+    const QString boxes =
+        QString::fromUtf8(run_tool("pdftotext", {"-bbox", "-f", "2", "-l", "2", out, "-"}));
+    const auto corner = [&](const QString& w) {
+        const QRegularExpressionMatch m =
+            QRegularExpression("xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\"[^>]*>" + w + "<")
+                .match(boxes);
+        EXPECT_TRUE(m.hasMatch()) << w.toStdString() << boxes.toStdString();
+        return QPointF(m.captured(1).toDouble(), m.captured(2).toDouble());
+    };
+    const QPointF over = corner("over");
+    const QPointF lazy = corner("lazy");
+    EXPECT_NEAR(over.x(), lazy.x(), 2.0);
+    EXPECT_GT(std::abs(over.y() - lazy.y()), 40.0);
+    for (int page = 1; page <= 2; ++page) {
+        SCOPED_TRACE(page);
+        EXPECT_LE(differing_share(render(source("ocr/turned_pages.pdf"), page, tmp.filePath("b")),
+                                  render(out, page, tmp.filePath("a"))),
+                  0.001);
+    }
+}
+
 // A typed page, a scanned page, an empty page and a typed page: only the scanned page is
 // OCR'd, and the other pages' content is what it was.
 TEST_F(SearchablePdf, AMixedPdfKeepsItsTypedPages) {
@@ -290,8 +331,8 @@ TEST_F(SearchableImagePdf, EachImageBecomesAOnePagePdf) {
                   words(QString::fromUtf8(read_file(tmp.filePath("txt/" + base + ".txt")))));
         const QStringList listed = image_list(out);
         ASSERT_EQ(listed.size(), 1);
-        EXPECT_TRUE(listed[0].startsWith(name == "zh_en.png" ? "1 0 image 560 130 "
-                                                             : "1 0 image 260 60 "))
+        EXPECT_TRUE(
+            listed[0].startsWith(name == "zh_en.png" ? "1 0 image 560 130 " : "1 0 image 260 60 "))
             << listed[0].toStdString();
     }
     // 260 x 60 pixels recorded at 300 DPI.
@@ -306,11 +347,12 @@ TEST_F(SearchableImagePdf, MergedImagesKeepTheListOrder) {
     BatchRecorder rec;
     rec.run(images({"format.png", "zh_en.png", "dpi300.png"}, "pdf", true, true));
     EXPECT_EQ(rec.result().done, 3) << log_of(rec).toStdString();
-    EXPECT_TRUE(
-        log_of(rec).contains(QStringLiteral("[OK] 合并 3 张图片 -> 图片OCR合并(1).pdf（可搜索 PDF）")))
+    EXPECT_TRUE(log_of(rec).contains(
+        QStringLiteral("[OK] 合并 3 张图片 -> 图片OCR合并(1).pdf（可搜索 PDF）")))
         << log_of(rec).toStdString();
-    EXPECT_EQ(QDir(tmp.filePath("pdf")).entryList(QDir::Files),
-              QStringList({QStringLiteral("图片OCR合并(1).pdf"), QStringLiteral("图片OCR合并.pdf")}));
+    EXPECT_EQ(
+        QDir(tmp.filePath("pdf")).entryList(QDir::Files),
+        QStringList({QStringLiteral("图片OCR合并(1).pdf"), QStringLiteral("图片OCR合并.pdf")}));
     const QString merged = tmp.filePath("pdf/图片OCR合并(1).pdf");
     EXPECT_EQ(page_geometry(merged).size(), 6);
     EXPECT_TRUE(words(pdf_text(merged, 1)).contains("OCR TEST 42"));
@@ -326,8 +368,8 @@ TEST_F(SearchableImagePdf, AStopLeavesAnUnfinishedMergedFile) {
     rec.run(images({"format.png", "zh_en.png", "dpi300.png"}, "pdf", true, true));
     EXPECT_TRUE(rec.result().stopped);
     EXPECT_EQ(rec.result().done, 2);
-    EXPECT_TRUE(log_of(rec).contains(QStringLiteral(
-        "[停止] 图片OCR合并.pdf -> 图片OCR合并（未完成）.pdf：已合并 2/3 张图片")))
+    EXPECT_TRUE(log_of(rec).contains(
+        QStringLiteral("[停止] 图片OCR合并.pdf -> 图片OCR合并（未完成）.pdf：已合并 2/3 张图片")))
         << log_of(rec).toStdString();
     EXPECT_EQ(QDir(tmp.filePath("pdf")).entryList(QDir::Files),
               QStringList{QStringLiteral("图片OCR合并（未完成）.pdf")});
