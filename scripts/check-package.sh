@@ -21,7 +21,7 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 if ! command -v debootstrap >/dev/null; then
-  echo "check-package: debootstrap missing; run: apt-get install debootstrap" >&2
+  echo "check-package: debootstrap missing; run: bash scripts/install-deps.sh --with-package" >&2
   exit 1
 fi
 

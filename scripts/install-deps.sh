@@ -24,9 +24,10 @@ TEST_PKGS=(
   desktop-file-utils appstream
   fontconfig  # fc-list: scripts/screenshots.sh looks for the Chinese font
 )
-# Only for scripts/package.sh: dpkg-shlibdeps computes the package's library dependencies.
+# Only for scripts/package.sh (dpkg-shlibdeps computes the package's library dependencies) and
+# scripts/check-package.sh (a fresh Debian 12 to install it in).
 PACKAGE_PKGS=(
-  dpkg-dev file
+  dpkg-dev file debootstrap
 )
 # Only for the comparisons in bench/.
 BENCH_PKGS=(
