@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
+#include <mutex>
 
 #include "common/errors.h"
 #include "common/temp_folder.h"
@@ -49,11 +50,26 @@ void remove_scratch_dirs(Matches matches) {
 
 }  // namespace
 
-ScratchDir::ScratchDir(const QString& prefix)
-    : dir_(system_temp_folder() + QLatin1Char('/') + prefix + QLatin1Char('_') +
-           QString::number(QCoreApplication::applicationPid()) + QStringLiteral("_XXXXXX")) {
-    if (!dir_.isValid()) {
-        throw Error(QStringLiteral("无法创建临时目录：%1").arg(dir_.errorString()));
+namespace {
+
+// Guards folder creation against the last clean-up; never destroyed, as it is used up to the
+// process's last moment.
+std::mutex& leaving_mutex() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+bool leaving = false;
+
+}  // namespace
+
+ScratchDir::ScratchDir(const QString& prefix) {
+    const std::lock_guard lock(leaving_mutex());
+    if (leaving) throw Error(QStringLiteral("程序正在退出，不再创建临时目录"));
+    dir_ = std::make_unique<QTemporaryDir>(
+        system_temp_folder() + QLatin1Char('/') + prefix + QLatin1Char('_') +
+        QString::number(QCoreApplication::applicationPid()) + QStringLiteral("_XXXXXX"));
+    if (!dir_->isValid()) {
+        throw Error(QStringLiteral("无法创建临时目录：%1").arg(dir_->errorString()));
     }
 }
 
@@ -63,6 +79,8 @@ void remove_stale_scratch_dirs() {
 }
 
 void remove_own_scratch_dirs() {
+    const std::lock_guard lock(leaving_mutex());
+    leaving = true;
     const qint64 self = QCoreApplication::applicationPid();
     remove_scratch_dirs([self](qint64 pid) { return pid == self; });
 }

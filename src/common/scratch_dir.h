@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <memory>
 
 namespace lx {
 
@@ -12,11 +13,11 @@ namespace lx {
 class ScratchDir {
 public:
     explicit ScratchDir(const QString& prefix = QStringLiteral("lx"));
-    QString path() const { return dir_.path(); }
-    QString file_path(const QString& name) const { return dir_.filePath(name); }
+    QString path() const { return dir_->path(); }
+    QString file_path(const QString& name) const { return dir_->filePath(name); }
 
 private:
-    QTemporaryDir dir_;
+    std::unique_ptr<QTemporaryDir> dir_;
 };
 
 // Removes the scratch folders ("lx" names as above) left in the temporary folder by processes
@@ -24,7 +25,9 @@ private:
 void remove_stale_scratch_dirs();
 
 // Removes this process's own scratch folders, for an exit that runs no destructors. Only while
-// nothing works in them any more (children killed, the process about to end).
+// nothing works in them any more (children killed, the process about to end). From then on no
+// scratch folder can be made (a ScratchDir throws), so a worker still running cannot leave a
+// new one behind.
 void remove_own_scratch_dirs();
 
 }  // namespace lx

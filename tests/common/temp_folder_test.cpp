@@ -1,8 +1,12 @@
 #include "common/temp_folder.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <memory>
 
+#include "common/errors.h"
 #include "common/scratch_dir.h"
 #include "support/test_support.h"
 
@@ -19,3 +23,20 @@ TEST(TempFolder, AMissingTmpdirFallsBackToTheSystemFolder) {
     qputenv("TMPDIR", saved);
 }
 #endif
+
+// The last clean-up before an immediate exit: this process's folders go, and a worker still
+// running cannot make a new one afterwards. (It ends scratch folders for the rest of this test
+// process, which ctest runs for this test alone.)
+TEST(TempFolder, NoScratchFolderIsMadeAfterTheLastCleanUp) {
+    QTemporaryDir tmp;
+    const QByteArray saved = qgetenv("TMPDIR");
+    qputenv("TMPDIR", tmp.path().toUtf8());
+    auto before = std::make_unique<lx::ScratchDir>(QStringLiteral("lx_tess"));
+    const QString path = before->path();
+    lx::remove_own_scratch_dirs();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_THROW(lx::ScratchDir(QStringLiteral("lx_tess")), lx::Error);
+    EXPECT_TRUE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    before.reset();
+    qputenv("TMPDIR", saved);
+}
