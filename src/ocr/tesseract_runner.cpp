@@ -53,6 +53,11 @@ void copy_input(const QString& from, const QString& to) {
     }
 }
 
+bool is_png_file(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(8) == QByteArray("\x89PNG\r\n\x1a\n", 8);
+}
+
 }  // namespace
 
 QString tesseract_missing_message() {
@@ -262,8 +267,17 @@ QString ocr_image_to_pdf(const ToolPaths& tools, const QString& image_path, cons
 QString ocr_image_to_text(const ToolPaths& tools, const QString& image_path, const QString& lang,
                           const StopFlag* cancel) {
     require_tesseract(tools);
+    std::vector<Image> images = Image::open_file_pages(image_path);
+    // A PNG in grey or RGB is what Tesseract would be given anyway: the file goes as it is,
+    // its resolution included, without being encoded again.
+    if (images.size() == 1 && is_png_file(image_path) &&
+        (images.front().mode() == QLatin1String("L") ||
+         images.front().mode() == QLatin1String("RGB"))) {
+        return trim_ws(
+            run_tesseract(tools, image_path, lang, std::nullopt, Orientation::Detect, cancel));
+    }
     QStringList pages;
-    for (const Image& page : Image::open_file_pages(image_path)) {
+    for (const Image& page : images) {
         pages.append(trim_ws(
             run_tesseract_on_image(tools, page, lang, std::nullopt, Orientation::Detect, cancel)));
     }
