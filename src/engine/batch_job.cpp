@@ -203,9 +203,7 @@ BatchResult BatchJob::run_images(const ImageBatch& s) {
             const qsizetype jobs = s.jobs > 0 ? s.jobs : default_ocr_jobs();
             OrderedOcrQueue queue;
             qsizetype pushed = 0;
-            qsizetype started = 0;
             auto look_ahead = [&](qsizetype index) {
-                started = index + 1;
                 for (; pushed < s.items.size() && pushed < index + jobs; ++pushed) {
                     queue.push([&s, &lang, pdf, src = s.items[pushed],
                                 to = pdf_of(pushed)](const StopFlag& cancel) {
@@ -218,7 +216,7 @@ BatchResult BatchJob::run_images(const ImageBatch& s) {
             r.failed = for_each_file(
                 s.items,
                 [&](const QString&, const QString& name) {
-                    const QString page_pdf = pdf_of(started - 1);
+                    const QString page_pdf = pdf_of(current_ - 1);
                     const QString text = queue.take();
                     QString out;
                     if (!pdf) {
@@ -246,7 +244,7 @@ BatchResult BatchJob::run_images(const ImageBatch& s) {
                                             pdf ? QStringLiteral("（可搜索 PDF）") : QString()));
                 },
                 look_ahead);
-            if (!merged.isEmpty()) write_merged_pdf(merged, s, started, r);
+            if (!merged.isEmpty()) write_merged_pdf(merged, s, r);
         } catch (const std::exception& e) {
             Q_EMIT logLine(QStringLiteral("[错误] %1").arg(escape_controls(error_text(e))));
         }
@@ -255,12 +253,11 @@ BatchResult BatchJob::run_images(const ImageBatch& s) {
     return r;
 }
 
-void BatchJob::write_merged_pdf(const QStringList& pdfs, const ImageBatch& s, qsizetype started,
-                                BatchResult& r) {
+void BatchJob::write_merged_pdf(const QStringList& pdfs, const ImageBatch& s, BatchResult& r) {
     const QString base = QStringLiteral("图片OCR合并");
     const auto join = [&](const QString& temp) { join_pdf_pages(pdfs, temp); };
     try {
-        if (started == s.items.size()) {
+        if (current_ == s.items.size()) {
             const QString out = save_new_output(s.out_dir, base, QStringLiteral("pdf"), join);
             Q_EMIT logLine(
                 QStringLiteral("[OK] 合并 %1 张图片 -> %2（可搜索 PDF）")

@@ -60,10 +60,9 @@ private:
                       const std::function<void(const QString& src, const QString& name)>& convert,
                       const std::function<void(qsizetype index)>& look_ahead = {});
     // Joins the PDFs of an image batch's images into "图片OCR合并.pdf", or into
-    // "图片OCR合并（未完成）.pdf" when a stop ended the batch before its last image (`started`
-    // images of the list were begun); a failure moves the images done to the failed ones.
-    void write_merged_pdf(const QStringList& pdfs, const ImageBatch& s, qsizetype started,
-                          BatchResult& r);
+    // "图片OCR合并（未完成）.pdf" when a stop ended the batch before its last image was begun;
+    // a failure moves the images done to the failed ones.
+    void write_merged_pdf(const QStringList& pdfs, const ImageBatch& s, BatchResult& r);
     // The status line of the file in hand, with the page of its OCR being waited for.
     void page_status(int k, int count);
     // The final status line; sets result.stopped.

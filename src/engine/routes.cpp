@@ -160,30 +160,41 @@ OcrRun ocr_run(const RouteContext& ctx) {
     return run;
 }
 
+// OCR of a PDF's pages (all, or `only`): MuPDF renders them, Poppler when MuPDF fails.
+PageTexts ocr_pages(const OcrRun& run, const RouteContext& ctx, const QString& src,
+                    const QString& lang, int dpi, const QList<int>& only = {}) {
+    try {
+        return ocr_pdf_pages_by_mupdf(run, src, lang, dpi, ctx.stop_evt, only);
+    } catch (const std::exception&) {
+        return ocr_pdf_pages_by_poppler(run, src, lang, dpi, ctx.stop_evt, only);
+    }
+}
+
+// The pages read without a problem whose text is blank and that paint an image: scanned
+// pages. Empty when MuPDF cannot open the file, as there is nothing to render them with.
+QList<int> scanned_pages(const QString& src, const PageTexts& pages) {
+    QList<int> blank;
+    for (const PageText& page : pages.pages) {
+        if (page.problem.isEmpty() && is_blank(page.text)) blank.append(page.number);
+    }
+    try {
+        return pages_painting_images(src, blank);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 // In a PDF with a text layer, a page whose text is blank and that paints an image is a
 // scanned page: it goes through OCR (the renderer, language and resolution of the whole-file
 // OCR) and its text takes that page's place. A page with neither stays empty.
 void ocr_blank_image_pages(const RouteContext& ctx, const QString& src, const QString& lang,
                            int dpi, PageTexts& pages) {
-    QList<int> blank;
-    for (const PageText& page : pages.pages) {
-        if (page.problem.isEmpty() && is_blank(page.text)) blank.append(page.number);
-    }
-    QList<int> scanned;
-    try {
-        scanned = pages_painting_images(src, blank);
-    } catch (const std::exception&) {
-        return;  // MuPDF cannot open the file: there is nothing to render these pages with
-    }
+    const QList<int> scanned = scanned_pages(src, pages);
     if (scanned.isEmpty()) return;
 
     PageTexts ocr;
     try {
-        try {
-            ocr = ocr_pdf_pages_by_mupdf(ocr_run(ctx), src, lang, dpi, ctx.stop_evt, scanned);
-        } catch (const std::exception&) {
-            ocr = ocr_pdf_pages_by_poppler(ocr_run(ctx), src, lang, dpi, ctx.stop_evt, scanned);
-        }
+        ocr = ocr_pages(ocr_run(ctx), ctx, src, lang, dpi, scanned);
     } catch (const std::exception& e) {
         // Tesseract failed on every one of them: those pages are unreadable, the text stays.
         for (PageText& page : pages.pages) {
@@ -248,15 +259,7 @@ PagesToOcr pages_without_text(const RouteContext& ctx, const QString& src, bool 
     const PageTexts pages = extract_pdf_pages(ctx, src);
     if (pages.stopped) return {false, {}, true, pages.page_count};
     if (is_blank(pages.joined())) return {true, {}, false, pages.page_count};
-    QList<int> blank;
-    for (const PageText& page : pages.pages) {
-        if (page.problem.isEmpty() && is_blank(page.text)) blank.append(page.number);
-    }
-    try {
-        return {false, pages_painting_images(src, blank), false, pages.page_count};
-    } catch (const std::exception&) {
-        return {};  // MuPDF cannot open the file: there is nothing to render these pages with
-    }
+    return {false, scanned_pages(src, pages), false, pages.page_count};
 }
 
 // A PDF whose pages lack a text layer, or any PDF when OCR is forced, becomes a PDF that looks
@@ -276,11 +279,7 @@ RouteResult write_searchable_pdf(const RouteContext& ctx, const QString& src,
     if (!wanted.stopped) {
         OcrRun run = ocr_run(ctx);
         run.text_layer_folder = layer_dir.path();
-        try {
-            ocr = ocr_pdf_pages_by_mupdf(run, src, lang, dpi, ctx.stop_evt, wanted.numbers);
-        } catch (const std::exception&) {
-            ocr = ocr_pdf_pages_by_poppler(run, src, lang, dpi, ctx.stop_evt, wanted.numbers);
-        }
+        ocr = ocr_pages(run, ctx, src, lang, dpi, wanted.numbers);
         log_unreadable_pages(ctx, name, ocr);
     }
     QMap<int, QString> layers;
@@ -321,11 +320,7 @@ PdfTextResult acquire_pdf_text(const RouteContext& ctx, const QString& src, cons
     if (!force_ocr) pages = extract_pdf_pages(ctx, src);
     const bool whole_file_ocr = force_ocr || (!pages.stopped && is_blank(pages.joined()));
     if (whole_file_ocr) {
-        try {
-            pages = ocr_pdf_pages_by_mupdf(ocr_run(ctx), src, lang, dpi, ctx.stop_evt);
-        } catch (const std::exception&) {
-            pages = ocr_pdf_pages_by_poppler(ocr_run(ctx), src, lang, dpi, ctx.stop_evt);
-        }
+        pages = ocr_pages(ocr_run(ctx), ctx, src, lang, dpi);
         log_unreadable_pages(ctx, name, pages);
         const int read = pages.done() - static_cast<int>(pages.unreadable().size());
         if (!force_ocr && read > 0) {
