@@ -121,6 +121,15 @@ protected:
         }
         return lines.join('\n');
     }
+    // Pages 1 to `pages` of both files, rendered by Poppler, look the same.
+    void expect_same_look(const QString& in, const QString& out, int pages) {
+        for (int page = 1; page <= pages; ++page) {
+            SCOPED_TRACE(page);
+            const QByteArray before = render(in, page, tmp.filePath("before"));
+            const QByteArray after = render(out, page, tmp.filePath("after"));
+            EXPECT_LE(differing_share(before, after), 0.001);
+        }
+    }
 
     ToolPaths tools;
     QTemporaryDir tmp;
@@ -148,12 +157,7 @@ TEST_F(SearchablePdf, AScanKeepsItsLookAndGainsItsText) {
     EXPECT_EQ(page_geometry(out).size(), 6);
     EXPECT_EQ(image_list(out), image_list(in));
     EXPECT_EQ(image_list(out).size(), 3);
-    for (int page = 1; page <= 3; ++page) {
-        SCOPED_TRACE(page);
-        const QByteArray before = render(in, page, tmp.filePath("before"));
-        const QByteArray after = render(out, page, tmp.filePath("after"));
-        EXPECT_LE(differing_share(before, after), 0.001);
-    }
+    expect_same_look(in, out, 3);
 }
 
 // Pages shown through /Rotate, boxes away from the origin and a crop box: each word lies where
@@ -179,12 +183,7 @@ TEST_F(SearchablePdf, TheTextLiesOnTheWordsOfTurnedPages) {
         EXPECT_NEAR(m.captured(2).toDouble(), 60, 3.0) << m.captured(3).toStdString();
     }
     EXPECT_EQ(firsts, QStringList({"FIRST", "PAGE", "THIRD"}));
-    for (int page = 1; page <= 3; ++page) {
-        SCOPED_TRACE(page);
-        EXPECT_LE(differing_share(render(source("ocr/scan_turned.pdf"), page, tmp.filePath("b")),
-                                  render(out, page, tmp.filePath("a"))),
-                  0.001);
-    }
+    expect_same_look(source("ocr/scan_turned.pdf"), out, 3);
 }
 
 // Pages whose pictures lie turned (180 and 270 degrees) read better upright: their layers hold
@@ -218,12 +217,7 @@ TEST_F(SearchablePdf, TurnedPicturesGetTheUprightReading) {
     const QPointF lazy = corner("lazy");
     EXPECT_NEAR(over.x(), lazy.x(), 2.0);
     EXPECT_GT(std::abs(over.y() - lazy.y()), 40.0);
-    for (int page = 1; page <= 2; ++page) {
-        SCOPED_TRACE(page);
-        EXPECT_LE(differing_share(render(source("ocr/turned_pages.pdf"), page, tmp.filePath("b")),
-                                  render(out, page, tmp.filePath("a"))),
-                  0.001);
-    }
+    expect_same_look(source("ocr/turned_pages.pdf"), out, 2);
 }
 
 // A typed page, a scanned page, an empty page and a typed page: only the scanned page is
