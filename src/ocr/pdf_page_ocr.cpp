@@ -9,7 +9,7 @@
 #include "common/errors.h"
 #include "common/scratch_dir.h"
 #include "common/text.h"
-#include "ocr/image.h"
+#include "common/write_file_bytes.h"
 #include "ocr/mupdf_page_renderer.h"
 #include "ocr/ocr_queue.h"
 #include "ocr/poppler_render.h"
@@ -133,9 +133,13 @@ PageTexts ocr_pdf_pages_by_mupdf(const OcrRun& run, const QString& pdf_path, con
         QByteArray png = document.render_png(indexes[k], zoom, resolution);
         return [png = std::move(png), tools = run.tools, lang, resolution,
                 layer = text_layer_of(run, numbers[k])](const StopFlag& cancel) {
-            return run_tesseract_on_image(tools, Image::decode(png), lang, resolution,
-                                          Orientation::CheckWhenDoubtful, &cancel,
-                                          layer ? &*layer : nullptr);
+            // MuPDF's PNG (RGB, with the resolution) is what Tesseract reads: it goes as it is,
+            // without being decoded and encoded again.
+            const ScratchDir scratch(QStringLiteral("lx_page"));
+            const QString page = scratch.file_path(QStringLiteral("page.png"));
+            write_file_bytes(page, png);
+            return run_tesseract(tools, page, lang, resolution, Orientation::CheckWhenDoubtful,
+                                 &cancel, layer ? &*layer : nullptr);
         };
     });
     if (!stop_requested(stop_evt)) {
