@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "formats/qpdf_flate.h"
 
 namespace lx {
 
@@ -58,12 +59,8 @@ void write_pdf(QPDF& pdf, const QString& out_path) {
 void compress(QPDFObjectHandle stream) {
     if (!stream.isStream() || !stream.getDict().getKey("/Filter").isNull()) return;
     const std::shared_ptr<Buffer> data = stream.getStreamData();
-    // qCompress gives a zlib stream after a four-byte length.
-    const QByteArray packed = qCompress(reinterpret_cast<const uchar*>(data->getBuffer()),
-                                        static_cast<qsizetype>(data->getSize()), 9)
-                                  .mid(4);
-    stream.replaceStreamData(packed.toStdString(), QPDFObjectHandle::newName("/FlateDecode"),
-                             QPDFObjectHandle::newNull());
+    set_flate_stream_data(stream, reinterpret_cast<const char*>(data->getBuffer()), data->getSize(),
+                          9);
 }
 
 // Compresses the streams of a font and of what it refers to.

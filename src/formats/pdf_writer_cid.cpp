@@ -13,6 +13,7 @@
 #include "common/output_folder.h"
 #include "common/text.h"
 #include "common/write_file_bytes.h"
+#include "formats/qpdf_flate.h"
 
 namespace lx {
 
@@ -112,13 +113,9 @@ public:
                                                     QPDFObjectHandle::newReal(kPageHeight, 2)}));
         page.replaceKey("/Resources", resources_);
         // Compressed at once, so that a long document holds its pages at a fraction of their
-        // size; qCompress gives a zlib stream behind a four-byte length.
-        const QByteArray packed = qCompress(reinterpret_cast<const uchar*>(content_.data()),
-                                            static_cast<qsizetype>(content_.size()));
+        // size.
         QPDFObjectHandle contents = pdf_.newStream();
-        contents.replaceStreamData(std::string(packed.constData() + 4, size_t(packed.size() - 4)),
-                                   QPDFObjectHandle::newName("/FlateDecode"),
-                                   QPDFObjectHandle::newNull());
+        set_flate_stream_data(contents, content_.data(), content_.size());
         page.replaceKey("/Contents", contents);
         QPDFPageDocumentHelper(pdf_).addPage(QPDFPageObjectHelper(page), false);
         content_.clear();
