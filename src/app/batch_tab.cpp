@@ -13,20 +13,13 @@
 
 namespace lx {
 
-namespace {
-
-bool documents(BatchKind kind) {
-    return kind == BatchKind::Documents;
-}
-
-}  // namespace
-
 BatchTab::BatchTab(BatchKind kind, const DesktopDialogs& dialogs, QWidget* parent)
     : QWidget(parent),
       kind_(kind),
       task_list_(new TaskListPanel(kind, dialogs, this)),
       output_row_(new OutputFolderRow(dialogs, this)),
-      open_folder_check_(ui::make_check(QStringLiteral("完成后打开输出目录"), 11, this)) {
+      open_folder_check_(ui::make_check(QStringLiteral("完成后打开输出目录"), 11, this)),
+      keep_folders_check_(ui::make_check(QStringLiteral("保留子文件夹结构"), 11, this)) {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(QLatin1String(ui::kBackground)));
     setPalette(pal);
@@ -37,15 +30,16 @@ BatchTab::BatchTab(BatchKind kind, const DesktopDialogs& dialogs, QWidget* paren
     connect(task_list_, &TaskListPanel::pathsChanged, this, &BatchTab::refresh_default_output);
 }
 
-QString BatchTab::empty_list_text() const {
-    return documents(kind_) ? QStringLiteral("请先添加文件或文件夹")
-                            : QStringLiteral("请先添加图片或文件夹");
+void BatchTab::show_start() {
+    status_before_start_ = progress_->status();
+    progress_before_start_ = progress_->progress();
+    progress_->set_status(kind_info(kind_).running_status);
+    progress_->set_progress(0.0);
 }
 
-void BatchTab::show_start() {
-    progress_->set_status(documents(kind_) ? QStringLiteral("正在转换…")
-                                           : QStringLiteral("正在提取…"));
-    progress_->set_progress(0.0);
+void BatchTab::cancel_start() {
+    progress_->set_status(status_before_start_);
+    progress_->set_progress(progress_before_start_);
 }
 
 void BatchTab::follow(const BatchJob& job) {
@@ -55,7 +49,23 @@ void BatchTab::follow(const BatchJob& job) {
 }
 
 void BatchTab::show_stopping() {
+    if (progress_->status() != stopping_status_text()) status_before_stop_ = progress_->status();
     progress_->set_status(stopping_status_text());
+}
+
+void BatchTab::end_stopping() {
+    if (progress_->status() == stopping_status_text()) progress_->set_status(status_before_stop_);
+}
+
+BatchRequest BatchTab::base_request() const {
+    BatchRequest r;
+    r.kind = kind_;
+    r.items = task_list_->paths();
+    r.out_dir = output_row_->folder();
+    r.target = target();
+    r.keep_folders = keep_folders_check_->isChecked();
+    if (r.keep_folders) r.subfolders = task_list_->subfolders();
+    return r;
 }
 
 bool BatchTab::open_folder_after() const {
@@ -69,7 +79,7 @@ void BatchTab::set_busy(bool busy) {
 }
 
 void BatchTab::refresh_default_output() {
-    output_row_->show_default(default_output_folder(kind_, task_list_->paths(), target_format()));
+    output_row_->show_default(default_output_folder(kind_, task_list_->paths(), target()));
 }
 
 void BatchTab::lay_out(QWidget* options, QWidget* extra) {
@@ -81,10 +91,8 @@ void BatchTab::lay_out(QWidget* options, QWidget* extra) {
     v->addWidget(ui::padded(options, 16, 0, 16, 8), 0);
     if (extra) v->addWidget(ui::padded(extra, 16, 0, 16, 10), 0);
     // Made here so that the frames are children of the tab in the order they are shown.
-    progress_ = new ProgressPanel(
-        documents(kind_) ? QStringLiteral("转换进度") : QStringLiteral("提取进度"), this);
-    start_stop_ = new StartStopRow(
-        documents(kind_) ? QStringLiteral("开始转换") : QStringLiteral("开始提取"), this);
+    progress_ = new ProgressPanel(kind_info(kind_).progress_title, this);
+    start_stop_ = new StartStopRow(kind_info(kind_).start_label, this);
     log_ = new LogView(this);
     connect(task_list_, &TaskListPanel::logLine, log_, &LogView::append_line);
     connect(start_stop_, &StartStopRow::startClicked, this, &BatchTab::startClicked);

@@ -29,16 +29,17 @@ public:
     // The batch the widgets describe now, without the tool paths.
     virtual BatchRequest request() const = 0;
 
-    // "请先添加文件或文件夹" or "请先添加图片或文件夹".
-    QString empty_list_text() const;
-
     // A batch of this tab starts: "正在转换…" or "正在提取…", the bar at 0.
     void show_start();
+    // The batch did not start after all: the status and bar as they were before show_start.
+    void cancel_start();
     // Shows the job's log lines, status and progress from now on; from another thread they
     // arrive queued, in the order sent.
     void follow(const BatchJob& job);
-    // A stop was asked for while this tab's batch runs.
+    // A stop was asked for while a batch (of either tab) runs: "正在停止…".
     void show_stopping();
+    // The batch has ended: a status still saying "正在停止…" shows what it showed before.
+    void end_stopping();
 
     // "完成后打开输出目录".
     bool open_folder_after() const;
@@ -50,6 +51,8 @@ public:
     TaskListPanel* task_list() const { return task_list_; }
     OutputFolderRow* output_row() const { return output_row_; }
     QCheckBox* open_folder_check() const { return open_folder_check_; }
+    // "保留子文件夹结构": files found by adding a folder go to the same subfolders.
+    QCheckBox* keep_folders_check() const { return keep_folders_check_; }
     ProgressPanel* progress() const { return progress_; }
     StartStopRow* start_stop() const { return start_stop_; }
     LogView* log() const { return log_; }
@@ -61,8 +64,10 @@ Q_SIGNALS:
 protected:
     BatchTab(BatchKind kind, const DesktopDialogs& dialogs, QWidget* parent);
 
-    // The document tab's target format; the default output folder's name follows it.
-    virtual QString target_format() const { return QString(); }
+    // What the tab writes; the default output folder's name follows it.
+    virtual Target target() const = 0;
+    // What both tabs' requests hold: kind, items with their subfolders, folder, target.
+    BatchRequest base_request() const;
     // Places the rows, making the progress, start/stop and log frames; options is the tab's
     // own row, extra an optional frame below it. Called once by each tab's constructor.
     void lay_out(QWidget* options, QWidget* extra);
@@ -72,9 +77,13 @@ private:
     TaskListPanel* task_list_;
     OutputFolderRow* output_row_;
     QCheckBox* open_folder_check_;
+    QCheckBox* keep_folders_check_;
     ProgressPanel* progress_ = nullptr;
     StartStopRow* start_stop_ = nullptr;
     LogView* log_ = nullptr;
+    QString status_before_start_;
+    QString status_before_stop_;
+    double progress_before_start_ = 0.0;
 };
 
 }  // namespace lx

@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace lx {
@@ -12,9 +13,16 @@ DesktopDialogs desktop_dialogs(QWidget* parent) {
         QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
         box.exec();
     };
-    d.open_folder = [](const QString& dir) {
+    d.open_folder = [](const QString& dir) -> std::optional<QString> {
+#if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
+        // Qt hands a folder to xdg-open; without it nothing opens and Qt only says false.
+        if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) {
+            return QStringLiteral("未找到文件管理器（xdg-open）");
+        }
+#endif
         // Hands the folder to the desktop without waiting for the file manager.
-        QDesktopServices::openUrl(QUrl::fromLocalFile(dir));
+        if (QDesktopServices::openUrl(QUrl::fromLocalFile(dir))) return std::nullopt;
+        return QStringLiteral("桌面未能打开文件夹");
     };
     d.pick_files = [parent](const QString& title, const QStringList& filters,
                             const QString& start) {

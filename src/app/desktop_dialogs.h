@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -15,8 +16,9 @@ namespace lx {
 struct DesktopDialogs {
     using BoxFunction =
         std::function<void(QMessageBox::Icon icon, const QString& title, const QString& text)>;
-    // Opens a folder in the desktop's file manager without waiting for it.
-    using FolderOpener = std::function<void(const QString& dir)>;
+    // Opens a folder in the desktop's file manager without waiting for it; the reason when the
+    // desktop cannot.
+    using FolderOpener = std::function<std::optional<QString>(const QString& dir)>;
     // Pickers opened at start_dir (empty: the picker's own choice). An empty result means
     // cancelled.
     using FilesPicker = std::function<QStringList(const QString& title, const QStringList& filters,

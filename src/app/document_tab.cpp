@@ -19,6 +19,10 @@ DocumentTab::DocumentTab(const DesktopDialogs& dialogs, QWidget* parent)
     lay_out(make_options(), make_ocr_settings());
     // Every choice in the menu refreshes the default folder, also the format already shown.
     connect(format_menu_, &QComboBox::activated, this, &DocumentTab::refresh_default_output);
+    connect(format_menu_, &QComboBox::currentIndexChanged, this,
+            [this] { keep_layout_->setVisible(target() == Target::Pdf); });
+    keep_layout_->setVisible(false);
+    set_layout_available(false);
 }
 
 QWidget* DocumentTab::make_options() {
@@ -29,10 +33,13 @@ QWidget* DocumentTab::make_options() {
     h->addWidget(ui::make_label(QStringLiteral("目标格式："), 11, row));
     format_menu_ = ui::make_menu(
         {QStringLiteral("txt"), QStringLiteral("docx"), QStringLiteral("pdf")}, 10, row);
-    h->addWidget(ui::padded(format_menu_, 6, 0, 18, 0));
+    h->addWidget(ui::padded(format_menu_, 6, 0, 0, 0));
+    keep_layout_ = ui::make_check(QStringLiteral("保留原版式"), 11, row);
+    h->addWidget(ui::padded(keep_layout_, 8, 0, 18, 0));
     h->addWidget(open_folder_check());
     extract_images_ = ui::make_check(QStringLiteral("Word 提取图片"), 11, row);
     h->addWidget(ui::padded(extract_images_, 18, 0, 0, 0));
+    h->addWidget(ui::padded(keep_folders_check(), 18, 0, 0, 0));
     h->addStretch(1);
     return row;
 }
@@ -44,14 +51,14 @@ QWidget* DocumentTab::make_ocr_settings() {
     grid->setHorizontalSpacing(0);
     grid->addWidget(ui::padded(ui::make_label(QStringLiteral("语言："), 10, ocr), 6, 6, 6, 6), 0, 0,
                     Qt::AlignLeft);
-    language_ = new QLineEdit(QStringLiteral("中文"), ocr);
+    language_ = new QLineEdit(kind_info(BatchKind::Documents).default_language, ocr);
     language_->setFont(ui::font(10));
     language_->setFixedWidth(ui::char_width(language_->font(), 12) + 8);
     language_->setAcceptDrops(false);  // only the lists and output entries take drops
     grid->addWidget(language_, 0, 1, Qt::AlignLeft);
     grid->addWidget(ui::padded(ui::make_label(QStringLiteral("DPI："), 10, ocr), 16, 0, 6, 0), 0, 2,
                     Qt::AlignLeft);
-    dpi_ = new QLineEdit(QStringLiteral("200"), ocr);
+    dpi_ = new QLineEdit(QString::number(kDefaultDpi), ocr);
     dpi_->setFont(ui::font(10));
     dpi_->setFixedWidth(ui::char_width(dpi_->font(), 6) + 8);
     dpi_->setAcceptDrops(false);
@@ -62,20 +69,27 @@ QWidget* DocumentTab::make_ocr_settings() {
     return ocr;
 }
 
-QString DocumentTab::target_format() const {
-    return format_menu_->currentText();
+void DocumentTab::set_layout_available(bool available) {
+    keep_layout_->setEnabled(available);
+    keep_layout_->setChecked(available);
+    keep_layout_->setToolTip(available
+                                 ? QStringLiteral("Word 文档（DOCX、DOC）经 LibreOffice 导出 PDF，"
+                                                  "保留表格、图片、标题和页面设置")
+                                 : QStringLiteral("未找到 LibreOffice，无法保留原版式："
+                                                  "Word 文档将按文本渲染为 PDF"));
+}
+
+Target DocumentTab::target() const {
+    return target_from_name(format_menu_->currentText()).value_or(Target::Txt);
 }
 
 BatchRequest DocumentTab::request() const {
-    BatchRequest r;
-    r.kind = BatchKind::Documents;
-    r.items = task_list()->paths();
-    r.out_dir = output_row()->folder();
-    r.target = target_format().toLower();
+    BatchRequest r = base_request();
     r.lang = language_->text();
     r.dpi_text = dpi_->text();
     r.force_ocr = force_ocr_->isChecked();
     r.extract_images = extract_images_->isChecked();
+    r.keep_layout = keep_layout_->isEnabled() && keep_layout_->isChecked();
     return r;
 }
 

@@ -21,9 +21,15 @@ public:
     QLineEdit* language_entry() const { return language_; }
     QLineEdit* dpi_entry() const { return dpi_; }
     QCheckBox* force_ocr_check() const { return force_ocr_; }
+    // "保留原版式", shown for target pdf: Word documents through LibreOffice's PDF export.
+    QCheckBox* keep_layout_check() const { return keep_layout_; }
+
+    // Whether LibreOffice was found: the layout tick is then on by default; otherwise it is off,
+    // disabled, and its tooltip says why.
+    void set_layout_available(bool available);
 
 protected:
-    QString target_format() const override;
+    Target target() const override;
 
 private:
     QWidget* make_options();
@@ -34,6 +40,7 @@ private:
     QLineEdit* language_ = nullptr;
     QLineEdit* dpi_ = nullptr;
     QCheckBox* force_ocr_ = nullptr;
+    QCheckBox* keep_layout_ = nullptr;
 };
 
 }  // namespace lx

@@ -29,22 +29,26 @@ ImageTab::ImageTab(const DesktopDialogs& dialogs, QWidget* parent)
     merge_check_->setEnabled(false);
     h->addWidget(ui::padded(merge_check_, 0, 0, 18, 0));
     h->addWidget(open_folder_check());
+    h->addWidget(ui::padded(keep_folders_check(), 18, 0, 0, 0));
     h->addStretch(1);
     lay_out(row, nullptr);
     connect(output_menu_, &QComboBox::currentIndexChanged, this,
-            [this](int index) { merge_check_->setEnabled(index == 1); });
+            [this](int index) {
+                merge_check_->setEnabled(index == 1);
+                // 图片OCR输出_TXT or 图片OCR输出_PDF, unless the user chose a folder.
+                refresh_default_output();
+            });
 }
 
 BatchRequest ImageTab::request() const {
-    BatchRequest r;
-    r.kind = BatchKind::Images;
-    r.items = task_list()->paths();
-    r.out_dir = output_row()->folder();
+    BatchRequest r = base_request();
     r.lang = language_menu_->currentText();
-    r.image_output =
-        output_menu_->currentIndex() == 1 ? ImageOutput::SearchablePdf : ImageOutput::Txt;
-    r.merge_pdf = r.image_output == ImageOutput::SearchablePdf && merge_check_->isChecked();
+    r.merge_pdf = r.target == Target::Pdf && merge_check_->isChecked();
     return r;
+}
+
+Target ImageTab::target() const {
+    return output_menu_->currentIndex() == 1 ? Target::Pdf : Target::Txt;
 }
 
 }  // namespace lx

@@ -14,6 +14,7 @@ public:
     explicit ImageTab(const DesktopDialogs& dialogs, QWidget* parent = nullptr);
 
     BatchRequest request() const override;
+    Target target() const override;
 
     QComboBox* language_menu() const { return language_menu_; }
     // "TXT" or "可搜索 PDF".

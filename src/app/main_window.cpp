@@ -1,6 +1,9 @@
 #include "app/main_window.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QPointer>
+#include <QThreadPool>
 #include <QLabel>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -8,6 +11,7 @@
 #include "app/app_title.h"
 #include "app/document_tab.h"
 #include "app/image_tab.h"
+#include "app/log_view.h"
 #include "app/task_list_panel.h"
 #include "app/ui_style.h"
 #include "common/text.h"
@@ -40,6 +44,7 @@ MainWindow::MainWindow(const ToolPaths& tools, QWidget* parent)
     tabs_ = new QTabWidget(this);
     root->addWidget(ui::padded(tabs_, 12, 12, 12, 12), 1);
     document_tab_ = new DocumentTab(dialogs_);
+    document_tab_->set_layout_available(tools.soffice.has_value());
     image_tab_ = new ImageTab(dialogs_);
     tabs_->addTab(document_tab_, QStringLiteral("文件互转"));
     tabs_->addTab(image_tab_, QStringLiteral("图片文字提取"));
@@ -73,24 +78,47 @@ void MainWindow::start_batch(BatchTab* tab) {
                           QStringLiteral("当前任务正在执行中。"));
         return;
     }
-    auto refuse = [this](const QString& text) {
-        dialogs_.show_box(QMessageBox::Critical, QStringLiteral("错误"), text);
-    };
     BatchRequest request = tab->request();
     request.tools = tools_;
-    if (request.items.isEmpty()) return refuse(tab->empty_list_text());
-    const QString folder = trim_ws(request.out_dir);
-    if (folder.isEmpty()) return refuse(QStringLiteral("请设置输出目录"));
-    // A folder that cannot be made is said, rather than ending the start silently.
-    if (make_output_folder(folder)) return refuse(output_folder_error_text(folder));
-    if (const std::optional<QString> missing = missing_ocr_language(request)) {
-        return refuse(*missing);
-    }
+    if (const std::optional<QString> refusal = check_request(request)) return refuse(*refusal);
 
+    // The rest of the plan reads Tesseract's languages and makes the folder: off this thread.
+    starting_ = true;
+    stop_while_starting_ = false;
+    set_busy(true);
     tab->show_start();
-    std::shared_ptr<BatchJob> job = make_batch_job(request);
-    follow_job(tab, job);
-    BatchJob::start(job);
+    QThreadPool::globalInstance()->start([request, tab, window = QPointer<MainWindow>(this)] {
+        PlannedBatch result = plan_batch(request);
+        QMetaObject::invokeMethod(
+            qApp,
+            [tab, window, result = std::move(result)]() mutable {
+                if (window) window->planned(tab, std::move(result));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void MainWindow::refuse(const QString& text) {
+    dialogs_.show_box(QMessageBox::Critical, QStringLiteral("错误"), text);
+}
+
+void MainWindow::planned(BatchTab* tab, PlannedBatch result) {
+    starting_ = false;
+    // A folder that cannot be made is said, rather than ending the start silently.
+    const QString refusal = !result.plan               ? result.refusal
+                            : result.plan->folder_error ? output_folder_error_text(result.plan->out_dir)
+                                                        : QString();
+    if (!refusal.isEmpty()) {
+        set_busy(false);
+        tab->cancel_start();
+        document_tab_->end_stopping();
+        image_tab_->end_stopping();
+        return refuse(refusal);
+    }
+    follow_job(tab, make_batch_job(std::move(*result.plan)));
+    // A stop pressed while the plan was made stops the batch before its first file.
+    if (stop_while_starting_) stop_batch();
+    BatchJob::start(job_);
 }
 
 void MainWindow::follow_job(BatchTab* tab, std::shared_ptr<BatchJob> job) {
@@ -107,9 +135,16 @@ void MainWindow::follow_job(BatchTab* tab, std::shared_ptr<BatchJob> job) {
 }
 
 void MainWindow::stop_batch() {
-    if (!job_) return;
-    job_->requestStop();
-    job_tab_->show_stopping();
+    if (starting_) {
+        stop_while_starting_ = true;
+    } else if (job_) {
+        job_->requestStop();
+    } else {
+        return;
+    }
+    // Both tabs say it: the stop is the window's, whichever tab runs the batch.
+    document_tab_->show_stopping();
+    image_tab_->show_stopping();
 }
 
 void MainWindow::end_batch(BatchTab* tab, const QString& folder, const BatchResult& result) {
@@ -118,14 +153,23 @@ void MainWindow::end_batch(BatchTab* tab, const QString& folder, const BatchResu
     job_.reset();
     job_tab_ = nullptr;
     set_busy(false);
+    document_tab_->end_stopping();
+    image_tab_->end_stopping();
     if (result.stopped) {
+        // Only a stop between files finished the file in hand; a cut file is said as such.
         dialogs_.show_box(QMessageBox::Information, QStringLiteral("已停止"),
-                          QStringLiteral("已停止处理（当前文件处理完成后停止）。"));
+                          result.cut > 0
+                              ? QStringLiteral("已停止处理。未完成的文件已保存为“（未完成）”文件。")
+                              : QStringLiteral("已停止处理（当前文件处理完成后停止）。"));
     } else {
         dialogs_.show_box(QMessageBox::Information, QStringLiteral("完成"),
                           QStringLiteral("处理完成。"));
     }
-    if (open && !folder.isEmpty() && QFileInfo(folder).isDir()) dialogs_.open_folder(folder);
+    if (open && !folder.isEmpty() && QFileInfo(folder).isDir()) {
+        if (const std::optional<QString> why = dialogs_.open_folder(folder)) {
+            tab->log()->append_line(QStringLiteral("[WARN] 无法打开输出目录：%1").arg(*why));
+        }
+    }
 }
 
 void MainWindow::set_busy(bool busy) {

@@ -6,6 +6,7 @@
 
 #include "app/desktop_dialogs.h"
 #include "common/tool_paths.h"
+#include "engine/batch_plan.h"
 
 class QLabel;
 class QTabWidget;
@@ -16,7 +17,6 @@ class BatchJob;
 class BatchTab;
 class DocumentTab;
 class ImageTab;
-struct BatchResult;
 
 // The program's window: the two tabs and the footer naming the tools found at start-up. It
 // starts one batch at a time for both tabs, shows its reports on the tab that started it and
@@ -31,15 +31,15 @@ public:
     // Files handed over by the desktop go onto the document list.
     void add_paths(const QStringList& paths);
 
-    // The checks before a batch, in order, each refusing with a box; then the tab's batch
-    // runs on the thread pool.
+    // Plans the tab's batch off this thread (plan_batch reads Tesseract's languages), then
+    // refuses with a box or runs the batch on the thread pool. Busy from the press on.
     void start_batch(BatchTab* tab);
-    // Asks the running batch to stop after its current file.
+    // Asks the running batch to stop; a batch still being planned stops before its first file.
     void stop_batch();
     // Shows the job's reports on the tab and keeps the window busy until its `finished`; the
     // caller starts it. Signals from another thread arrive queued, in order.
     void follow_job(BatchTab* tab, std::shared_ptr<BatchJob> job);
-    bool batch_running() const { return job_ != nullptr; }
+    bool batch_running() const { return job_ != nullptr || starting_; }
 
     // The controls of both tabs that would change a running batch.
     void set_busy(bool busy);
@@ -55,6 +55,9 @@ public:
     QLabel* footer() const { return footer_; }
 
 private:
+    // The plan for the tab's batch is ready: refuse, or run it.
+    void planned(BatchTab* tab, PlannedBatch result);
+    void refuse(const QString& text);
     void end_batch(BatchTab* tab, const QString& folder, const BatchResult& result);
 
     ToolPaths tools_;
@@ -65,6 +68,8 @@ private:
     QLabel* footer_;
     std::shared_ptr<BatchJob> job_;
     BatchTab* job_tab_ = nullptr;
+    bool starting_ = false;             // a plan is being made
+    bool stop_while_starting_ = false;  // stop was pressed while it was
 };
 
 }  // namespace lx

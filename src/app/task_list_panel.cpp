@@ -20,10 +20,6 @@ namespace lx {
 
 namespace {
 
-bool documents(BatchKind kind) {
-    return kind == BatchKind::Documents;
-}
-
 // Delete on the list removes its selected rows. Key presses reach only the widget with the
 // keyboard focus, so this acts only while the list has it.
 class DeleteKeyFilter : public QObject {
@@ -85,8 +81,7 @@ TaskListPanel::TaskListPanel(BatchKind kind, const DesktopDialogs& dialogs, QWid
         h->addWidget(ui::padded(b, 6, 6, 6, 6));
         return b;
     };
-    add_files_ = add_button(
-        documents(kind) ? QStringLiteral("添加文件") : QStringLiteral("添加图片"), "#4CAF50");
+    add_files_ = add_button(kind_info(kind).add_files_label, "#4CAF50");
     add_folder_ = add_button(QStringLiteral("添加文件夹"), "#4CAF50");
     remove_ = add_button(QStringLiteral("移除选中"), "#FF9800");
     clear_ = add_button(QStringLiteral("清空列表"), "#f44336");
@@ -114,15 +109,17 @@ TaskListPanel::TaskListPanel(BatchKind kind, const DesktopDialogs& dialogs, QWid
 
 void TaskListPanel::add_paths(const QStringList& paths) {
     if (paths.isEmpty()) return;
-    const QStringList& exts = documents(kind_) ? document_extensions() : image_extensions();
-    const int count =
-        static_cast<int>(append_new_paths(paths_, iter_files_from_paths(paths, exts)).size());
+    QHash<QString, QString> found_in;
+    const QStringList found = expand_batch_paths(kind_, paths, nullptr, &found_in);
+    const QStringList added = append_new_paths(paths_, found);
+    for (const QString& path : added) {
+        if (found_in.contains(path)) subfolders_.insert(path, found_in.value(path));
+    }
+    const int count = static_cast<int>(added.size());
     if (count < 1) return;
     show_paths();
     Q_EMIT pathsChanged();
-    Q_EMIT logLine((documents(kind_) ? QStringLiteral("已添加 %1 个文件。")
-                                     : QStringLiteral("已添加 %1 张图片。"))
-                       .arg(count));
+    Q_EMIT logLine(kind_info(kind_).added_text.arg(count));
 }
 
 void TaskListPanel::remove_selected() {
@@ -145,6 +142,7 @@ void TaskListPanel::remove_selected() {
 
 void TaskListPanel::clear() {
     paths_.clear();
+    subfolders_.clear();
     list_->clear();
     Q_EMIT pathsChanged();
     Q_EMIT logLine(QStringLiteral("已清空列表。"));
@@ -155,19 +153,9 @@ void TaskListPanel::set_busy(bool busy) {
 }
 
 void TaskListPanel::pick_files() {
+    const BatchKindInfo& info = kind_info(kind_);
     const QStringList picked =
-        documents(kind_)
-            ? dialogs_.pick_files(
-                  QStringLiteral("选择文件"),
-                  {QStringLiteral("支持类型 (*.pdf *.doc *.docx *.txt)"),
-                   QStringLiteral("PDF (*.pdf)"), QStringLiteral("Word (*.doc *.docx)"),
-                   QStringLiteral("Text (*.txt)"), QStringLiteral("所有文件 (*.*)")},
-                  picker_start_for_list(paths_))
-            : dialogs_.pick_files(
-                  QStringLiteral("选择图片"),
-                  {QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp *.tif *.tiff *.webp)"),
-                   QStringLiteral("所有文件 (*.*)")},
-                  picker_start_for_list(paths_));
+        dialogs_.pick_files(info.pick_title, info.pick_filters, picker_start_for_list(paths_));
     add_paths(picked);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QStringList>
 #include <QWidget>
 
@@ -23,6 +24,8 @@ public:
     TaskListPanel(BatchKind kind, const DesktopDialogs& dialogs, QWidget* parent = nullptr);
 
     const QStringList& paths() const { return paths_; }
+    // For the files found by adding a folder, the subfolder each lies in below that folder.
+    const QHash<QString, QString>& subfolders() const { return subfolders_; }
 
     // Adds the files of the kind among paths, folders searched recursively, each path once.
     void add_paths(const QStringList& paths);
@@ -51,6 +54,7 @@ private:
     BatchKind kind_;
     const DesktopDialogs& dialogs_;
     QStringList paths_;
+    QHash<QString, QString> subfolders_;
     QPushButton* add_files_;
     QPushButton* add_folder_;
     QPushButton* remove_;

@@ -41,22 +41,20 @@ BatchRequest request_from(const CliOptions& o, const ToolPaths& tools) {
             r.notes << QStringLiteral("[跳过] %1 %2").arg(escape_controls(path), why);
     }
     QStringList undecodable;
-    r.items = expand_batch_paths(r.kind, o.paths, &undecodable);
+    r.items = expand_batch_paths(r.kind, o.paths, &undecodable,
+                                 o.keep_folders ? &r.subfolders : nullptr);
+    r.keep_folders = o.keep_folders;
     for (const QString& path : undecodable) {
         r.notes << QStringLiteral("[跳过] %1 文件名不是有效的 UTF-8 编码，无法打开")
                        .arg(escape_controls(path));
     }
-    r.target = o.target;
+    r.target = target_from_name(o.target).value_or(Target::Txt);
     r.lang = o.lang;
     r.dpi_text = o.dpi_text;
     r.force_ocr = o.force_ocr;
     r.extract_images = o.extract_images;
-    if (r.kind == BatchKind::Images) {
-        r.target.clear();
-        r.image_output =
-            o.target == QLatin1String("pdf") ? ImageOutput::SearchablePdf : ImageOutput::Txt;
-        r.merge_pdf = o.merge;
-    }
+    r.merge_pdf = o.merge;
+    r.keep_layout = o.keep_layout.value_or(tools.soffice.has_value());
     r.tools = tools;
     r.jobs = o.jobs;
     if (!r.items.isEmpty())
@@ -80,14 +78,15 @@ int run_batch(const CliOptions& o, const ToolPaths& tools) {
                              : QStringLiteral("nothing to convert: no PNG, JPEG, BMP, TIFF "
                                               "or WebP image in the given paths"));
     }
-    if (const std::optional<QString> missing = missing_ocr_language(request)) {
-        std::fprintf(stderr, "lanxu-docconv-cli: %s\n", missing->toUtf8().constData());
+    PlannedBatch planned = plan_batch(request);
+    if (!planned.plan) {
+        std::fprintf(stderr, "lanxu-docconv-cli: %s\n", planned.refusal.toUtf8().constData());
         return kExitUsage;
     }
 
     // The job runs on the thread pool; its signals arrive here queued, in order, and are
     // printed on this thread until `finished`, which is always the last.
-    const std::shared_ptr<BatchJob> job = make_batch_job(request);
+    const std::shared_ptr<BatchJob> job = make_batch_job(std::move(*planned.plan));
     ConsoleOutput console;
     QEventLoop loop;
     QString last_status;

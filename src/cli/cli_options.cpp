@@ -1,7 +1,7 @@
 #include "cli/cli_options.h"
 
 #include "common/text.h"
-#include "engine/batch_settings.h"
+#include "engine/batch_plan.h"
 
 namespace lx::cli {
 
@@ -26,11 +26,13 @@ struct OptionSet {
 OptionSet options_of(Command command) {
     switch (command) {
         case Command::Convert:
-            return {{QStringLiteral("--force-ocr"), QStringLiteral("--extract-images")},
+            return {{QStringLiteral("--force-ocr"), QStringLiteral("--extract-images"),
+                     QStringLiteral("--keep-folders")},
                     {QStringLiteral("--to"), QStringLiteral("--out"), QStringLiteral("--lang"),
-                     QStringLiteral("--dpi"), QStringLiteral("--jobs")}};
+                     QStringLiteral("--dpi"), QStringLiteral("--jobs"),
+                     QStringLiteral("--pdf-layout")}};
         case Command::Ocr:
-            return {{QStringLiteral("--merge")},
+            return {{QStringLiteral("--merge"), QStringLiteral("--keep-folders")},
                     {QStringLiteral("--to"), QStringLiteral("--out"), QStringLiteral("--lang"),
                      QStringLiteral("--jobs")}};
         default:
@@ -67,6 +69,15 @@ void apply_option(CliOptions& o, const QString& name, const QString& value) {
         o.extract_images = true;
     } else if (name == QLatin1String("--merge")) {
         o.merge = true;
+    } else if (name == QLatin1String("--keep-folders")) {
+        o.keep_folders = true;
+    } else if (name == QLatin1String("--pdf-layout")) {
+        const QString layout = trim_ws(value).toLower();
+        if (layout != QLatin1String("keep") && layout != QLatin1String("text")) {
+            throw UsageError(
+                QStringLiteral("--pdf-layout must be keep or text, not \"%1\"").arg(value));
+        }
+        o.keep_layout = layout == QLatin1String("keep");
     } else if (name == QLatin1String("--to") && o.command == Command::Ocr) {
         o.target = trim_ws(value).toLower();
         if (o.target != QLatin1String("txt") && o.target != QLatin1String("pdf")) {
@@ -111,6 +122,9 @@ void check_complete(const CliOptions& o) {
                 throw UsageError(QStringLiteral("convert needs --to txt|docx|pdf"));
             if (o.extract_images && o.target != QLatin1String("txt")) {
                 throw UsageError(QStringLiteral("--extract-images works only with --to txt"));
+            }
+            if (o.keep_layout && o.target != QLatin1String("pdf")) {
+                throw UsageError(QStringLiteral("--pdf-layout works only with --to pdf"));
             }
             [[fallthrough]];
         case Command::Ocr:
@@ -189,22 +203,28 @@ QString usage_text() {
     return QStringLiteral(
         "Usage:\n"
         "  lanxu-docconv-cli convert --to txt|docx|pdf [--out DIR] [--lang LANG] [--dpi N]\n"
-        "                            [--force-ocr] [--extract-images] [--jobs N] PATH...\n"
+        "                            [--force-ocr] [--extract-images] [--keep-folders]\n"
+        "                            [--pdf-layout keep|text] [--jobs N] PATH...\n"
         "  lanxu-docconv-cli ocr [--to txt|pdf [--merge]] [--out DIR] [--lang LANG] [--jobs N]\n"
-        "                        PATH...\n"
+        "                        [--keep-folders] PATH...\n"
         "  lanxu-docconv-cli tools\n"
         "  lanxu-docconv-cli --help | --version\n"
         "\n"
         "convert   converts PDF, DOCX, DOC and TXT files; folders are searched recursively.\n"
         "          Default output folder: 转换输出_{FORMAT} beside the files.\n"
         "          --lang   OCR language for scanned PDFs (default 中文)\n"
-        "          --dpi    page resolution for OCR (default 200)\n"
+        "          --dpi    page resolution for OCR, 50 to 1200 (default 200)\n"
         "          --force-ocr       OCR every PDF, even one with a text layer\n"
         "          --to pdf turns a PDF whose pages lack a text layer (or any PDF with\n"
         "          --force-ocr) into a searchable PDF that looks the same; other PDFs are\n"
         "          skipped\n"
         "          --extract-images  with --to txt, also save the pictures of Word files\n"
+        "          --pdf-layout keep|text  with --to pdf, Word files (DOCX, DOC) through\n"
+        "                    LibreOffice's PDF export, as they look (keep, the default\n"
+        "                    where LibreOffice is found), or their text laid out (text)\n"
         "          --jobs   pages recognised at once (default: one per core, at most 8)\n"
+        "          --keep-folders    files found in a folder go to the same subfolders of\n"
+        "                    the output folder (一月/报告.docx -> 输出/一月/报告.txt)\n"
         "ocr       writes the text of PNG, JPEG, BMP, TIFF and WebP images as TXT files.\n"
         "          Default output folder: 图片OCR输出_TXT beside the images.\n"
         "          --to pdf  a searchable PDF per image (the image with its text invisible\n"

@@ -18,7 +18,10 @@ struct CliOptions {
     QString dpi_text;             // --dpi as given; empty means the default
     bool force_ocr = false;
     bool extract_images = false;
-    bool merge = false;  // ocr --to pdf: one PDF for all images
+    bool merge = false;         // ocr --to pdf: one PDF for all images
+    bool keep_folders = false;  // files found in a folder keep their subfolders in the output
+    // --pdf-layout keep|text; absent: keep where LibreOffice is found
+    std::optional<bool> keep_layout;
     int jobs = 0;        // --jobs; 0: one recognition per core, at most 8
     QStringList paths;
 };

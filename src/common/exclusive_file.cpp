@@ -1,9 +1,12 @@
 #include "common/exclusive_file.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
+#include <QSet>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include "common/errors.h"
 
@@ -19,6 +22,18 @@
 namespace lx {
 
 namespace {
+
+// The temporary files being written now, so that an exit that runs no destructor can remove
+// them. Never destroyed: used up to the process's last moment.
+struct LiveTemps {
+    std::mutex mutex;
+    QSet<QString> paths;
+    bool leaving = false;
+};
+LiveTemps& live_temps() {
+    static auto* temps = new LiveTemps;
+    return *temps;
+}
 
 [[noreturn]] void fail_move(const QString& to, const QString& why) {
     throw Error(QStringLiteral("无法保存文件：%1（%2）").arg(QDir::toNativeSeparators(to), why));
@@ -131,11 +146,15 @@ QString create_temp_file_in(const QString& folder, const QString& label) {
                 "abcdefghijklmnopqrstuvwxyz0123456789"[QRandomGenerator::global()->bounded(36)]);
         }
         const QString path = dir.filePath(name + QStringLiteral(".tmp"));
+        LiveTemps& temps = live_temps();
+        const std::lock_guard lock(temps.mutex);
+        if (temps.leaving) throw Error(QStringLiteral("程序正在退出，不再写入文件"));
 #ifdef Q_OS_WIN
         const HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                      FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             CloseHandle(h);
+            temps.paths.insert(path);
             return path;
         }
         const DWORD code = GetLastError();
@@ -146,6 +165,7 @@ QString create_temp_file_in(const QString& folder, const QString& label) {
         const int fd = open(local(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             close(fd);
+            temps.paths.insert(path);
             return path;
         }
         if (errno == EEXIST && attempt < 100) continue;
@@ -154,6 +174,20 @@ QString create_temp_file_in(const QString& folder, const QString& label) {
         throw Error(
             QStringLiteral("无法写入文件：%1（%2）").arg(QDir::toNativeSeparators(label), why));
     }
+}
+
+void forget_temp_file(const QString& path) {
+    LiveTemps& temps = live_temps();
+    const std::lock_guard lock(temps.mutex);
+    temps.paths.remove(path);
+}
+
+void remove_own_temp_files() {
+    LiveTemps& temps = live_temps();
+    const std::lock_guard lock(temps.mutex);
+    temps.leaving = true;
+    for (const QString& path : std::as_const(temps.paths)) QFile::remove(path);
+    temps.paths.clear();
 }
 
 }  // namespace lx

@@ -20,7 +20,15 @@ bool create_folder_exclusively(const QString& path);
 // Creates an empty file with a new short name in `folder` (".lx-XXXXXX.tmp") and returns its
 // path. The short name keeps a long output name from exceeding the name limit when a suffix is
 // added. Throws lx::Error naming `label` (the output it will become) when it cannot.
+// The file is remembered as ours until forget_temp_file() is called for it.
 QString create_temp_file_in(const QString& folder, const QString& label);
+
+// The temporary file became an output or was removed: no longer ours to clean up.
+void forget_temp_file(const QString& path);
+
+// Removes the temporary files still being written, for an exit that runs no destructors
+// (a second interrupt, the window closed during a batch). From then on none can be created.
+void remove_own_temp_files();
 
 // A message about writing `temp_path` as the user sees it: every mention of the temporary
 // file reads as `shown_path`, the output it becomes.

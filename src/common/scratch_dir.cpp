@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "common/errors.h"
+#include "common/exclusive_file.h"
 #include "common/temp_folder.h"
 
 #ifdef Q_OS_WIN
@@ -83,6 +84,7 @@ void remove_own_scratch_dirs() {
     leaving = true;
     const qint64 self = QCoreApplication::applicationPid();
     remove_scratch_dirs([self](qint64 pid) { return pid == self; });
+    remove_own_temp_files();
 }
 
 }  // namespace lx

@@ -24,7 +24,8 @@ private:
 // that no longer run (killed, or ended at once on a second interrupt). Called at start-up.
 void remove_stale_scratch_dirs();
 
-// Removes this process's own scratch folders, for an exit that runs no destructors. Only while
+// Removes this process's own scratch folders and the output files it was writing
+// (remove_own_temp_files), for an exit that runs no destructors. Only while
 // nothing works in them any more (children killed, the process about to end). From then on no
 // scratch folder can be made (a ScratchDir throws), so a worker still running cannot leave a
 // new one behind.

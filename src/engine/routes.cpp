@@ -1,28 +1,22 @@
 #include "engine/routes.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMap>
-#include <algorithm>
 #include <optional>
-#include <utility>
 
 #include "common/errors.h"
 #include "common/scratch_dir.h"
 #include "common/text.h"
-#include "engine/new_output.h"
-#include "engine/output_names.h"
+#include "common/file_names.h"
+#include "engine/output_files.h"
+#include "engine/pdf_reading.h"
 #include "formats/doc_conversion.h"
 #include "formats/docx.h"
-#include "formats/pdf_page_images.h"
-#include "formats/pdf_text.h"
 #include "formats/pdf_text_layers.h"
-#include "formats/pdf_text_pages.h"
+#include "ocr/pdf_page_ocr.h"
 #include "formats/pdf_writer.h"
 #include "formats/text_file.h"
-#include "ocr/pdf_page_ocr.h"
 
 namespace lx {
 
@@ -60,8 +54,12 @@ void extract_pictures(const RouteContext& ctx, const QString& src, const QString
     try {
         // A folder of that name made by anyone else is left alone: the next number is taken.
         const QString folder = create_new_folder(out_dir, base + QStringLiteral("_images"));
-        const int count = extract_docx_images(docx, folder, ctx.stop_evt);
-        if (count == 0) QDir().rmdir(folder);  // the empty folder this run made
+        const int count = extract_docx_images(docx, folder, ctx.stop);
+        if (count == 0) {
+            QDir().rmdir(folder);  // the empty folder this run made: no line may name it
+            ctx.log(QStringLiteral("[INFO] %1 未找到图片").arg(shown_name(src)));
+            return;
+        }
         // One arg() call: a "%1" in a file name must not be substituted again.
         ctx.log(QStringLiteral("[INFO] %1 提取图片 %2 张 -> %3")
                     .arg(shown_name(src), QString::number(count), escape_controls(folder)));
@@ -123,114 +121,14 @@ QString read_text(const RouteContext& ctx, const QString& src) {
     return text;
 }
 
-// The layout reader first; the MuPDF reader when it fails, or when its page tree is damaged
-// (MuPDF rebuilds a damaged tree and may reach more pages), keeping whichever read more; on a
-// tie MuPDF's, whose page numbers follow the tree as written.
-PageTexts extract_pdf_pages(const RouteContext& ctx, const QString& src) {
-    std::optional<PageTexts> layout;
-    try {
-        layout = read_pdf_pages_by_layout(src, ctx.stop_evt);
-        if (!layout->tree_damaged || layout->stopped) return *layout;
-    } catch (const std::exception&) {
-    }
-    try {
-        PageTexts mupdf = read_pdf_pages_by_mupdf(src, ctx.stop_evt);
-        if (!layout) return mupdf;
-        const auto score = [](const PageTexts& p) {
-            return std::pair(p.readable(), -static_cast<int>(p.unreadable().size()));
-        };
-        return score(mupdf) >= score(*layout) ? mupdf : *layout;
-    } catch (const std::exception&) {
-        return layout.value_or(PageTexts{});
-    }
-}
-
-void log_unreadable_pages(const RouteContext& ctx, const QString& name, const PageTexts& pages) {
-    for (const PageText& page : pages.unreadable()) {
-        // One arg() call: a "%1" in a file name must not be substituted again.
-        ctx.log(QStringLiteral("[WARN] %1 第 %2 页无法读取：%3")
-                    .arg(name, QString::number(page.number), escape_controls(page.problem)));
-    }
-}
-
-OcrRun ocr_run(const RouteContext& ctx) {
-    OcrRun run(ctx.tools);
-    run.jobs = ctx.ocr_jobs;
-    run.on_page = ctx.on_ocr_page;
-    return run;
-}
-
-// OCR of a PDF's pages (all, or `only`): MuPDF renders them, Poppler when MuPDF fails.
-PageTexts ocr_pages(const OcrRun& run, const RouteContext& ctx, const QString& src,
-                    const QString& lang, int dpi, const QList<int>& only = {}) {
-    try {
-        return ocr_pdf_pages_by_mupdf(run, src, lang, dpi, ctx.stop_evt, only);
-    } catch (const std::exception&) {
-        return ocr_pdf_pages_by_poppler(run, src, lang, dpi, ctx.stop_evt, only);
-    }
-}
-
-// The pages read without a problem whose text is blank and that paint an image: scanned
-// pages. Empty when MuPDF cannot open the file, as there is nothing to render them with.
-QList<int> scanned_pages(const QString& src, const PageTexts& pages) {
-    QList<int> blank;
-    for (const PageText& page : pages.pages) {
-        if (page.problem.isEmpty() && is_blank(page.text)) blank.append(page.number);
-    }
-    try {
-        return pages_painting_images(src, blank);
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
-// In a PDF with a text layer, a page whose text is blank and that paints an image is a
-// scanned page: it goes through OCR (the renderer, language and resolution of the whole-file
-// OCR) and its text takes that page's place. A page with neither stays empty.
-void ocr_blank_image_pages(const RouteContext& ctx, const QString& src, const QString& lang,
-                           int dpi, PageTexts& pages) {
-    const QList<int> scanned = scanned_pages(src, pages);
-    if (scanned.isEmpty()) return;
-
-    PageTexts ocr;
-    try {
-        ocr = ocr_pages(ocr_run(ctx), ctx, src, lang, dpi, scanned);
-    } catch (const std::exception& e) {
-        // Tesseract failed on every one of them: those pages are unreadable, the text stays.
-        for (PageText& page : pages.pages) {
-            if (scanned.contains(page.number)) page.problem = error_text(e);
-        }
-        return;
-    }
-    int read = 0;
-    for (const PageText& done : ocr.pages) {
-        for (PageText& page : pages.pages) {
-            if (page.number != done.number) continue;
-            page = done;
-            if (done.problem.isEmpty()) ++read;
-        }
-    }
-    if (ocr.stopped) {
-        // Pages after the first one OCR did not reach are not done.
-        const int reached = static_cast<int>(ocr.pages.size());
-        const int first_missed = scanned.value(reached, 0);
-        pages.stopped = true;
-        while (first_missed > 0 && !pages.pages.isEmpty() &&
-               pages.pages.last().number >= first_missed) {
-            pages.pages.removeLast();
-        }
-    }
-    if (read > 0) {
-        ctx.log(QStringLiteral("[INFO] %1：%2 页无文本层，已 OCR")
-                    .arg(shown_name(src), QString::number(read)));
-    }
-}
-
 // Writes what was read of a PDF: under the chosen name when the reading went to its end, and
 // under "{base}（未完成）" when a stop cut it short, so a partial text never passes for the
 // whole document.
-RouteResult write_pdf_text(const RouteContext& ctx, const QString& src, const QString& ext_no_dot,
-                           const QString& out_dir, const QString& base, const PdfTextResult& pdf) {
+RouteResult write_pdf_text(const RouteContext& ctx, const SourceFile& file,
+                           const QString& ext_no_dot, const PdfTextResult& pdf) {
+    const QString& src = file.path;
+    const QString& out_dir = file.out_dir;
+    const QString& base = file.base;
     if (!pdf.stopped) {
         const QString out = save_text_as(ext_no_dot, out_dir, base, pdf.text);
         ctx.log(ok_line(src, out));
@@ -241,34 +139,18 @@ RouteResult write_pdf_text(const RouteContext& ctx, const QString& src, const QS
     ctx.log(QStringLiteral("[停止] %1 -> %2：已处理 %3/%4 页")
                 .arg(shown_name(src), shown_name(partial), QString::number(pdf.pages_done),
                      QString::number(pdf.page_count)));
+    if (ctx.on_cut) ctx.on_cut(pdf.pages_done, pdf.page_count);
     return RouteResult::Stopped;
-}
-
-// The pages of a PDF that lack a text layer, as the text routes decide it: every page when
-// OCR is forced or when the whole text is blank, else the blank pages that paint an image.
-// Empty when there is nothing to OCR; stopped when the stop flag cut the reading short.
-struct PagesToOcr {
-    bool all = false;
-    QList<int> numbers;
-    bool stopped = false;
-    int page_count = 0;  // as the text reading found it; 0 when OCR is forced
-};
-
-PagesToOcr pages_without_text(const RouteContext& ctx, const QString& src, bool force_ocr) {
-    if (force_ocr) return {true, {}, false};
-    const PageTexts pages = extract_pdf_pages(ctx, src);
-    if (pages.stopped) return {false, {}, true, pages.page_count};
-    if (is_blank(pages.joined())) return {true, {}, false, pages.page_count};
-    return {false, scanned_pages(src, pages), false, pages.page_count};
 }
 
 // A PDF whose pages lack a text layer, or any PDF when OCR is forced, becomes a PDF that looks
 // the same and holds Tesseract's invisible text over each page it read.
-RouteResult write_searchable_pdf(const RouteContext& ctx, const QString& src,
-                                 const QString& out_dir, const QString& base, const QString& lang,
-                                 int dpi, bool force_ocr) {
+RouteResult write_searchable_pdf(const RouteContext& ctx, const SourceFile& file) {
+    const QString& src = file.path;
+    const QString& out_dir = file.out_dir;
+    const QString& base = file.base;
     const QString name = shown_name(src);
-    const PagesToOcr wanted = pages_without_text(ctx, src, force_ocr);
+    const PagesToOcr wanted = pages_without_text(ctx, src);
     if (!wanted.stopped && !wanted.all && wanted.numbers.isEmpty()) {
         ctx.log(QStringLiteral("[跳过] %1 已是 PDF").arg(name));
         return RouteResult::Skipped;
@@ -277,9 +159,7 @@ RouteResult write_searchable_pdf(const RouteContext& ctx, const QString& src,
     ScratchDir layer_dir(QStringLiteral("lx_layers"));
     PageTexts ocr{{}, 0, wanted.stopped};
     if (!wanted.stopped) {
-        OcrRun run = ocr_run(ctx);
-        run.text_layer_folder = layer_dir.path();
-        ocr = ocr_pages(run, ctx, src, lang, dpi, wanted.numbers);
+        ocr = ocr_pdf_pages(ctx, src, wanted.numbers, wanted.page_count, layer_dir.path());
         log_unreadable_pages(ctx, name, ocr);
     }
     QMap<int, QString> layers;
@@ -308,38 +188,22 @@ RouteResult write_searchable_pdf(const RouteContext& ctx, const QString& src,
     ctx.log(
         QStringLiteral("[停止] %1 -> %2：已处理 %3/%4 页")
             .arg(name, shown_name(partial), QString::number(done), QString::number(page_count)));
+    if (ctx.on_cut) ctx.on_cut(done, page_count);
     return RouteResult::Stopped;
 }
 
 }  // namespace
 
-PdfTextResult acquire_pdf_text(const RouteContext& ctx, const QString& src, const QString& lang,
-                               int dpi, bool force_ocr) {
-    const QString name = shown_name(src);
-    PageTexts pages;
-    if (!force_ocr) pages = extract_pdf_pages(ctx, src);
-    const bool whole_file_ocr = force_ocr || (!pages.stopped && is_blank(pages.joined()));
-    if (whole_file_ocr) {
-        pages = ocr_pages(ocr_run(ctx), ctx, src, lang, dpi);
-        log_unreadable_pages(ctx, name, pages);
-        const int read = pages.done() - static_cast<int>(pages.unreadable().size());
-        if (!force_ocr && read > 0) {
-            ctx.log(QStringLiteral("[INFO] %1：无文本层，已 OCR %2 页").arg(name).arg(read));
-        }
-    } else {
-        if (!pages.stopped) ocr_blank_image_pages(ctx, src, lang, dpi, pages);
-        log_unreadable_pages(ctx, name, pages);
-    }
-    const QString text = pages.joined();
-    if (!pages.stopped && whole_file_ocr && is_blank(text)) {
-        ctx.log(QStringLiteral("[WARN] %1 未识别到文字").arg(name));
-    }
-    return {text, pages.stopped, pages.done(), pages.page_count};
+SourceFile SourceFile::at(const QString& path, const QString& out_dir) {
+    const QString name = file_name_of(path);
+    return {path, out_dir, base_name_of(name), extension_of(name)};
 }
 
-RouteResult convert_to_txt(const RouteContext& ctx, const QString& src, const QString& ext,
-                           const QString& out_dir, const QString& base, const QString& lang,
-                           int dpi, bool force_ocr, bool extract_imgs) {
+RouteResult convert_to_txt(const RouteContext& ctx, const SourceFile& file) {
+    const QString& src = file.path;
+    const QString& ext = file.ext;
+    const QString& out_dir = file.out_dir;
+    const QString& base = file.base;
     if (ext == QLatin1String(".txt")) {
         ctx.log(QStringLiteral("[跳过] %1 已是 TXT").arg(shown_name(src)));
         return RouteResult::Skipped;
@@ -349,7 +213,7 @@ RouteResult convert_to_txt(const RouteContext& ctx, const QString& src, const QS
             const QString out =
                 save_text_as(QStringLiteral("txt"), out_dir, base, read_docx_text(docx));
             ctx.log(ok_line(src, out));
-            if (extract_imgs) extract_pictures(ctx, src, docx, out_dir, base);
+            if (ctx.extract_images) extract_pictures(ctx, src, docx, out_dir, base);
         };
         if (ext == QLatin1String(".docx")) {
             convert(src);
@@ -360,16 +224,17 @@ RouteResult convert_to_txt(const RouteContext& ctx, const QString& src, const QS
         return RouteResult::Converted;
     }
     if (ext == QLatin1String(".pdf")) {
-        return write_pdf_text(ctx, src, QStringLiteral("txt"), out_dir, base,
-                              acquire_pdf_text(ctx, src, lang, dpi, force_ocr));
+        return write_pdf_text(ctx, file, QStringLiteral("txt"), acquire_pdf_text(ctx, src));
     }
     ctx.log(QStringLiteral("[跳过] %1 不支持转 TXT").arg(shown_name(src)));
     return RouteResult::Skipped;
 }
 
-RouteResult convert_to_docx(const RouteContext& ctx, const QString& src, const QString& ext,
-                            const QString& out_dir, const QString& base, const QString& lang,
-                            int dpi, bool force_ocr) {
+RouteResult convert_to_docx(const RouteContext& ctx, const SourceFile& file) {
+    const QString& src = file.path;
+    const QString& ext = file.ext;
+    const QString& out_dir = file.out_dir;
+    const QString& base = file.base;
     if (ext == QLatin1String(".docx")) {
         ctx.log(QStringLiteral("[跳过] %1 已是 DOCX").arg(shown_name(src)));
         return RouteResult::Skipped;
@@ -387,20 +252,19 @@ RouteResult convert_to_docx(const RouteContext& ctx, const QString& src, const Q
         return RouteResult::Converted;
     }
     if (ext == QLatin1String(".pdf")) {
-        return write_pdf_text(ctx, src, QStringLiteral("docx"), out_dir, base,
-                              acquire_pdf_text(ctx, src, lang, dpi, force_ocr));
+        return write_pdf_text(ctx, file, QStringLiteral("docx"), acquire_pdf_text(ctx, src));
     }
     ctx.log(QStringLiteral("[跳过] %1 不支持转 DOCX").arg(shown_name(src)));
     return RouteResult::Skipped;
 }
 
-RouteResult convert_to_pdf(const RouteContext& ctx, const QString& src, const QString& ext,
-                           const QString& out_dir, const QString& base, const QString& lang,
-                           int dpi, bool force_ocr) {
+RouteResult convert_to_pdf(const RouteContext& ctx, const SourceFile& file) {
+    const QString& src = file.path;
+    const QString& ext = file.ext;
+    const QString& out_dir = file.out_dir;
+    const QString& base = file.base;
     const QString rendered = QStringLiteral("（文本渲染）");
-    if (ext == QLatin1String(".pdf")) {
-        return write_searchable_pdf(ctx, src, out_dir, base, lang, dpi, force_ocr);
-    }
+    if (ext == QLatin1String(".pdf")) return write_searchable_pdf(ctx, file);
     const QString pdf = QStringLiteral("pdf");
     QString out;
     if (ext == QLatin1String(".txt")) {
@@ -421,6 +285,18 @@ RouteResult convert_to_pdf(const RouteContext& ctx, const QString& src, const QS
     }
     ctx.log(ok_line(src, out, rendered));
     return RouteResult::Converted;
+}
+
+RouteResult convert_file(const RouteContext& ctx, Target target, const SourceFile& src) {
+    switch (target) {
+        case Target::Docx:
+            return convert_to_docx(ctx, src);
+        case Target::Pdf:
+            return convert_to_pdf(ctx, src);
+        case Target::Txt:
+            break;
+    }
+    return convert_to_txt(ctx, src);
 }
 
 }  // namespace lx

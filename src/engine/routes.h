@@ -2,62 +2,66 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "common/stop_flag.h"
 #include "common/tool_paths.h"
+#include "engine/batch_kind.h"
+#include "ocr/ocr_defaults.h"
+#include "ocr/ocr_language.h"
 
 namespace lx {
 
-// What a route needs besides its arguments: where its log lines go, the stop flag it hands to
-// page and picture loops, and where the outside programs are.
+// What every route of a batch shares: where its log lines go, the stop flag it hands to page
+// and picture loops, the outside programs, and the batch's decided settings.
 struct RouteContext {
-    explicit RouteContext(std::function<void(const QString& line)> sink,
-                          const StopFlag* stop = nullptr, ToolPaths paths = {})
-        : log_sink(std::move(sink)), stop_evt(stop), tools(std::move(paths)) {}
-
     std::function<void(const QString& line)> log_sink;
-    const StopFlag* stop_evt = nullptr;
+    const StopFlag* stop = nullptr;
     ToolPaths tools;
-    int ocr_jobs = 1;  // pages recognised at once
-    // Called before the k-th of `count` pages of a PDF's OCR is waited for.
-    std::function<void(int k, int count)> on_ocr_page;
+    QString ocr_lang = kDefaultOcrLang;  // Tesseract's "-l" value
+    int dpi = kDefaultDpi;
+    bool force_ocr = false;
+    bool extract_images = false;  // TXT from Word files: also save their pictures
+    bool keep_layout = false;     // DOCX and DOC to PDF through LibreOffice's export
+    int ocr_jobs = 1;             // pages recognised at once
+    // Set when a language of ocr_lang has no data: a file that needs OCR fails with it.
+    std::optional<QString> missing_language;
+    // Called before the k-th of `count` pages of a PDF's OCR is waited for; page_count is the
+    // PDF's number of pages when only some of them go through OCR, else 0.
+    std::function<void(int k, int count, int page_count)> on_ocr_page;
+    // Called when a stop cut the file short after `done` of its `count` pages.
+    std::function<void(int done, int count)> on_cut;
+
     void log(const QString& line) const {
         if (log_sink) log_sink(line);
     }
 };
 
+// One source and where its output goes.
+struct SourceFile {
+    QString path;
+    QString out_dir;  // exists
+    QString base;     // the output's name without extension
+    QString ext;      // the source's extension, lower case with its dot
+
+    // The file at `path` written into out_dir under its own base name.
+    static SourceFile at(const QString& path, const QString& out_dir);
+};
+
 // What became of one source. Stopped: the stop flag cut the file short; what was read is
-// written under "{base}（未完成）.{ext}" and the file counts as neither done nor failed.
+// written under "{base}（未完成）.{ext}" and the file counts as cut, neither done nor failed.
 enum class RouteResult { Converted, Skipped, Stopped };
 
 // Each route converts one source to one target format; an lx::Error: the file failed.
-RouteResult convert_to_txt(const RouteContext& ctx, const QString& src, const QString& ext,
-                           const QString& out_dir, const QString& base, const QString& lang,
-                           int dpi, bool force_ocr, bool extract_imgs);
-RouteResult convert_to_docx(const RouteContext& ctx, const QString& src, const QString& ext,
-                            const QString& out_dir, const QString& base, const QString& lang,
-                            int dpi, bool force_ocr);
+RouteResult convert_to_txt(const RouteContext& ctx, const SourceFile& src);
+RouteResult convert_to_docx(const RouteContext& ctx, const SourceFile& src);
 // A PDF source that lacks a text layer on some pages (or any PDF when OCR is forced) becomes a
 // searchable PDF: the same pages with an invisible OCR text layer on those pages; a PDF with
 // text on every page is skipped.
-RouteResult convert_to_pdf(const RouteContext& ctx, const QString& src, const QString& ext,
-                           const QString& out_dir, const QString& base, const QString& lang,
-                           int dpi, bool force_ocr);
+RouteResult convert_to_pdf(const RouteContext& ctx, const SourceFile& src);
 
-// The text of a PDF and how far the reading went.
-struct PdfTextResult {
-    QString text;
-    bool stopped = false;
-    int pages_done = 0;
-    int page_count = 0;
-};
-
-// The text of a PDF: layout extractor, the MuPDF extractor only when the first fails, then OCR
-// (MuPDF, Poppler only when the first fails) when forced or when the text is blank; in a PDF
-// with text, the blank pages that paint an image are OCR'd in place. Logs the pages that
-// could not be read and what went through OCR.
-PdfTextResult acquire_pdf_text(const RouteContext& ctx, const QString& src, const QString& lang,
-                               int dpi, bool force_ocr);
+// The route of the target.
+RouteResult convert_file(const RouteContext& ctx, Target target, const SourceFile& src);
 
 }  // namespace lx

@@ -5,14 +5,12 @@
 #include <QFileInfo>
 
 #include "common/errors.h"
-#include "common/output_folder.h"
 #include "common/text_decoding.h"
 #include "common/write_file_bytes.h"
 
 namespace lx {
 
 void write_text_file(const QString& path, const QString& text) {
-    make_parent_folder(path);
     // Exactly the UTF-8 bytes: line ends are written as the text holds them.
     write_file_bytes(path, text.toUtf8());
 }

@@ -4,8 +4,8 @@
 
 namespace lx {
 
-// Writes the text as UTF-8 without a byte-order mark and without translating line ends,
-// creating the file's folder first. Written in place; a failed write removes the partial file.
+// Writes the text as UTF-8 without a byte-order mark and without translating line ends, at
+// exactly `path` (its folder must exist). A failed write removes the partial file.
 void write_text_file(const QString& path, const QString& text);
 
 // Reads a .txt source whole, in the encoding decode_text_file recognises (its byte-order mark

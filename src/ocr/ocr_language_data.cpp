@@ -46,6 +46,32 @@ bool ocr_orientation_available(const ToolPaths& tools) {
     return available;
 }
 
+QString ocr_language_display_name(const QString& code) {
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("chi_sim"), QStringLiteral("简体中文")},
+        {QStringLiteral("chi_tra"), QStringLiteral("繁体中文")},
+        {QStringLiteral("chi_sim_vert"), QStringLiteral("简体中文竖排")},
+        {QStringLiteral("chi_tra_vert"), QStringLiteral("繁体中文竖排")},
+        {QStringLiteral("eng"), QStringLiteral("英文")},
+        {QStringLiteral("jpn"), QStringLiteral("日文")},
+        {QStringLiteral("kor"), QStringLiteral("韩文")},
+        {QStringLiteral("deu"), QStringLiteral("德文")},
+        {QStringLiteral("fra"), QStringLiteral("法文")},
+        {QStringLiteral("spa"), QStringLiteral("西班牙文")},
+        {QStringLiteral("ita"), QStringLiteral("意大利文")},
+        {QStringLiteral("por"), QStringLiteral("葡萄牙文")},
+        {QStringLiteral("rus"), QStringLiteral("俄文")},
+        {QStringLiteral("ara"), QStringLiteral("阿拉伯文")},
+        {QStringLiteral("tha"), QStringLiteral("泰文")},
+        {QStringLiteral("vie"), QStringLiteral("越南文")},
+        {QStringLiteral("mon"), QStringLiteral("蒙古文")},
+        {QStringLiteral("bod"), QStringLiteral("藏文")},
+        {QStringLiteral("uig"), QStringLiteral("维吾尔文")},
+    };
+    const QString name = names.value(code);
+    return name.isEmpty() ? code : QStringLiteral("%1（%2）").arg(name, code);
+}
+
 std::optional<QString> missing_ocr_language_message(const QString& lang,
                                                     const QStringList& installed) {
     QStringList missing;
@@ -59,9 +85,22 @@ std::optional<QString> missing_ocr_language_message(const QString& lang,
     QStringList offered = installed;
     offered.removeAll(QStringLiteral("osd"));
     offered.sort();
-    return QStringLiteral("缺少 OCR 语言数据：%1。已安装：%2")
-        .arg(missing.join(QStringLiteral(", ")),
-             offered.isEmpty() ? QStringLiteral("无") : offered.join(QStringLiteral(", ")));
+    const auto shown = [](const QStringList& codes) {
+        QStringList names;
+        for (const QString& code : codes) names.append(ocr_language_display_name(code));
+        return names.join(QStringLiteral("、"));
+    };
+    QStringList packages;
+    for (const QString& code : missing) {
+        // Debian names the data packages after the codes, with "-" for "_".
+        packages.append(QStringLiteral("tesseract-ocr-") +
+                        QString(code).toLower().replace(QLatin1Char('_'), QLatin1Char('-')));
+    }
+    return QStringLiteral("缺少 OCR 语言数据：%1。已安装：%2。安装方法：Debian/Ubuntu 运行 "
+                          "sudo apt install %3；Windows 重新运行 Tesseract 安装程序，在语言页"
+                          "勾选所需语言。")
+        .arg(shown(missing), offered.isEmpty() ? QStringLiteral("无") : shown(offered),
+             packages.join(QLatin1Char(' ')));
 }
 
 }  // namespace lx

@@ -2,6 +2,7 @@
 
 #include <QThread>
 #include <algorithm>
+#include <chrono>
 
 namespace lx {
 
@@ -20,7 +21,15 @@ void OrderedOcrQueue::push(Task task) {
     entries_.push_back({std::move(cancel), std::move(result)});
 }
 
-QString OrderedOcrQueue::take() {
+std::optional<QString> OrderedOcrQueue::take(const StopFlag* stop) {
+    // Looked at every few milliseconds: a stop must not wait for a page still being recognised.
+    while (entries_.front().result.wait_for(std::chrono::milliseconds(20)) !=
+           std::future_status::ready) {
+        if (stop_requested(stop)) {
+            cancel_all();
+            return std::nullopt;
+        }
+    }
     Entry entry = std::move(entries_.front());
     entries_.pop_front();
     return entry.result.get();

@@ -5,6 +5,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 
 #include "common/stop_flag.h"
 
@@ -29,8 +30,10 @@ public:
     // Starts the task on a thread of its own.
     void push(Task task);
     qsizetype size() const { return static_cast<qsizetype>(entries_.size()); }
-    // Waits for the oldest task: its text, or its exception rethrown.
-    QString take();
+    // Waits for the oldest task: its text, or its exception rethrown. A set `stop` flag ends
+    // the wait at once: every task is cancelled (its Tesseract killed) and nothing is returned.
+    std::optional<QString> take(const StopFlag* stop);
+    QString take() { return *take(nullptr); }
     // Cancels every task still in the queue and waits until each has ended.
     void cancel_all();
 

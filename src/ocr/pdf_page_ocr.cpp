@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <optional>
 
 #include "common/errors.h"
 #include "common/scratch_dir.h"
@@ -27,15 +28,23 @@ public:
         result_.page_count = page_count;
     }
 
+    const StopFlag* stop() const { return stop_evt_; }
+
     // false when the loop must end here.
     bool next() {
         if (stop_requested(stop_evt_)) result_.stopped = true;
         return !result_.stopped;
     }
 
-    void read(int number, const std::function<QString()>& recognise) {
+    // recognise() gives nothing when a stop cancelled the page: the loop ends without it.
+    void read(int number, const std::function<std::optional<QString>()>& recognise) {
         try {
-            result_.pages.append({number, trim_ws(recognise()), QString()});
+            const std::optional<QString> text = recognise();
+            if (!text) {
+                result_.stopped = true;
+                return;
+            }
+            result_.pages.append({number, trim_ws(*text), QString()});
             ++read_;
         } catch (const std::exception& e) {
             if (first_error_.isEmpty()) first_error_ = error_text(e);
@@ -108,7 +117,7 @@ void recognise_in_order(const OcrRun& run, PageLoop& loop, const QList<int>& num
             queue.push(std::move(task));
         }
         if (run.on_page) run.on_page(static_cast<int>(k + 1), static_cast<int>(count));
-        loop.read(numbers[k], [&] { return queue.take(); });
+        loop.read(numbers[k], [&] { return queue.take(loop.stop()); });
     }
 }
 

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include "common/file_names.h"
+
 #ifndef Q_OS_WIN
 #include <dirent.h>
 #endif
@@ -23,11 +25,8 @@ const QStringList& image_extensions() {
 }
 
 bool has_extension(const QString& path, const QStringList& exts) {
-    const QString lower = path.toLower();
-    for (const QString& ext : exts) {
-        if (lower.endsWith(ext)) return true;
-    }
-    return false;
+    const QString ext = extension_of(file_name_of(path));
+    return !ext.isEmpty() && exts.contains(ext);
 }
 
 QString absolute_normalised_path(const QString& path) {

@@ -5,12 +5,11 @@
 
 namespace lx {
 
-// Extensions the two task lists accept: lower case, leading dot, matched against the end of
-// the lower-cased path.
+// Extensions the two task lists accept: lower case, with the dot, as extension_of gives them.
 const QStringList& document_extensions();  // .pdf .docx .doc .txt
 const QStringList& image_extensions();     // .png .jpg .jpeg .bmp .tif .tiff .webp
 
-// True when the lower-cased path ends with one of exts.
+// True when the file's extension (extension_of, where ".pdf" has none) is one of exts.
 bool has_extension(const QString& path, const QStringList& exts);
 
 // Absolute against the current folder, with repeated separators, "." and ".." resolved;

@@ -127,24 +127,12 @@ QString common_parent_dir(const QStringList& items, PathStyle style) {
     return common_path(parents, style).value_or(parents.front());
 }
 
-namespace {
-
-QString default_folder(const QStringList& items, const QString& name, PathStyle style) {
+QString default_output_folder_for(const QStringList& items, const QString& folder_name,
+                                  PathStyle style) {
     if (items.isEmpty()) return QString();
     const QString base =
         items.size() == 1 ? parent_path(items.front(), style) : common_parent_dir(items, style);
-    return join_path(base, name, style);
-}
-
-}  // namespace
-
-QString default_doc_output_folder(const QStringList& task_items, const QString& target_format,
-                                  PathStyle style) {
-    return default_folder(task_items, QStringLiteral("转换输出_") + target_format.toUpper(), style);
-}
-
-QString default_image_output_folder(const QStringList& image_items, PathStyle style) {
-    return default_folder(image_items, QStringLiteral("图片OCR输出_TXT"), style);
+    return join_path(base, folder_name, style);
 }
 
 std::optional<QString> folder_from_drop(const QStringList& paths) {

@@ -34,14 +34,10 @@ std::optional<QString> common_path(const QStringList& paths, PathStyle style = k
 // An empty list gives the current folder.
 QString common_parent_dir(const QStringList& items, PathStyle style = kNativePathStyle);
 
-// Default output folder of the document tab: "转换输出_{FORMAT}" beside the listed files;
-// empty for an empty list.
-QString default_doc_output_folder(const QStringList& task_items, const QString& target_format,
+// The default output folder named `folder_name` ("转换输出_TXT" …) beside the listed files:
+// beside the one file, or in the common parent of several; empty for an empty list.
+QString default_output_folder_for(const QStringList& items, const QString& folder_name,
                                   PathStyle style = kNativePathStyle);
-
-// Default output folder of the image tab: "图片OCR输出_TXT" beside the listed images.
-QString default_image_output_folder(const QStringList& image_items,
-                                    PathStyle style = kNativePathStyle);
 
 // Where a folder picker opened from an output-folder entry starts: the entry's folder when it
 // exists, else its nearest existing parent, else the home folder.

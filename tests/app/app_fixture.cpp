@@ -14,7 +14,10 @@ AppFixture::AppFixture(bool dnd, const ToolPaths& tools) {
         [this](QMessageBox::Icon icon, const QString& title, const QString& text) {
             boxes.push_back({icon, title, text});
         });
-    window->set_folder_opener([this](const QString& dir) { opened.append(dir); });
+    window->set_folder_opener([this](const QString& dir) -> std::optional<QString> {
+        opened.append(dir);
+        return open_failure;
+    });
     window->set_files_picker(
         [this](const QString& title, const QStringList& filters, const QString& start) {
             picker_titles.append(title);

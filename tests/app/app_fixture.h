@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -35,6 +37,7 @@ public:
     std::unique_ptr<MainWindow> window;
     std::vector<ShownBox> boxes;
     QStringList opened;
+    std::optional<QString> open_failure;  // what the desktop answers when a folder is opened
     QStringList picker_titles;
     QStringList picker_starts;
     QStringList picker_filters;

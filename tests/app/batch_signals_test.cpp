@@ -52,12 +52,11 @@ std::vector<QWidget*> always_live(AppFixture& f) {
 
 // A job as the window gets it, not started: the test sends its signals.
 std::shared_ptr<BatchJob> job_for(BatchKind kind, const QString& out_dir) {
-    BatchRequest request;
-    request.kind = kind;
-    request.items = {QStringLiteral("/nowhere/a.txt")};
-    request.out_dir = out_dir;
-    request.target = QStringLiteral("txt");
-    return make_batch_job(request);
+    BatchPlan plan;
+    plan.kind = kind;
+    plan.items = {QStringLiteral("/nowhere/a.txt")};
+    plan.out_dir = out_dir;
+    return make_batch_job(std::move(plan));
 }
 
 }  // namespace
@@ -160,17 +159,20 @@ TEST(BatchSignals, EndOfBatchBoxesAndOpeningTheFolder) {
         bool open;
         QString dir;
         bool stopped;
+        int cut;
         const char* title;
         const char* text;
         bool opens;
     };
     const Case cases[] = {
-        {"finished, open", true, existing, false, "完成", "处理完成。", true},
-        {"finished, option off", false, existing, false, "完成", "处理完成。", false},
-        {"stopped still opens", true, existing, true, "已停止",
+        {"finished, open", true, existing, false, 0, "完成", "处理完成。", true},
+        {"finished, option off", false, existing, false, 0, "完成", "处理完成。", false},
+        {"stopped still opens", true, existing, true, 0, "已停止",
          "已停止处理（当前文件处理完成后停止）。", true},
-        {"folder gone", true, gone, false, "完成", "处理完成。", false},
-        {"no folder", true, QString(), false, "完成", "处理完成。", false},
+        {"stop cut a file", true, existing, true, 1, "已停止",
+         "已停止处理。未完成的文件已保存为“（未完成）”文件。", true},
+        {"folder gone", true, gone, false, 0, "完成", "处理完成。", false},
+        {"no folder", true, QString(), false, 0, "完成", "处理完成。", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,7 +180,7 @@ TEST(BatchSignals, EndOfBatchBoxesAndOpeningTheFolder) {
         auto job = job_for(BatchKind::Images, c.dir);
         f.window->follow_job(&f.img(), job);
         f.img().open_folder_check()->setChecked(c.open);
-        Q_EMIT job->finished(BatchResult{1, 0, 0, c.stopped});
+        Q_EMIT job->finished(BatchResult{1, 0, 0, c.stopped, c.cut});
         ASSERT_EQ(f.boxes.size(), 1u);
         EXPECT_EQ(f.boxes[0].icon, QMessageBox::Information);
         EXPECT_EQ(f.boxes[0].title, QString::fromUtf8(c.title));
@@ -190,6 +192,20 @@ TEST(BatchSignals, EndOfBatchBoxesAndOpeningTheFolder) {
         EXPECT_TRUE(f.img().start_stop()->start_button()->isEnabled());
         EXPECT_FALSE(f.doc().start_stop()->stop_button()->isEnabled());
     }
+}
+
+// A desktop that cannot open the folder is said once in the log, without a second box.
+TEST(BatchSignals, AFolderTheDesktopCannotOpenIsLogged) {
+    QTemporaryDir tmp;
+    AppFixture f;
+    f.open_failure = QStringLiteral("未找到文件管理器（xdg-open）");
+    auto job = job_for(BatchKind::Documents, tmp.path());
+    f.window->follow_job(&f.doc(), job);
+    Q_EMIT job->finished(BatchResult{1, 0, 0, false});
+    ASSERT_EQ(f.boxes.size(), 1u);
+    EXPECT_EQ(f.boxes[0].title, QStringLiteral("完成"));
+    EXPECT_EQ(f.doc_log().count(QStringLiteral("[WARN] 无法打开输出目录：未找到文件管理器（xdg-open）")),
+              1);
 }
 
 // The open-folder tick is read when the batch ends, on the tab that ran it; a stopped batch's
@@ -217,14 +233,14 @@ TEST(BatchSignals, TheTickAtTheEndDecidesAndAStopKeepsTheProgress) {
     EXPECT_EQ(f.opened, QStringList{tmp.path()});
 }
 
-// Either stop button asks the running job to stop; the status of the tab that runs it says so.
+// Either stop button asks the running job to stop; both tabs' status lines say so.
 TEST(BatchSignals, StopAsksTheJobAndTellsOnItsTab) {
     AppFixture f;
     auto job = job_for(BatchKind::Images, QStringLiteral("/nowhere/out"));
     f.window->follow_job(&f.img(), job);
     f.doc().start_stop()->stop_button()->click();
     EXPECT_TRUE(job->stop_requested());
-    EXPECT_EQ(f.img().progress()->status(), stopping_status_text());
-    EXPECT_EQ(f.doc().progress()->status(), QStringLiteral("待机…"));
+    EXPECT_EQ(f.img().progress()->status(), QStringLiteral("正在停止…"));
+    EXPECT_EQ(f.doc().progress()->status(), QStringLiteral("正在停止…"));
     EXPECT_TRUE(f.window->batch_running());
 }

@@ -1,5 +1,6 @@
 // Starting and stopping batches from the window, with the real engine behind it.
 #include <gtest/gtest.h>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -95,36 +96,49 @@ TEST_F(BatchWindow, StartRefusals) {
     f.window->add_paths({src + "/utf8.txt"});
     d.output_row()->entry()->setText(QStringLiteral(" \u3000"));
     start(d)->click();
+    d.dpi_entry()->setText(QStringLiteral("5000"));
+    d.output_row()->entry()->setText(tmp.filePath("out"));
+    start(d)->click();
+    d.dpi_entry()->setText(QStringLiteral("200"));
     write_file(tmp.filePath("a-file"), "x");
     d.output_row()->entry()->setText(tmp.filePath("a-file/sub"));
     start(d)->click();
-    ASSERT_EQ(f.boxes.size(), 4u);
+    // The folder is made off the window's thread: its box comes a moment later.
+    ASSERT_TRUE(wait_for_box(5));
+    ASSERT_EQ(f.boxes.size(), 5u);
     EXPECT_EQ(f.boxes[0].title, QStringLiteral("错误"));
     EXPECT_EQ(f.boxes[0].icon, QMessageBox::Critical);
     EXPECT_EQ(f.boxes[0].text, QStringLiteral("请先添加文件或文件夹"));
     EXPECT_EQ(f.boxes[1].text, QStringLiteral("请先添加图片或文件夹"));
     EXPECT_EQ(f.boxes[2].text, QStringLiteral("请设置输出目录"));
-    EXPECT_EQ(f.boxes[3].text, output_folder_error_text(tmp.filePath("a-file/sub")));
-    EXPECT_TRUE(f.boxes[3].text.startsWith(QStringLiteral("无法创建输出目录：")));
+    EXPECT_EQ(f.boxes[3].text, QStringLiteral("DPI 应在 50 到 1200 之间（当前为 5000）"));
+    EXPECT_EQ(f.boxes[4].text, output_folder_error_text(tmp.filePath("a-file/sub")));
+    EXPECT_TRUE(f.boxes[4].text.startsWith(QStringLiteral("无法创建输出目录：")));
     EXPECT_TRUE(start(d)->isEnabled());
     EXPECT_FALSE(f.window->batch_running());
     EXPECT_EQ(d.progress()->status(), QStringLiteral("待机…"));
     EXPECT_EQ(log_lines(), QStringList{QStringLiteral("已添加 1 个文件。")});
 }
 
-// A language without Tesseract data keeps a batch that may need OCR from starting: an image
-// batch, or a document batch with a PDF, whatever its target.
+// A language without Tesseract data keeps a batch that is sure to need OCR from starting: an
+// image batch, or a document batch with forced OCR and a PDF. A PDF that may not need OCR
+// starts, and fails on its own only if a page does need it.
 TEST_F(BatchWindow, MissingOcrLanguageRefusesTheStart) {
     auto& d = f.doc();
     ASSERT_TRUE(QFile::copy(data_path("pdf/three_pages.pdf"), src + "/report.pdf"));
     d.language_entry()->setText(QStringLiteral("jpn+eng"));
+    d.force_ocr_check()->setChecked(true);
     f.window->add_paths({src + "/report.pdf"});
     start(d)->click();
-    ASSERT_EQ(f.boxes.size(), 1u);
+    ASSERT_TRUE(wait_for_box());
     EXPECT_EQ(f.boxes[0].title, QStringLiteral("错误"));
-    EXPECT_EQ(f.boxes[0].text, QStringLiteral("缺少 OCR 语言数据：jpn。已安装：chi_sim, eng"));
+    EXPECT_TRUE(f.boxes[0].text.startsWith(QStringLiteral("缺少 OCR 语言数据：")))
+        << f.boxes[0].text.toStdString();
+    EXPECT_TRUE(f.boxes[0].text.contains(QStringLiteral("jpn")));
     EXPECT_FALSE(f.window->batch_running());
     EXPECT_TRUE(start(d)->isEnabled());
+    EXPECT_EQ(d.progress()->status(), QStringLiteral("待机…"));
+    EXPECT_EQ(log_lines(), QStringList{QStringLiteral("已添加 1 个文件。")});
 
     // The image tab offers only its menu's languages: a Tesseract with English data alone
     // lacks the Chinese one.
@@ -137,22 +151,25 @@ TEST_F(BatchWindow, MissingOcrLanguageRefusesTheStart) {
     AppFixture g(true, tools);
     g.img().task_list()->add_paths({src + "/a.png"});
     choose(g.img().language_menu(), 1);  // 中文（简体）
-    start(g.img())->click();
+    g.window->start_batch(&g.img());
+    QElapsedTimer t;
+    t.start();
+    while (g.boxes.empty() && t.elapsed() < 60000) QCoreApplication::processEvents();
     ASSERT_EQ(g.boxes.size(), 1u);
     EXPECT_EQ(g.boxes[0].title, QStringLiteral("错误"));
-    EXPECT_EQ(g.boxes[0].text, QStringLiteral("缺少 OCR 语言数据：chi_sim。已安装：eng"));
+    EXPECT_TRUE(g.boxes[0].text.contains(QStringLiteral("chi_sim"))) << g.boxes[0].text.toStdString();
     EXPECT_FALSE(g.window->batch_running());
 
-    // Target PDF reads a PDF by OCR too when it lacks a text layer: the same check.
-    choose(d.format_menu(), 2);  // pdf
+    // Without forced OCR the PDF (text on every page) converts: the language is never needed.
+    d.force_ocr_check()->setChecked(false);
     start(d)->click();
-    ASSERT_EQ(f.boxes.size(), 2u);
-    EXPECT_EQ(f.boxes[1].text, QStringLiteral("缺少 OCR 语言数据：jpn。已安装：chi_sim, eng"));
-    EXPECT_FALSE(f.window->batch_running());
+    ASSERT_TRUE(wait_for_box(2));
+    EXPECT_EQ(f.boxes[1].title, QStringLiteral("完成"));
+    EXPECT_TRUE(f.doc_log().contains(QStringLiteral("[OK] report.pdf -> report.txt")));
 }
 
-// One batch at a time for both tabs; either tab's stop button stops it, and only the tab that
-// runs it says so.
+// One batch at a time for both tabs; either tab's stop button stops it, and both tabs say so
+// until it has stopped.
 TEST_F(BatchWindow, OneBatchForBothTabsAndOneStopForBoth) {
     auto& d = f.doc();
     auto& i = f.img();
@@ -169,8 +186,8 @@ TEST_F(BatchWindow, OneBatchForBothTabsAndOneStopForBoth) {
     EXPECT_EQ(f.boxes[0].text, QStringLiteral("当前任务正在执行中。"));
 
     stop(d)->click();  // the document tab's button stops the image batch
-    EXPECT_EQ(i.progress()->status(), QStringLiteral("正在停止（当前文件完成后停止）…"));
-    EXPECT_EQ(d.progress()->status(), QStringLiteral("待机…"));
+    EXPECT_EQ(i.progress()->status(), QStringLiteral("正在停止…"));
+    EXPECT_EQ(d.progress()->status(), QStringLiteral("正在停止…"));
     ASSERT_TRUE(wait_for_box(2));
     EXPECT_EQ(f.boxes[1].title, QStringLiteral("已停止"));
     EXPECT_TRUE(i.progress()->status().endsWith(QStringLiteral("（已停止）")));

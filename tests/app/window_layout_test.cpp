@@ -104,11 +104,13 @@ TEST(WindowLayout, DocumentTabRowsAndInitialState) {
     // The request the start button sends, as the widgets stand.
     const BatchRequest r = d.request();
     EXPECT_EQ(r.kind, BatchKind::Documents);
-    EXPECT_EQ(r.target, "txt");
+    EXPECT_EQ(r.target, Target::Txt);
     EXPECT_EQ(r.lang, QStringLiteral("中文"));
     EXPECT_EQ(r.dpi_text, "200");
     EXPECT_FALSE(r.force_ocr);
     EXPECT_FALSE(r.extract_images);
+    EXPECT_FALSE(r.keep_folders);
+    EXPECT_FALSE(d.keep_folders_check()->isChecked());
 }
 
 TEST(WindowLayout, ImageTabRowsAndInitialState) {
@@ -137,10 +139,12 @@ TEST(WindowLayout, ImageTabRowsAndInitialState) {
     EXPECT_TRUE(i.output_row()->entry()->text().isEmpty());
     EXPECT_EQ(i.progress()->status_label()->text(), QStringLiteral("待机…"));
     EXPECT_TRUE(i.log()->editor()->isReadOnly());
-    // No OCR settings frame, no DPI, no force-OCR and no picture option on this tab; the one
-    // tick besides the folder's is the merge, open only for PDF output.
+    // No OCR settings frame, no DPI, no force-OCR and no picture option on this tab; the ticks
+    // besides the folder's are the merge, open only for PDF output, and the subfolders'.
     EXPECT_EQ(group_titles(&i), QStringList({QStringLiteral("提取进度"), QStringLiteral("日志")}));
-    EXPECT_EQ(i.findChildren<QCheckBox*>().size(), 2);
+    EXPECT_EQ(i.findChildren<QCheckBox*>().size(), 3);
+    EXPECT_EQ(i.keep_folders_check()->text(), QStringLiteral("保留子文件夹结构"));
+    EXPECT_FALSE(i.keep_folders_check()->isChecked());
     EXPECT_TRUE(label_texts(&i).contains(QStringLiteral("OCR 语言：")));
     EXPECT_EQ(menu_entries(i.output_menu()),
               QStringList({QStringLiteral("TXT"), QStringLiteral("可搜索 PDF")}));
@@ -151,14 +155,14 @@ TEST(WindowLayout, ImageTabRowsAndInitialState) {
     const BatchRequest r = i.request();
     EXPECT_EQ(r.kind, BatchKind::Images);
     EXPECT_EQ(r.lang, QStringLiteral("中文（简体+英文）"));
-    EXPECT_EQ(r.image_output, ImageOutput::Txt);
+    EXPECT_EQ(r.target, Target::Txt);
     EXPECT_FALSE(r.merge_pdf);
 
     // PDF output opens the merge tick; the request carries both.
     i.output_menu()->setCurrentIndex(1);
     EXPECT_TRUE(i.merge_check()->isEnabled());
     i.merge_check()->setChecked(true);
-    EXPECT_EQ(i.request().image_output, ImageOutput::SearchablePdf);
+    EXPECT_EQ(i.request().target, Target::Pdf);
     EXPECT_TRUE(i.request().merge_pdf);
     i.output_menu()->setCurrentIndex(0);
     EXPECT_FALSE(i.merge_check()->isEnabled());

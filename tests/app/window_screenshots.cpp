@@ -98,7 +98,7 @@ bool make_screenshots(const QString& out) {
     lx::MainWindow window(tools);
     // Boxes and the output folder would wait for a person; the screenshots show the window.
     window.set_box_function([](QMessageBox::Icon, const QString&, const QString&) {});
-    window.set_folder_opener([](const QString&) {});
+    window.set_folder_opener([](const QString&) { return std::optional<QString>(); });
     window.show();
     window.add_paths(documents);
     window.image_tab()->task_list()->add_paths(images);

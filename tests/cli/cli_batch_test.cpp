@@ -239,8 +239,9 @@ TEST(CliBatch, BrokenImageFailsAndLanguageIsPassedOn) {
     EXPECT_FALSE(text.contains(QStringLiteral("光学"))) << text.toStdString();
 }
 
-// A language without Tesseract data stops a batch that may need OCR before it starts: the
-// message on standard error, exit status 2, nothing written.
+// A language without Tesseract data stops a batch that is sure to need OCR before it starts:
+// the message on standard error, exit status 2, nothing written. A PDF that may not need OCR
+// is converted: its text layer needs no language.
 TEST(CliBatch, MissingOcrLanguageStopsBeforeTheBatch) {
     QTemporaryDir tmp;
     const QString image =
@@ -250,20 +251,24 @@ TEST(CliBatch, MissingOcrLanguageStopsBeforeTheBatch) {
     const QString out_dir = tmp.filePath(QStringLiteral("out"));
     const std::pair<QStringList, QString> cases[] = {
         {{"ocr", "--lang", "jpn", "--out", out_dir, image}, "jpn"},
-        {{"convert", "--to", "txt", "--lang", "abc+eng", "--out", out_dir, pdf}, "abc"},
-        // A PDF target may need OCR too: its scanned pages get a text layer.
-        {{"convert", "--to", "pdf", "--lang", "xyz", "--out", out_dir, pdf}, "xyz"},
+        {{"convert", "--to", "txt", "--force-ocr", "--lang", "abc+eng", "--out", out_dir, pdf},
+         "abc"},
+        {{"convert", "--to", "pdf", "--force-ocr", "--lang", "xyz", "--out", out_dir, pdf}, "xyz"},
     };
     for (const auto& [args, missing] : cases) {
         SCOPED_TRACE(missing.toStdString());
         const CliRun run = run_cli(args);
         EXPECT_EQ(run.exit_code, 2);
-        EXPECT_TRUE(run.err.contains(
-            QStringLiteral("缺少 OCR 语言数据：%1。已安装：chi_sim, eng").arg(missing)))
+        EXPECT_TRUE(run.err.contains(QStringLiteral("缺少 OCR 语言数据：")) &&
+                    run.err.contains(missing) &&
+                    run.err.contains(QStringLiteral("已安装：简体中文（chi_sim）、英文（eng）")))
             << run.err.toStdString();
         EXPECT_TRUE(run.out_lines.join(QString()).isEmpty());
         EXPECT_FALSE(QFileInfo::exists(out_dir));
     }
+    const CliRun typed = run_cli({"convert", "--to", "txt", "--lang", "xyz", "--out", out_dir, pdf});
+    EXPECT_EQ(typed.exit_code, 0) << typed.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(out_dir + QStringLiteral("/a.txt")));
 }
 
 #ifndef Q_OS_WIN
@@ -370,12 +375,12 @@ TEST(CliBatch, InterruptDuringAMultiPageOcrKeepsAnUnfinishedFile) {
     static const QRegularExpression stopped(
         QStringLiteral("^\\[停止\\] a\\.pdf -> a（未完成）\\.txt：已处理 [012]/3 页$"));
     EXPECT_TRUE(stopped.match(lines[2]).hasMatch()) << lines[2].toStdString();
-    EXPECT_EQ(lines[3], QStringLiteral("完成：成功 0，跳过 0，失败 0（已停止）"));
+    EXPECT_EQ(lines[3], QStringLiteral("完成：成功 0，跳过 0，失败 0，未完成 1（已停止）"));
     EXPECT_TRUE(QFileInfo::exists(batch.out_dir + QStringLiteral("/a（未完成）.txt")));
     EXPECT_FALSE(QFileInfo::exists(batch.out_dir + QStringLiteral("/a.txt")));
     EXPECT_FALSE(QFileInfo::exists(batch.out_dir + QStringLiteral("/b.txt")));
     const QString err = QString::fromUtf8(batch.proc.readAllStandardError());
-    EXPECT_TRUE(err.contains(QStringLiteral("正在停止（当前文件完成后停止）…")))
+    EXPECT_TRUE(err.contains(QStringLiteral("正在停止…")))
         << err.toStdString();
     EXPECT_EQ(batch.scratch_left(), QStringList{QStringLiteral("lx_tess_%1_Ab12Cd").arg(getpid())});
 }

@@ -2,6 +2,7 @@
 // exact messages a batch posts, the files it writes and what they hold.
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -53,19 +54,19 @@ protected:
         for (const QString& n : names) out_items.append(src + "/" + n);
         return out_items;
     }
-    DocumentBatch settings(const QString& target, const QStringList& names) {
+    BatchRequest settings(const QString& target, const QStringList& names) {
         target_ = target;
-        DocumentBatch s;
+        BatchRequest s;
         s.out_dir = out;
-        s.target = target;
-        s.lang_raw = QStringLiteral("中文");
+        s.target = *target_from_name(target);
+        s.lang = QStringLiteral("中文");
         s.dpi_text = QStringLiteral("200");
         s.items = items(names);
         s.tools = tools;
         return s;
     }
     // The header of the last batch built by settings().
-    QStringList header() const { return document_batch_header(target_, out); }
+    QStringList header() const { return document_batch_header(*target_from_name(target_), out); }
     QString out_file(const QString& name) const { return out + "/" + name; }
     QStringList written() const {
         return QDir(out).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
@@ -177,10 +178,10 @@ TEST_F(DocumentBatches, ExistingOutputsAreNeverOverwritten) {
 
 TEST_F(DocumentBatches, ForcedOcrAndPicturesOfWordFiles) {
     copy(data_path("docx/rich.docx"), "rich.docx");
-    DocumentBatch s = settings("txt", {"report.pdf", "rich.docx", "report.docx"});
+    BatchRequest s = settings("txt", {"report.pdf", "rich.docx", "report.docx"});
     s.force_ocr = true;
     s.extract_images = true;
-    s.lang_raw = QStringLiteral("英文");
+    s.lang = QStringLiteral("英文");
     rec.run(s);
     const QString rich_images = QDir::toNativeSeparators(out + "/rich_images");
     const QString report_images = QDir::toNativeSeparators(out + "/report_images");
@@ -191,7 +192,7 @@ TEST_F(DocumentBatches, ForcedOcrAndPicturesOfWordFiles) {
           log_line(QStringLiteral("[INFO] rich.docx 提取图片 2 张 -> ") + rich_images)}},
         {"report.docx",
          {log_line("[OK] report.docx -> report(1).txt"),
-          log_line(QStringLiteral("[INFO] report.docx 提取图片 0 张 -> ") + report_images)}},
+          log_line(QStringLiteral("[INFO] report.docx 未找到图片"))}},
     });
     want.push_back({"status", QStringLiteral("完成：成功 3，跳过 0，失败 0"), 100.0});
     expect_messages(rec, header(), want, {3, 0, 0, false});
@@ -200,12 +201,53 @@ TEST_F(DocumentBatches, ForcedOcrAndPicturesOfWordFiles) {
     EXPECT_TRUE(ocr.contains("Page one")) << ocr.toStdString();
     EXPECT_FALSE(ocr.contains(QStringLiteral("第一页")));
     EXPECT_EQ(QDir(rich_images).entryList(QDir::Files).size(), 2);
-    // No picture, no folder: the line above still names where they would have gone.
+    // No picture, no folder, and no line names one.
     EXPECT_FALSE(QDir(report_images).exists());
 }
 
+// With folders kept, the files found by adding a folder go to the same subfolders of the output
+// folder, numbered within their own subfolder only; a file added as it is goes to the top.
+TEST_F(DocumentBatches, KeptFoldersRepeatTheSubfolders) {
+    const QString root = tmp.filePath("年报");
+    for (const QString& name : {QStringLiteral("一月/a.txt"), QStringLiteral("二月/a.txt"),
+                                QStringLiteral("二月/深/a.txt"), QStringLiteral("a.txt")}) {
+        write_file(root + "/" + name, "x");
+    }
+    write_file(src + "/a.txt", "y");
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep);
+        QDir(out).removeRecursively();
+        BatchRequest s = settings("docx", {});
+        s.keep_folders = keep;
+        s.items = expand_batch_paths(BatchKind::Documents, {root, src + "/a.txt"}, nullptr,
+                                     &s.subfolders);
+        rec.run(s);
+        EXPECT_EQ(rec.result().done, 5);
+        QStringList written_files;
+        QDirIterator it(out, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) written_files << QDir(out).relativeFilePath(it.next());
+        written_files.sort();
+        const QStringList want =
+            keep ? QStringList{"a(1).docx", "a.docx", "一月/a.docx", "二月/a.docx", "二月/深/a.docx"}
+                 : QStringList{"a(1).docx", "a(2).docx", "a(3).docx", "a(4).docx", "a.docx"};
+        EXPECT_EQ(written_files, want);
+    }
+}
+
+// The one scanned page of a typed PDF is named among the document's pages on the status line.
+TEST_F(DocumentBatches, APartialOcrNamesThePageCount) {
+    copy(data_path("pdf/typed_and_scanned.pdf"), "mixed.pdf");
+    rec.run(settings("txt", {"mixed.pdf"}));
+    QStringList ocr_statuses;
+    for (const Recorded& r : rec.take_all()) {
+        if (r.kind == "status" && r.text.contains(QStringLiteral("OCR"))) ocr_statuses << r.text;
+    }
+    EXPECT_EQ(ocr_statuses,
+              QStringList{QStringLiteral("处理 1/1: mixed.pdf（OCR 第 1/1 页，共 4 页）")});
+}
+
 TEST_F(DocumentBatches, ADpiEntryThatIsNotANumberWarnsAndUses200) {
-    DocumentBatch s = settings("docx", {"utf8.txt"});
+    BatchRequest s = settings("docx", {"utf8.txt"});
     s.dpi_text = QStringLiteral("高");
     rec.run(s);
     std::vector<Expected> want = {
@@ -254,7 +296,8 @@ TEST_F(DocumentBatches, StopInTheMiddleOfAPdfWritesAnUnfinishedFile) {
         EXPECT_EQ(
             got[3].text,
             QStringLiteral("[停止] scan.pdf -> scan（未完成）(1).%1：已处理 0/3 页").arg(target));
-        EXPECT_EQ(got.back().text, QStringLiteral("完成：成功 0，跳过 0，失败 0（已停止）"));
+        EXPECT_EQ(got.back().text,
+                  QStringLiteral("完成：成功 0，跳过 0，失败 0，未完成 1（已停止）"));
         EXPECT_TRUE(QFileInfo::exists(out_file(QStringLiteral("scan（未完成）(1).") + target)));
         EXPECT_FALSE(QFileInfo::exists(out_file(QStringLiteral("scan.") + target)));
     }

@@ -1,17 +1,26 @@
 #include "engine/batch_test_support.h"
 
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
 
 #include "engine/batch_job.h"
 #include "support/test_support.h"
 
 namespace lx::test {
 
-template <typename Settings>
-BatchResult BatchRecorder::run_job(const Settings& settings) {
+BatchResult BatchRecorder::run(const BatchRequest& request) {
+    PlannedBatch planned = plan_batch(request);
+    EXPECT_TRUE(planned.plan.has_value()) << planned.refusal.toStdString();
+    if (!planned.plan) return {};
+    return run(*planned.plan);
+}
+
+BatchResult BatchRecorder::run(const BatchPlan& plan) {
     signals_.clear();
     finished_count_ = 0;
-    BatchJob job(settings);
+    BatchJob job(plan);
+    QElapsedTimer since_stop;
+    stop_to_finish_ms_ = -1;
     BatchResult& result = result_;
     result = {};
     const auto direct = Qt::DirectConnection;
@@ -23,9 +32,11 @@ BatchResult BatchRecorder::run_job(const Settings& settings) {
         direct);
     QObject::connect(
         &job, &BatchJob::statusChanged, &job,
-        [this, &job](const QString& text, std::optional<double> progress) {
+        [this, &job, &since_stop](const QString& text, std::optional<double> progress) {
             signals_.push_back({"status", text, progress});
-            if (stop_prefix_ && !stop_prefix_->isEmpty() && text.startsWith(*stop_prefix_)) {
+            if (stop_prefix_ && !stop_prefix_->isEmpty() && text.startsWith(*stop_prefix_) &&
+                !job.stop_requested()) {
+                since_stop.start();
                 job.requestStop();
             }
         },
@@ -38,7 +49,8 @@ BatchResult BatchRecorder::run_job(const Settings& settings) {
         direct);
     QObject::connect(
         &job, &BatchJob::finished, &job,
-        [this, &result](const BatchResult& r) {
+        [this, &result, &since_stop](const BatchResult& r) {
+            if (since_stop.isValid()) stop_to_finish_ms_ = since_stop.elapsed();
             ++finished_count_;
             result = r;
         },
@@ -47,14 +59,6 @@ BatchResult BatchRecorder::run_job(const Settings& settings) {
     job.run();
     EXPECT_FALSE(job.is_running());
     return result;
-}
-
-BatchResult BatchRecorder::run(const DocumentBatch& settings) {
-    return run_job(settings);
-}
-
-BatchResult BatchRecorder::run(const ImageBatch& settings) {
-    return run_job(settings);
 }
 
 Expected log_line(const QString& text, bool prefix) {
@@ -120,6 +124,7 @@ void expect_messages(const BatchRecorder& rec, const QStringList& header,
     EXPECT_EQ(result.skipped, want_result.skipped);
     EXPECT_EQ(result.failed, want_result.failed);
     EXPECT_EQ(result.stopped, want_result.stopped);
+    EXPECT_EQ(result.cut, want_result.cut);
 }
 
 }  // namespace lx::test

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/batch_settings.h"
+#include "engine/batch_plan.h"
 
 namespace lx::test {
 
@@ -30,23 +30,24 @@ struct Expected {
 // connections, in order.
 class BatchRecorder {
 public:
-    BatchResult run(const DocumentBatch& settings);
-    BatchResult run(const ImageBatch& settings);
+    // Plans the request (which must not be refused) and runs its job.
+    BatchResult run(const BatchRequest& request);
+    BatchResult run(const BatchPlan& plan);
     // The job is asked to stop as soon as it sends a status starting with prefix; an empty
     // prefix asks before the job starts.
     void stop_at_status(const QString& prefix) { stop_prefix_ = prefix; }
     // The signals of the last run, without its `finished`.
     std::vector<Recorded> take_all() const { return signals_; }
     int finished_count() const { return finished_count_; }
+    // Milliseconds from the stop request to `finished`; -1 without a stop.
+    qint64 stop_to_finish_ms() const { return stop_to_finish_ms_; }
     const BatchResult& result() const { return result_; }
 
 private:
-    template <typename Settings>
-    BatchResult run_job(const Settings& settings);
-
     std::optional<QString> stop_prefix_;
     std::vector<Recorded> signals_;
     int finished_count_ = 0;
+    qint64 stop_to_finish_ms_ = -1;
     BatchResult result_;
 };
 

@@ -38,12 +38,17 @@ protected:
     QString out_;
     QStringList logged_;
     StopFlag stop_;
-    RouteContext ctx_{[this](const QString& line) { logged_.append(line); }, &stop_};
+    RouteContext ctx_ = [this] {
+        RouteContext ctx;
+        ctx.log_sink = [this](const QString& line) { logged_.append(line); };
+        ctx.stop = &stop_;
+        return ctx;
+    }();
 };
 
 TEST_F(DocRoutes, DocToDocxIsLibreOfficesDocx) {
     const QString src = source("paragraphs.doc", "段落.doc");
-    EXPECT_EQ(convert_to_docx(ctx_, src, ".doc", out_, "段落", "chi_sim", 200, false),
+    EXPECT_EQ(convert_to_docx(ctx_, {src, out_, "段落", ".doc"}),
               RouteResult::Converted);
     EXPECT_EQ(lines(), QStringList{QStringLiteral("[OK] 段落.doc -> 段落.docx（DOC->DOCX）")});
     EXPECT_EQ(read_docx_text(out_ + "/段落.docx"),
@@ -53,7 +58,8 @@ TEST_F(DocRoutes, DocToDocxIsLibreOfficesDocx) {
 
 TEST_F(DocRoutes, DocToTxtReadsTheTextAndThePictures) {
     const QString src = source("rich.doc", "rich.doc");
-    EXPECT_EQ(convert_to_txt(ctx_, src, ".doc", out_, "rich", "chi_sim", 200, false, true),
+    ctx_.extract_images = true;
+    EXPECT_EQ(convert_to_txt(ctx_, {src, out_, "rich", ".doc"}),
               RouteResult::Converted);
     const QString pictures = QDir::toNativeSeparators(out_ + "/rich_images");
     EXPECT_EQ(lines(),
@@ -74,10 +80,7 @@ TEST_F(DocRoutes, WithoutLibreOfficeEveryTargetNamesBothConverters) {
     for (const QString target : {"txt", "docx", "pdf"}) {
         SCOPED_TRACE(target.toStdString());
         const QString error = test::error_of([&] {
-            if (target == "txt")
-                convert_to_txt(ctx_, src, ".doc", out_, "a", "eng", 200, false, false);
-            if (target == "docx") convert_to_docx(ctx_, src, ".doc", out_, "a", "eng", 200, false);
-            if (target == "pdf") convert_to_pdf(ctx_, src, ".doc", out_, "a", "eng", 200, false);
+            convert_file(ctx_, *target_from_name(target), {src, out_, "a", ".doc"});
         });
         EXPECT_TRUE(error.contains("Microsoft Word") && error.contains("LibreOffice"))
             << error.toStdString();

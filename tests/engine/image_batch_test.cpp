@@ -29,10 +29,11 @@ protected:
         write_file(src("broken.png"), "this is not a picture");
     }
     QString src(const QString& name) const { return tmp.filePath("src/" + name); }
-    ImageBatch settings(const QStringList& names, const QString& lang) const {
-        ImageBatch s;
+    BatchRequest settings(const QStringList& names, const QString& lang) const {
+        BatchRequest s;
+        s.kind = BatchKind::Images;
         s.out_dir = out;
-        s.lang_raw = lang;
+        s.lang = lang;
         for (const QString& n : names) s.items.append(src(n));
         s.tools = tools;
         return s;
@@ -85,7 +86,7 @@ TEST_F(ImageBatches, AnImageWithoutTextIsSaidSo) {
 }
 
 TEST_F(ImageBatches, WithoutTesseractEveryImageFails) {
-    ImageBatch s = settings({"scan.png"}, QStringLiteral("英文"));
+    BatchRequest s = settings({"scan.png"}, QStringLiteral("英文"));
     s.tools.tesseract.reset();
     rec.run(s);
     const auto got = rec.take_all();

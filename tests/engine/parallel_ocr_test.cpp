@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <map>
 
 #include <unistd.h>
@@ -60,21 +61,22 @@ protected:
     }
     QString out(int jobs) const { return tmp.filePath(QStringLiteral("out%1").arg(jobs)); }
 
-    DocumentBatch documents(int jobs) const {
-        DocumentBatch s;
+    BatchRequest documents(int jobs) const {
+        BatchRequest s;
         s.items = {src("scan5.pdf"), src("notes.docx")};
         s.out_dir = out(jobs);
-        s.target = QStringLiteral("txt");
-        s.lang_raw = QStringLiteral("英文");
+        s.target = Target::Txt;
+        s.lang = QStringLiteral("英文");
         s.tools = tools;
         s.jobs = jobs;
         return s;
     }
-    ImageBatch images(int jobs) const {
-        ImageBatch s;
+    BatchRequest images(int jobs) const {
+        BatchRequest s;
+        s.kind = BatchKind::Images;
         for (int i = 0; i < 6; ++i) s.items.append(src(image(i)));
         s.out_dir = out(jobs);
-        s.lang_raw = QStringLiteral("英文");
+        s.lang = QStringLiteral("英文");
         s.tools = tools;
         s.jobs = jobs;
         return s;
@@ -168,4 +170,40 @@ TEST_F(ParallelOcr, AStopDropsTheWorkAhead) {
               QStringList{QStringLiteral("scan5（未完成）.txt")});
     EXPECT_EQ(QDir(out(3)).entryList(QDir::Files).filter(QStringLiteral("notes")), QStringList());
     EXPECT_EQ(running_tesseracts(), 0);
+}
+
+// A stop while pages are being recognised ends the file at once: the recognitions in flight are
+// cancelled, the pages read in order are saved as the unfinished file, and the batch says so
+// in its counts and its bar (the share of the work done, not 100%).
+TEST_F(ParallelOcr, AStopInTheMiddleOfAScanAnswersAtOnce) {
+    BatchRecorder rec;
+    rec.stop_at_status(QStringLiteral("处理 1/2: scan5.pdf（OCR 第 3/5 页）"));
+    rec.run(documents(2));
+    const BatchResult& r = rec.result();
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(r.cut, 1);
+    EXPECT_EQ(r.done + r.failed + r.skipped, 0);
+    const auto got = rec.take_all();
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_EQ(got.back().text, QStringLiteral("完成：成功 0，跳过 0，失败 0，未完成 1（已停止）"));
+    EXPECT_FALSE(got.back().number);
+    // The last progress: two pages of five of the first of two files.
+    double last_progress = -1;
+    QString stop_line;
+    for (const Recorded& s : got) {
+        if (s.kind == "progress") last_progress = *s.number;
+        if (s.text.startsWith(QStringLiteral("[停止]"))) stop_line = s.text;
+    }
+    EXPECT_NEAR(last_progress, 20.0, 1e-9);
+    EXPECT_EQ(stop_line, QStringLiteral("[停止] scan5.pdf -> scan5（未完成）.txt：已处理 2/5 页"));
+    const QString text = QString::fromUtf8(read_file(out(2) + QStringLiteral("/scan5（未完成）.txt")));
+    EXPECT_LT(text.indexOf("PAGE ONE"), text.indexOf("PAGE TWO")) << text.toStdString();
+    EXPECT_GE(text.indexOf("PAGE ONE"), 0);
+    EXPECT_FALSE(text.contains("PAGE THREE"));
+    EXPECT_EQ(running_tesseracts(), 0);
+    // Well under the second a page takes; the bound is generous for a loaded machine.
+    std::printf("[ measure ] stop to finished: %lld ms\n",
+                static_cast<long long>(rec.stop_to_finish_ms()));
+    EXPECT_GE(rec.stop_to_finish_ms(), 0);
+    EXPECT_LT(rec.stop_to_finish_ms(), 10000);
 }

@@ -2,9 +2,10 @@
 // Poppler and Tesseract: damaged page trees, unreadable pages, scanned pages inside a typed
 // PDF, and the log lines that tell the user about each.
 #include <gtest/gtest.h>
+#include <tuple>
 
 #include "common/text.h"
-#include "engine/routes.h"
+#include "engine/pdf_reading.h"
 #include "ocr/tool_discovery.h"
 #include "support/test_support.h"
 
@@ -22,9 +23,13 @@ QStringList nonblank_lines(const QString& text) {
 }
 
 // A route context with the tools found here, whose log lines are kept in lines.
-RouteContext logging_to(QStringList& lines) {
-    return RouteContext{[&lines](const QString& line) { lines.append(line); }, nullptr,
-                        discover_tools()};
+RouteContext logging_to(QStringList& lines, int dpi) {
+    RouteContext ctx;
+    ctx.log_sink = [&lines](const QString& line) { lines.append(line); };
+    ctx.tools = discover_tools();
+    ctx.ocr_lang = QStringLiteral("eng");
+    ctx.dpi = dpi;
+    return ctx;
 }
 
 TEST(PdfAcquisition, EveryPageOnceWithUnreadablePagesNamed) {
@@ -48,9 +53,9 @@ TEST(PdfAcquisition, EveryPageOnceWithUnreadablePagesNamed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         QStringList log;
-        const RouteContext ctx = logging_to(log);
+        const RouteContext ctx = logging_to(log, 100);
         const QString pdf = data_path(QStringLiteral("pdf/") + c.file);
-        const PdfTextResult got = acquire_pdf_text(ctx, pdf, QStringLiteral("eng"), 100, false);
+        const PdfTextResult got = acquire_pdf_text(ctx, pdf);
         EXPECT_EQ(nonblank_lines(got.text), c.lines) << got.text.toStdString();
         EXPECT_EQ(log, c.log);
         EXPECT_FALSE(got.stopped);
@@ -62,15 +67,21 @@ TEST(PdfAcquisition, EveryPageOnceWithUnreadablePagesNamed) {
 TEST(PdfAcquisition, ScannedPagesOfATypedPdfAreOcrdInPlace) {
     ASSERT_TRUE(discover_tools().tesseract.has_value());
     QStringList log;
-    const RouteContext ctx = logging_to(log);
+    RouteContext ctx = logging_to(log, 200);
+    // The status names the page among the document's: "OCR 第 1/1 页，共 4 页".
+    QList<std::tuple<int, int, int>> waited;
+    ctx.on_ocr_page = [&](int k, int count, int page_count) {
+        waited.append({k, count, page_count});
+    };
     const QString pdf = data_path(QStringLiteral("pdf/typed_and_scanned.pdf"));
-    const PdfTextResult got = acquire_pdf_text(ctx, pdf, QStringLiteral("eng"), 200, false);
+    const PdfTextResult got = acquire_pdf_text(ctx, pdf);
     EXPECT_EQ(got.text,
               QStringLiteral("Page one 第一页\n\n\nFIRST PAGE ALPHA\n\nPage three 第三页\n"));
     EXPECT_EQ(log,
               QStringList{QStringLiteral("[INFO] typed_and_scanned.pdf：1 页无文本层，已 OCR")});
     EXPECT_EQ(got.pages_done, 4);
     EXPECT_EQ(got.page_count, 4);
+    EXPECT_EQ(waited, (QList<std::tuple<int, int, int>>{{1, 1, 4}}));
 }
 
 }  // namespace

@@ -103,13 +103,13 @@ protected:
         }
         return to;
     }
-    DocumentBatch batch(const QString& target, const QStringList& fixtures, const QString& out,
+    BatchRequest batch(const QString& target, const QStringList& fixtures, const QString& out,
                         int jobs = 2) {
-        DocumentBatch s;
+        BatchRequest s;
         for (const QString& f : fixtures) s.items << source(f);
         s.out_dir = tmp.filePath(out);
-        s.target = target;
-        s.lang_raw = QStringLiteral("英文");
+        s.target = *target_from_name(target);
+        s.lang = QStringLiteral("英文");
         s.tools = tools;
         s.jobs = jobs;
         return s;
@@ -249,7 +249,7 @@ TEST_F(SearchablePdf, ATypedPdfIsSkippedUnlessOcrIsForced) {
     EXPECT_TRUE(log_of(skipped).contains(QStringLiteral("[跳过] three_pages.pdf 已是 PDF")));
     EXPECT_FALSE(QDir(tmp.filePath("skip")).exists("three_pages.pdf"));
 
-    DocumentBatch forced = batch("pdf", {"pdf/three_pages.pdf"}, "forced");
+    BatchRequest forced = batch("pdf", {"pdf/three_pages.pdf"}, "forced");
     forced.force_ocr = true;
     BatchRecorder rec;
     rec.run(forced);
@@ -270,8 +270,8 @@ TEST_F(SearchablePdf, JobsDoNotChangeTheBytes) {
     EXPECT_EQ(bytes, read_file(tmp.filePath("three/scan5.pdf")));
 }
 
-// A stop in the middle of a scan: the pages read so far are kept in "{base}（未完成）.pdf",
-// which still holds every page of the input.
+// A stop in the middle of a scan: the page being recognised is dropped at once, the pages
+// read before it are kept in "{base}（未完成）.pdf", which still holds every page of the input.
 TEST_F(SearchablePdf, AStopKeepsAnUnfinishedFile) {
     BatchRecorder rec;
     rec.stop_at_status(QStringLiteral("处理 1/1: scan5.pdf（OCR 第 3/5 页）"));
@@ -281,26 +281,27 @@ TEST_F(SearchablePdf, AStopKeepsAnUnfinishedFile) {
     EXPECT_EQ(QDir(tmp.filePath("pdf")).entryList(QDir::Files),
               QStringList{QStringLiteral("scan5（未完成）.pdf")});
     EXPECT_TRUE(log_of(rec).contains(
-        QStringLiteral("[停止] scan5.pdf -> scan5（未完成）.pdf：已处理 3/5 页")))
+        QStringLiteral("[停止] scan5.pdf -> scan5（未完成）.pdf：已处理 2/5 页")))
         << log_of(rec).toStdString();
     const QString partial = tmp.filePath("pdf/scan5（未完成）.pdf");
     EXPECT_EQ(page_geometry(partial), page_geometry(source("ocr/scan5.pdf")));
-    EXPECT_EQ(words(pdf_text(partial)), QStringLiteral("PAGE ONE PAGE TWO PAGE THREE"));
+    EXPECT_EQ(words(pdf_text(partial)), QStringLiteral("PAGE ONE PAGE TWO"));
 }
 
 namespace {
 
 class SearchableImagePdf : public SearchablePdf {
 protected:
-    ImageBatch images(const QStringList& fixtures, const QString& out, bool pdf, bool merge) {
-        ImageBatch s;
+    BatchRequest images(const QStringList& fixtures, const QString& out, bool pdf, bool merge) {
+        BatchRequest s;
+        s.kind = BatchKind::Images;
         for (const QString& f : fixtures) s.items << source("ocr/" + f);
         s.out_dir = tmp.filePath(out);
-        s.lang_raw = QStringLiteral("英文");
+        s.lang = QStringLiteral("英文");
         s.tools = tools;
         s.jobs = 2;
-        s.output = pdf ? ImageOutput::SearchablePdf : ImageOutput::Txt;
-        s.merge = merge;
+        s.target = pdf ? Target::Pdf : Target::Txt;
+        s.merge_pdf = merge;
         return s;
     }
 };

@@ -35,12 +35,16 @@ TEST(WriteTextFile, WritesUtf8BytesExactlyWithoutBomOrTranslation) {
     }
 }
 
-TEST(WriteTextFile, CreatesMissingFoldersAndTruncatesAnExistingFile) {
+// The writer writes exactly the path it is given: it truncates an existing file, and makes no
+// folder (the one place that makes output folders is the batch's plan).
+TEST(WriteTextFile, WritesExactlyThePathItIsGiven) {
     QTemporaryDir tmp;
-    const QString path = tmp.filePath("a/b/输出.txt");
+    const QString path = tmp.filePath("输出.txt");
     write_text_file(path, QStringLiteral("a much longer first text"));
     write_text_file(path, QStringLiteral("short"));
     EXPECT_EQ(read_file(path), QByteArray("short"));
+    EXPECT_THROW(write_text_file(tmp.filePath("a/b/输出.txt"), QStringLiteral("x")), lx::Error);
+    EXPECT_FALSE(QDir(tmp.filePath("a")).exists());
 }
 
 TEST(WriteTextFile, PathWithoutFolderGoesToTheCurrentFolder) {

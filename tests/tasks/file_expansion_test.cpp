@@ -41,7 +41,8 @@ protected:
 
 }  // namespace
 
-TEST(Extensions, MatchTheEndOfTheLowerCasedPath) {
+// One rule for extensions everywhere: the one output names use, where ".pdf" has none.
+TEST(Extensions, AreTheFileNamesExtension) {
     struct Case {
         const char* path;
         bool document;
@@ -51,7 +52,8 @@ TEST(Extensions, MatchTheEndOfTheLowerCasedPath) {
         {"/d/A.PDF", true, false},   {"/d/b.Docx", true, false}, {"/d/c.txt.bak", false, false},
         {"/d/old.DOC", true, false}, {"/d/x.TIFF", false, true}, {"/d/y.jpeg", false, true},
         {"/d/z.WebP", false, true},  {"/d/pdf", false, false},   {"/d/scan.tif.txt", true, false},
-        {"/d/noext", false, false},
+        {"/d/noext", false, false},  {"/d/.pdf", false, false},  {"/d/..PNG", false, false},
+        {"/d/.x.pdf", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

@@ -136,8 +136,9 @@ TEST(DefaultOutputFolders, FollowTheListedFiles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString got = c.format ? default_doc_output_folder(c.items, c.format, c.style)
-                                     : default_image_output_folder(c.items, c.style);
+        const QString name = c.format ? QStringLiteral("转换输出_") + QString(c.format).toUpper()
+                                      : QStringLiteral("图片OCR输出_TXT");
+        const QString got = default_output_folder_for(c.items, name, c.style);
         EXPECT_EQ(got, c.expected);
     }
 }
@@ -147,9 +148,9 @@ TEST(DefaultOutputFolders, UseTheNativeSeparator) {
     ASSERT_TRUE(tmp.isValid());
     const QString dir = QDir::toNativeSeparators(QDir::cleanPath(tmp.path()));
     const QString file = dir + QDir::separator() + "x.pdf";
-    EXPECT_EQ(default_doc_output_folder({file}, "txt"),
+    EXPECT_EQ(default_output_folder_for({file}, "转换输出_TXT"),
               dir + QDir::separator() + QString("转换输出_TXT"));
-    EXPECT_EQ(default_image_output_folder({file, file}),
+    EXPECT_EQ(default_output_folder_for({file, file}, "图片OCR输出_TXT"),
               dir + QDir::separator() + QString("图片OCR输出_TXT"));
 }
 

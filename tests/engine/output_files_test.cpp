@@ -1,4 +1,4 @@
-#include "engine/new_output.h"
+#include "engine/output_files.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "common/file_names.h"
 #include "support/test_support.h"
 
 using namespace lx;
@@ -133,4 +134,73 @@ TEST(NewOutput, FoldersAreNumberedWhenTheNameIsTaken) {
     EXPECT_EQ(create_new_folder(tmp.path(), "a_images"),
               QDir::toNativeSeparators(dir.filePath("a_images(2)")));
     EXPECT_EQ(read_file(dir.filePath("a_images/image_1.png")), "someone else's");
+}
+
+TEST(OutputNames, UniqueOutPathProbesPlainThenNumberedNames) {
+    QTemporaryDir tmp;
+    const QDir dir(tmp.path());
+    auto expect = [&](const QString& base, const QString& ext, const QString& name) {
+        EXPECT_EQ(unique_out_path(tmp.path(), base, ext),
+                  QDir::toNativeSeparators(dir.filePath(name)));
+    };
+    expect(QStringLiteral("报告"), "txt", QStringLiteral("报告.txt"));
+    write_file(dir.filePath(QStringLiteral("报告.txt")), "");
+    expect(QStringLiteral("报告"), "txt", QStringLiteral("报告(1).txt"));
+    write_file(dir.filePath(QStringLiteral("报告(1).txt")), "");
+    expect(QStringLiteral("报告"), "txt", QStringLiteral("报告(2).txt"));
+    // A folder of that name is taken too; the plain name always comes first.
+    dir.mkdir("a.txt");
+    expect("a", "txt", "a(1).txt");
+    write_file(dir.filePath("b(1).docx"), "");
+    expect("b", "docx", "b.docx");
+    // Percent signs in a name are text, not placeholders.
+    for (const char* name : {"a%1b", "a%2b", "100%3"}) {
+        write_file(dir.filePath(QString(name) + ".txt"), "");
+        expect(name, "txt", QString(name) + "(1).txt");
+    }
+}
+
+TEST(OutputNames, NamesAndExtensions) {
+    struct Case {
+        const char* path;
+        const char* name;
+        const char* base;
+        const char* ext;
+    };
+    const Case cases[] = {
+        {"/d/a.pdf", "a.pdf", "a", ".pdf"},
+        {"/d/Report.DOCX", "Report.DOCX", "Report", ".docx"},
+        {"/d/photo.page1.png", "photo.page1.png", "photo.page1", ".png"},
+        {"/d/.pdf", ".pdf", ".pdf", ""},
+        {"/d/..pdf", "..pdf", "..pdf", ""},
+        {"/d/noext", "noext", "noext", ""},
+        {"/d/trailing.", "trailing.", "trailing", "."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const QString name = file_name_of(QString::fromUtf8(c.path));
+        EXPECT_EQ(name, QString::fromUtf8(c.name));
+        EXPECT_EQ(base_name_of(name), QString::fromUtf8(c.base));
+        EXPECT_EQ(extension_of(name), QString::fromUtf8(c.ext));
+    }
+}
+
+// A legal 255-byte source name can still be converted and numbered: the base is shortened at a
+// character boundary so that the number and the extension fit the limit of one name.
+TEST(OutputNames, LongBasesAreShortenedToFitOneName) {
+    QTemporaryDir tmp;
+    const QString base = QString(84, QChar(0x62A5)) + QStringLiteral("x");  // 253 bytes of UTF-8
+    for (qint64 n : {0, 1, 12}) {
+        SCOPED_TRACE(n);
+        const QString name = output_file_name(base, QStringLiteral("docx"), n);
+        EXPECT_LE(QFile::encodeName(name).size(), 255);
+        EXPECT_TRUE(name.endsWith(n == 0 ? QStringLiteral(".docx")
+                                         : QStringLiteral("(%1).docx").arg(n)));
+        EXPECT_TRUE(base.startsWith(name.left(name.lastIndexOf(n == 0 ? '.' : '('))));
+    }
+    const auto write = [](const QString& t) { lx::test::write_file(t, "x"); };
+    const QString first = save_new_output(tmp.path(), base, "docx", write);
+    const QString second = save_new_output(tmp.path(), base, "docx", write);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(second.endsWith(QStringLiteral("(1).docx"))) << second.toStdString();
 }

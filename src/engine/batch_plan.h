@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "common/tool_paths.h"
+#include "engine/batch_kind.h"
+#include "ocr/ocr_defaults.h"
+
+// What a batch will do, decided once: the front ends fill a BatchRequest (the window from its
+// widgets, the command line from its arguments) and plan_batch turns it into a BatchPlan or a
+// refusal. Everything below the plan receives numbers, enums and normalised texts, never text
+// to parse again.
+namespace lx {
+
+// The resolutions a user may ask for; past them a page is either unreadable or gigantic.
+inline constexpr int kMinDpi = 50;
+inline constexpr int kMaxDpi = 1200;
+
+struct BatchRequest {
+    BatchKind kind = BatchKind::Documents;
+    QStringList items;            // the files, in order
+    QString out_dir;              // as entered; trimmed by the plan
+    Target target = Target::Txt;  // documents: txt, docx or pdf; images: txt or (searchable) pdf
+    std::optional<QString> lang;  // as picked or typed; absent: the kind's default
+    QString dpi_text;             // documents: the DPI as entered; empty: the default
+    bool force_ocr = false;
+    bool extract_images = false;
+    bool merge_pdf = false;  // images to PDF: one PDF for the whole batch
+    // Word documents to PDF through LibreOffice's export, keeping their layout (when found).
+    bool keep_layout = false;
+    // Files found in an added folder are written under their subfolder (expand_batch_paths).
+    bool keep_folders = false;
+    QHash<QString, QString> subfolders;
+    QStringList notes;  // lines logged right after the header ("[跳过] …" for refused paths)
+    ToolPaths tools;
+    int jobs = 0;  // recognitions at once; 0: one per core, at most 8
+};
+
+// A batch as it runs. The job never reads a window or the command line again.
+struct BatchPlan {
+    BatchKind kind = BatchKind::Documents;
+    Target target = Target::Txt;
+    QStringList items;
+    QString out_dir;   // trimmed, as entered
+    QString ocr_lang;  // Tesseract's "-l" value
+    int dpi = kDefaultDpi;
+    int jobs = 1;
+    bool force_ocr = false;
+    bool extract_images = false;
+    bool merge_pdf = false;
+    bool keep_layout = false;  // DOCX and DOC to PDF through LibreOffice, as they look
+    // Where each item's output goes below out_dir; empty for out_dir itself.
+    QHash<QString, QString> subfolders;
+    QStringList notes;  // logged right after the header lines
+    ToolPaths tools;
+    // The system's reason when the output folder could not be made: the batch then fails every
+    // file.
+    std::optional<QString> folder_error;
+    // Set when a language of ocr_lang has no data but OCR is not certain to be needed: a file
+    // that needs OCR then fails with this message.
+    std::optional<QString> missing_language;
+};
+
+// A plan, or the text that keeps the batch from starting.
+struct PlannedBatch {
+    std::optional<BatchPlan> plan;
+    QString refusal;
+};
+
+// The checks of plan_batch that need neither the file system nor a child process: an empty
+// list, no output folder, a DPI out of range. The refusal text, or nothing.
+std::optional<QString> check_request(const BatchRequest& request);
+
+// Checks a request in the order a user meets the problems: an empty list, no output folder,
+// a DPI outside kMinDpi..kMaxDpi, a language without data where OCR is certain (an image
+// batch, or forced OCR with a PDF in the list), and then makes the output folder (the only
+// place that does). A folder that cannot be made is no refusal here: the plan carries the
+// reason and each front end says it in its own way.
+// Reads Tesseract's language list (a child process): call it off a window's thread.
+PlannedBatch plan_batch(const BatchRequest& request);
+
+// The DPI entry as a whole number: the number's whole part, kDefaultDpi for 0 or an empty
+// entry; nothing when the text is not a number.
+std::optional<int> parse_dpi(const QString& text);
+
+// Makes the folder with its parents. Nothing when it exists afterwards; otherwise the system's
+// reason.
+std::optional<QString> make_output_folder(const QString& folder);
+// "无法创建输出目录：{folder}".
+QString output_folder_error_text(const QString& folder);
+
+// How a batch ended. A file cut short by a stop counts in `cut`, not in done or failed.
+struct BatchResult {
+    int done = 0;
+    int skipped = 0;
+    int failed = 0;
+    bool stopped = false;
+    int cut = 0;
+};
+
+}  // namespace lx

@@ -1,0 +1,97 @@
+#include "engine/output_files.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "common/errors.h"
+#include "common/exclusive_file.h"
+
+namespace lx {
+
+namespace {
+
+bool taken(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// The length of a name as the file system counts it against its limit of 255.
+qsizetype name_length(const QString& name) {
+#ifdef Q_OS_WIN
+    return name.size();
+#else
+    return QFile::encodeName(name).size();
+#endif
+}
+
+constexpr qsizetype kMaxNameLength = 255;
+
+}  // namespace
+
+QString output_file_name(const QString& base, const QString& ext_no_dot, qint64 n) {
+    // One arg() call: a "%1" in the name must not be substituted again.
+    const QString tail = n == 0 ? QLatin1Char('.') + ext_no_dot
+                                : QStringLiteral("(%1).%2").arg(QString::number(n), ext_no_dot);
+    QString head = base;
+    while (!head.isEmpty() && name_length(head + tail) > kMaxNameLength) {
+        head.chop(head.size() >= 2 && head.back().isLowSurrogate() ? 2 : 1);
+    }
+    return head + tail;
+}
+
+QString unique_out_path(const QString& out_dir, const QString& base, const QString& ext_no_dot) {
+    const QDir dir(out_dir);
+    QString candidate = dir.filePath(output_file_name(base, ext_no_dot, 0));
+    for (qint64 n = 1; taken(candidate); ++n) {
+        candidate = dir.filePath(output_file_name(base, ext_no_dot, n));
+    }
+    return QDir::toNativeSeparators(candidate);
+}
+
+QString save_new_output(const QString& out_dir, const QString& base, const QString& ext_no_dot,
+                        const std::function<void(const QString& temp_path)>& write) {
+    const QDir dir(out_dir);
+    const QString shown = dir.filePath(output_file_name(base, ext_no_dot, 0));
+    const QString temp = create_temp_file_in(out_dir, shown);
+    try {
+        try {
+            write(temp);
+        } catch (const Error& e) {
+            throw Error(message_naming_output(e.message(), temp, shown));
+        }
+        for (qint64 n = 0;; ++n) {
+            const QString path = dir.filePath(output_file_name(base, ext_no_dot, n));
+            if (move_without_replacing(temp, path)) {
+                forget_temp_file(temp);
+                return QDir::toNativeSeparators(path);
+            }
+        }
+    } catch (...) {
+        QFile::remove(temp);
+        forget_temp_file(temp);
+        throw;
+    }
+}
+
+QString create_new_folder(const QString& out_dir, const QString& name) {
+    const QDir dir(out_dir);
+    QString path = dir.filePath(output_file_name(name, QString(), 0).chopped(1));
+    for (qint64 n = 1; !create_folder_exclusively(path); ++n) {
+        path = dir.filePath(output_file_name(name, QString(), n).chopped(1));
+    }
+    return QDir::toNativeSeparators(path);
+}
+
+void remove_stale_output_temps(const QString& out_dir) {
+    const QDateTime hour_ago = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    const QFileInfoList found =
+        QDir(out_dir).entryInfoList({QStringLiteral(".lx-??????.tmp*")},
+                                    QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& info : found) {
+        if (info.lastModified().toUTC() < hour_ago) QFile::remove(info.filePath());
+    }
+}
+
+}  // namespace lx

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// Output files and their names: nothing is ever overwritten, and a name is taken only by a
+// complete file.
+namespace lx {
+
+// The first free name among "{base}.{ext}", "{base}(1).{ext}", "{base}(2).{ext}", ... in
+// out_dir. A file or a folder of that name counts as taken; nothing is reserved.
+QString unique_out_path(const QString& out_dir, const QString& base, const QString& ext_no_dot);
+
+// "{base}.{ext}" or "{base}({n}).{ext}" (n > 0), with the base shortened at a character
+// boundary when the whole name would pass the file system's limit on one name (255 bytes
+// here, 255 UTF-16 units on Windows), so that a long source name can still be converted and
+// numbered. The extension and the number are kept whole.
+QString output_file_name(const QString& base, const QString& ext_no_dot, qint64 n);
+
+// Writes a new output file and gives it the first free name among output_file_name(base, ext,
+// 0, 1, 2 ...) in out_dir, which must exist. `write` fills a temporary file with a short name
+// in out_dir, the only temporary file of the output; only the complete file is then moved under
+// the name, which is claimed atomically: a name taken by anyone, even by another run a moment
+// before, is skipped, never replaced. Returns the final path (native separators).
+// A failed write removes the temporary file and rethrows; an lx::Error that names the
+// temporary file names the output "{base}.{ext}" instead.
+QString save_new_output(const QString& out_dir, const QString& base, const QString& ext_no_dot,
+                        const std::function<void(const QString& temp_path)>& write);
+
+// Creates a new folder named `name` in out_dir (which must exist), or "{name}(1)", "{name}(2)",
+// ... when the name is taken, and returns its path (native separators).
+QString create_new_folder(const QString& out_dir, const QString& name);
+
+// Removes the temporary files of ours (".lx-XXXXXX.tmp") older than an hour from out_dir:
+// what a run killed while writing left behind. Younger ones may belong to a run still going.
+void remove_stale_output_temps(const QString& out_dir);
+
+}  // namespace lx
