@@ -103,6 +103,14 @@ TEST(Image, RefusesImagesPastTheSizeLimitFromTheirHeader) {
                   }),
                   c.message);
     }
+    // A multi-page TIFF is checked page by page.
+    const QString tiff = tmp.filePath(QStringLiteral("pages.tif"));
+    lx::test::write_file(tiff, lx::test::tiff_with_bomb_page(20000, 20000));
+    EXPECT_EQ(Image::open_file(tiff).width(), 8);
+    EXPECT_EQ(error_of([&] { Image::open_file_pages(tiff); }),
+              QStringLiteral("图片过大：20000×20000 像素，超过 1 亿像素 的上限"));
+    EXPECT_EQ(error_of([&] { lx::ocr_image_to_text(tools, tiff, "eng"); }),
+              QStringLiteral("图片过大：20000×20000 像素，超过 1 亿像素 的上限"));
     EXPECT_EQ(fake.calls(), 0);
     // At the limit itself the image opens.
     const Image edge = Image::decode(lx::test::png_bomb(10000, 10000));

@@ -95,7 +95,41 @@ QByteArray png_chunk(const char* type, const QByteArray& data) {
     return big_endian(static_cast<quint32>(data.size())) + typed + big_endian(crc32_of(typed));
 }
 
+QByteArray little_endian(quint32 value, int bytes) {
+    QByteArray out;
+    for (int i = 0; i < bytes; ++i) out += char(value >> (8 * i));
+    return out;
+}
+
+// One image file directory of a 1-bit, uncompressed, one-strip TIFF page.
+QByteArray tiff_directory(quint32 width, quint32 height, quint32 strip_at, quint32 next_at) {
+    constexpr quint16 kShort = 3, kLong = 4;
+    const quint32 strip_bytes = (width + 7) / 8 * height;
+    const struct {
+        quint16 tag, type;
+        quint32 value;
+    } entries[] = {
+        {256, kLong, width}, {257, kLong, height}, {258, kShort, 1},
+        {259, kShort, 1},    {262, kShort, 0},     {273, kLong, strip_at},
+        {277, kShort, 1},    {278, kLong, height}, {279, kLong, strip_bytes},
+    };
+    QByteArray out = little_endian(std::size(entries), 2);
+    for (const auto& e : entries) {
+        out += little_endian(e.tag, 2) + little_endian(e.type, 2) + little_endian(1, 4) +
+               little_endian(e.value, 4);
+    }
+    return out + little_endian(next_at, 4);
+}
+
 }  // namespace
+
+QByteArray tiff_with_bomb_page(int width, int height) {
+    constexpr quint32 kDirectory = 2 + 9 * 12 + 4;
+    constexpr quint32 kFirst = 8, kSecond = kFirst + kDirectory, kStrip = kSecond + kDirectory;
+    return QByteArray("II*\0", 4) + little_endian(kFirst, 4) +
+           tiff_directory(8, 8, kStrip, kSecond) + tiff_directory(width, height, kStrip, 0) +
+           QByteArray(8, '\0');
+}
 
 QByteArray png_bomb(int width, int height) {
     const int row_bytes = 1 + (width + 7) / 8;  // the filter byte, then the bits

@@ -37,6 +37,10 @@ private:
 // take far more memory (an image bomb). Chunk checksums included, so any reader accepts it.
 QByteArray png_bomb(int width, int height);
 
+// A TIFF of two 1-bit pages: 8 x 8 white pixels, then width x height whose strip the file
+// only claims (its header is all a size check reads).
+QByteArray tiff_with_bomb_page(int width, int height);
+
 // A PDF of one blank page whose media box is width x height points, with /UserUnit when
 // user_unit is not 1 (MuPDF multiplies the box by it, pdftoppm does not).
 QByteArray blank_page_pdf(double width, double height, double user_unit = 1.0);

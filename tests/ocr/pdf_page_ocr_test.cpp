@@ -9,6 +9,7 @@
 #include "common/page_texts.h"
 #include "ocr/image.h"
 #include "ocr/ocr_test_tools.h"
+#include "ocr/page_render_limit.h"
 #include "support/test_support.h"
 
 using lx::ToolPaths;
@@ -41,6 +42,26 @@ TEST(PdfPageOcr, EffectiveResolution) {
         {std::nullopt, 200}, {0, 200}, {50, 72}, {71, 72}, {72, 72}, {-5, 72}, {600, 600}};
     for (const auto& [dpi, expected] : cases) {
         EXPECT_EQ(lx::effective_ocr_dpi(dpi), expected) << dpi.value_or(-999);
+    }
+}
+
+// Pages within the pixel cap keep the asked resolution; larger ones get the largest whole DPI
+// within 100 million pixels and 32767 a side.
+TEST(PdfPageOcr, FittingResolution) {
+    struct Case {
+        QSizeF points;
+        int dpi, expected;
+    };
+    const Case cases[] = {
+        {{612, 792}, 600, 600},           // US Letter: 5101 x 6601 pixels
+        {{595.276, 841.89}, 1200, 1016},  // A4: 8402 x 11882
+        {{72, 36000}, 200, 65},           // 1 x 500 inches: 32501 pixels long
+        {{14400, 14400}, 72, 49},         // 200 x 200 inches
+        {{}, 300, 300},                   // no size known
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.points.width());
+        EXPECT_EQ(lx::fitting_render_dpi(c.points, c.dpi), c.expected);
     }
 }
 
