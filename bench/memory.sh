@@ -6,8 +6,14 @@
 #
 # Inputs (made here, removed afterwards): a TEXT_MB (default 200) text file of Chinese and
 # Latin lines, converted to DOCX and PDF; a small DOCX whose one run expands to DOCX_TEXT_MB
-# (default 500) of text, converted to TXT and PDF.
-# Needs: the lanxu-docconv-cli target built, /usr/bin/time (Debian package "time"), zip.
+# (default 500) of text, converted to TXT and PDF. Then image and page bombs, small files whose
+# pixels would take gigabytes, against the same line with their file size as the input: a
+# 30000 x 30000 grey PNG and its 1-bit twin (refused from the header), a 200-inch PDF page, a
+# poster page of 250 x 500 inches through /UserUnit 10, and a 200-inch page holding one 1-bit
+# 40000 x 40000 image (pages are rendered at the largest resolution within the pixel cap).
+# BOMBS_ONLY=1 skips the text and DOCX inputs. Each run's address space is capped at MEM_LIMIT_MB
+# (default 8192), so that a build without the limits fails instead of taking the machine.
+# Needs: the lanxu-docconv-cli target built, /usr/bin/time (Debian package "time"), zip, python3.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,7 +22,7 @@ text_mb=${2:-200}
 docx_mb=${3:-500}
 cli=$build/src/cli/lanxu-docconv-cli
 [[ -x $cli ]] || { echo "missing: $cli (build the lanxu-docconv-cli target)" >&2; exit 1; }
-for tool in /usr/bin/time zip; do
+for tool in /usr/bin/time zip python3; do
     command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
 
@@ -50,20 +56,94 @@ measure() {
     rm -rf "$out"
     local start end
     start=$(date +%s.%N)
-    /usr/bin/time -v "$cli" "$@" --out "$out" > "$work/log" 2> "$work/time" || true
+    (ulimit -v $((${MEM_LIMIT_MB:-8192} * 1024)) &&
+        /usr/bin/time -v "$cli" "$@" --out "$out" > "$work/log" 2> "$work/time") || true
     end=$(date +%s.%N)
     local kb
     kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time")
     local status
     status=$(grep -E '^完成' "$work/log" | tail -1 || true)
+    # What the run said about the file itself (a refusal, a lowered resolution, a page failure).
+    grep -E '^\[(错误|WARN|INFO)\]' "$work/log" | head -2 | sed 's/^/    /' > "$work/said" || true
     awk -v l="$label" -v kb="$kb" -v mb="$input_mb" -v s="$start" -v e="$end" -v st="$status" 'BEGIN {
         peak = kb / 1024; goal = 4 * mb + 150;
         printf "%-28s peak %7.0f MB  goal %6.0f MB  peak/goal %.2f  %5.1f s  %s\n",
                l, peak, goal, peak / goal, e - s, st }'
+    cat "$work/said"
 }
 
-echo "text ${text_mb} MB, DOCX run ${docx_mb} MiB"
-measure "txt -> docx" "$text_mb" convert --to docx "$work/big.txt"
-measure "txt -> pdf" "$text_mb" convert --to pdf "$work/big.txt"
-measure "one-run docx -> txt" "$docx_mb" convert --to txt "$work/one_run.docx"
-measure "one-run docx -> pdf" "$docx_mb" convert --to pdf "$work/one_run.docx"
+# The bombs, written with Python's zlib: PNG rows and PDF image streams of one colour compress
+# about a thousandfold.
+make_bombs() {
+    python3 - "$work" <<'PY'
+import struct, sys, zlib
+
+work = sys.argv[1]
+
+def png(path, width, height, bit_depth):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    row = b"\0" + b"\xff" * ((width * bit_depth + 7) // 8)
+    z = zlib.compressobj(9)
+    idat = b"".join(z.compress(row) for _ in range(height)) + z.flush()
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, bit_depth, 0, 0, 0, 0)))
+        f.write(chunk(b"IDAT", idat) + chunk(b"IEND", b""))
+
+def pdf(path, page, content=b"q Q", image=None):
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               b"<< /Type /Page /Parent 2 0 R " + page + b" /Contents 4 0 R /Resources << "
+               + (b"/XObject << /Im0 5 0 R >> " if image else b"") + b">> >>",
+               b"<< /Length %d >>\nstream\n%s\nendstream" % (len(content), content)]
+    if image:
+        objects.append(image)
+    out = bytearray(b"%PDF-1.4\n")
+    offsets = []
+    for i, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % i + body + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    with open(path, "wb") as f:
+        f.write(out)
+
+png(f"{work}/grey30k.png", 30000, 30000, 8)
+png(f"{work}/bits30k.png", 30000, 30000, 1)
+pdf(f"{work}/page200in.pdf", b"/MediaBox [0 0 14400 14400]")
+pdf(f"{work}/userunit10.pdf", b"/MediaBox [0 0 1800 3600] /UserUnit 10")
+side = 40000
+z = zlib.compressobj(9)
+bits = b"".join(z.compress(b"\0" * (side // 8)) for _ in range(side)) + z.flush()
+pdf(f"{work}/bits_page.pdf", b"/MediaBox [0 0 14400 14400]", b"q 14400 0 0 14400 0 0 cm /Im0 Do Q",
+    b"<< /Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray "
+    b"/BitsPerComponent 1 /Filter /FlateDecode /Length %d >>\nstream\n" % (side, side, len(bits))
+    + bits + b"\nendstream")
+PY
+}
+
+size_mb() {
+    awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.3f", b / 1048576 }'
+}
+
+if [[ ${BOMBS_ONLY:-0} != 1 ]]; then
+    echo "text ${text_mb} MB, DOCX run ${docx_mb} MiB"
+    measure "txt -> docx" "$text_mb" convert --to docx "$work/big.txt"
+    measure "txt -> pdf" "$text_mb" convert --to pdf "$work/big.txt"
+    measure "one-run docx -> txt" "$docx_mb" convert --to txt "$work/one_run.docx"
+    measure "one-run docx -> pdf" "$docx_mb" convert --to pdf "$work/one_run.docx"
+fi
+rm -f "$work/big.txt" "$work/one_run.docx"
+
+make_bombs
+echo "bombs (input: the file's size; peak: the CLI or its largest child, Tesseract included)"
+measure "30000^2 grey PNG ocr" "$(size_mb "$work/grey30k.png")" ocr --lang eng "$work/grey30k.png"
+measure "30000^2 1-bit PNG ocr" "$(size_mb "$work/bits30k.png")" ocr --lang eng "$work/bits30k.png"
+measure "200-inch page -> txt" "$(size_mb "$work/page200in.pdf")" \
+    convert --to txt --lang eng "$work/page200in.pdf"
+measure "/UserUnit 10 poster -> txt" "$(size_mb "$work/userunit10.pdf")" \
+    convert --to txt --lang eng "$work/userunit10.pdf"
+measure "1-bit 40000^2 page -> txt" "$(size_mb "$work/bits_page.pdf")" \
+    convert --to txt --lang eng "$work/bits_page.pdf"

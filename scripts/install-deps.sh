@@ -31,7 +31,7 @@ PACKAGE_PKGS=(
 )
 # Only for the comparisons in bench/.
 BENCH_PKGS=(
-  pandoc hyperfine time zip
+  pandoc hyperfine time zip python3
 )
 
 want=("${BUILD_PKGS[@]}" "${RUNTIME_PKGS[@]}")

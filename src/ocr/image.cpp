@@ -2,6 +2,7 @@
 
 #include <leptonica/allheaders.h>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include <mutex>
@@ -21,7 +22,10 @@ thread_local QStringList* t_messages = nullptr;
 
 void leptonica_message(const char* msg) {
     if (t_messages != nullptr && msg != nullptr) {
-        const QString line = trim_ws(QString::fromLocal8Bit(msg));
+        // Without the name of the internal function that speaks ("Error in pixReadMemBmp: ").
+        static const QRegularExpression speaker(
+            QStringLiteral("^(Error|Warning|Info) in \\w+:\\s*"));
+        const QString line = trim_ws(QString::fromLocal8Bit(msg)).remove(speaker);
         if (!line.isEmpty()) t_messages->append(line);
     }
 }
@@ -118,7 +122,37 @@ Image Image::open_file(const QString& path) {
     return decode(read_image_file(path));
 }
 
+void check_image_size(qint64 width, qint64 height) {
+    const QString size = QStringLiteral("%1×%2 像素").arg(width).arg(height);
+    if (width > kMaxImageSide || height > kMaxImageSide) {
+        throw Error(
+            QStringLiteral("图片过大：%1，超过 每边 %2 像素 的上限").arg(size).arg(kMaxImageSide));
+    }
+    if (width * height > kMaxImagePixels) {
+        constexpr qint64 kYi = 100'000'000;  // 亿
+        const QString limit = kMaxImagePixels % kYi == 0
+                                  ? QStringLiteral("%1 亿像素").arg(kMaxImagePixels / kYi)
+                                  : QStringLiteral("%1 万像素").arg(kMaxImagePixels / 10'000);
+        throw Error(QStringLiteral("图片过大：%1，超过 %2 的上限").arg(size, limit));
+    }
+}
+
+QSize image_header_size(const QByteArray& bytes) {
+    if (bytes.size() < 12) return {};
+    const MessageCapture capture;  // a header it cannot read is no message for anyone
+    l_int32 format = 0, w = 0, h = 0, bps = 0, spp = 0, cmap = 0;
+    if (pixReadHeaderMem(reinterpret_cast<const l_uint8*>(bytes.constData()),
+                         static_cast<size_t>(bytes.size()), &format, &w, &h, &bps, &spp, &cmap)) {
+        return {};
+    }
+    return {w, h};
+}
+
 Image Image::decode(const QByteArray& bytes) {
+    // Refused before the pixels take memory; a header that cannot be read is left to the
+    // decoder, which then fails with its own words.
+    const QSize header = image_header_size(bytes);
+    if (header.isValid()) check_image_size(header.width(), header.height());
     MessageCapture capture;
     Pix* pix = nullptr;
     if (!bytes.isEmpty()) {
@@ -133,19 +167,24 @@ Image Image::decode(const QByteArray& bytes) {
 
 std::vector<Image> Image::open_file_pages(const QString& path) {
     const QByteArray bytes = read_image_file(path);
+    const auto* data = reinterpret_cast<const l_uint8*>(bytes.constData());
+    const auto size = static_cast<size_t>(bytes.size());
     std::vector<Image> pages;
     l_int32 format = IFF_UNKNOWN;
-    if (bytes.size() >= 12 &&
-        findFileFormatBuffer(reinterpret_cast<const l_uint8*>(bytes.constData()), &format) == 0 &&
+    if (bytes.size() >= 12 && findFileFormatBuffer(data, &format) == 0 &&
         L_FORMAT_IS_TIFF(format)) {
+        // Page by page, each one's size checked from its header before it is decoded.
         MessageCapture capture;
-        Pixa* pixa = pixaReadMemMultipageTiff(reinterpret_cast<const l_uint8*>(bytes.constData()),
-                                              static_cast<size_t>(bytes.size()));
-        const int count = pixa != nullptr ? pixaGetCount(pixa) : 0;
-        for (int i = 0; i < count; ++i) {
-            if (Pix* page = pixaGetPix(pixa, i, L_CLONE)) pages.push_back(Image(page));
+        for (int n = 0;; ++n) {
+            l_int32 w = 0, h = 0, bps = 0, spp = 0, res = 0, cmap = 0, page_format = 0;
+            if (readHeaderMemTiff(data, size, n, &w, &h, &bps, &spp, &res, &cmap, &page_format)) {
+                break;
+            }
+            check_image_size(w, h);
+            Pix* page = pixReadMemTiff(data, size, n);
+            if (page == nullptr) break;
+            pages.push_back(Image(page));
         }
-        pixaDestroy(&pixa);
         if (!pages.empty()) return pages;
     }
     pages.push_back(decode(bytes));

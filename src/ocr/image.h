@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 #include <vector>
 
@@ -8,9 +9,23 @@ struct Pix;
 
 namespace lx {
 
+// The largest image read, and the largest page rendered for OCR. Tesseract refuses an image
+// wider or taller than 32767 pixels; past 100 million pixels one page's buffers (decoded,
+// converted, encoded and Tesseract's own copies) run to several gigabytes.
+inline constexpr int kMaxImageSide = 32767;
+inline constexpr qint64 kMaxImagePixels = 100'000'000;
+
+// Fails with "图片过大：{w}×{h} 像素，超过 {limit} 的上限" for an image past the limits above.
+void check_image_size(qint64 width, qint64 height);
+
+// The size an image file's header gives (PNG, JPEG, BMP, TIFF's first page, WebP), without
+// decoding the pixels; an empty size when the header cannot be read.
+QSize image_header_size(const QByteArray& bytes);
+
 // A raster image of the image library (Leptonica), owned. Reads PNG, JPEG, BMP, TIFF and
 // WebP from a file or from bytes in memory, with the resolution the file records. A JPEG is
-// turned upright as its EXIF orientation says. Failures throw lx::Error with the library's
+// turned upright as its EXIF orientation says. An image past the size limits is refused from
+// its header, before its pixels take any memory. Failures throw lx::Error with the library's
 // own message.
 class Image {
 public:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSizeF>
 #include <QString>
 
 #include "formats/mupdf_document.h"
@@ -21,8 +22,13 @@ public:
     int numbered_pages() const { return doc_.numbered_pages(); }
     const QList<PageText>& missing_pages() const { return doc_.missing_pages(); }
 
-    // Page `index` (0-based) rendered in RGB without alpha, scaled by `zoom` in both
-    // directions, as PNG bytes that record `dpi` as their resolution.
+    // The size of page `index` (0-based) in points as it is rendered: its box times its
+    // /UserUnit.
+    QSizeF page_size(int index) const;
+
+    // Page `index` rendered in RGB without alpha, scaled by `zoom` in both directions, as PNG
+    // bytes that record `dpi` as their resolution. A render far smaller than the page at that
+    // zoom fails (see check_rendered_page).
     QByteArray render_png(int index, float zoom, int dpi) const;
 
 private:

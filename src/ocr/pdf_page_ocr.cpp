@@ -11,8 +11,10 @@
 #include "common/scratch_dir.h"
 #include "common/text.h"
 #include "common/write_file_bytes.h"
+#include "ocr/image.h"
 #include "ocr/mupdf_page_renderer.h"
 #include "ocr/ocr_queue.h"
+#include "ocr/page_render_limit.h"
 #include "ocr/poppler_render.h"
 #include "ocr/tesseract_runner.h"
 
@@ -75,6 +77,20 @@ bool wanted(const QList<int>& only, int number) {
     return only.isEmpty() || only.contains(number);
 }
 
+// The resolution page `number` of `points` is rendered at: `dpi`, or lower for a page past the
+// pixel cap, which run.on_page_reduced hears of.
+int page_resolution(const OcrRun& run, int number, const QSizeF& points, int dpi) {
+    const int fitting = fitting_render_dpi(points, dpi);
+    if (fitting < dpi && run.on_page_reduced) run.on_page_reduced(number, fitting);
+    return fitting;
+}
+
+// The pixel size a PNG file's header gives; an empty size when it gives none.
+QSize png_file_size(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? image_header_size(file.read(4096)) : QSize();
+}
+
 std::optional<PdfPageOutput> text_layer_of(const OcrRun& run, int number) {
     if (run.text_layer_folder.isEmpty()) return std::nullopt;
     return PdfPageOutput{text_layer_path(run.text_layer_folder, number), true};
@@ -128,7 +144,6 @@ PageTexts ocr_pdf_pages_by_mupdf(const OcrRun& run, const QString& pdf_path, con
                                  const QList<int>& only) {
     if (!run.tools.tesseract) throw Error(tesseract_missing_message());
     const int resolution = effective_ocr_dpi(dpi);
-    const float zoom = static_cast<float>(resolution) / 72.0f;
 
     const MupdfPageRenderer document(pdf_path);
     QList<int> indexes, numbers;
@@ -139,15 +154,18 @@ PageTexts ocr_pdf_pages_by_mupdf(const OcrRun& run, const QString& pdf_path, con
     }
     PageLoop loop(document.numbered_pages(), stop_evt);
     recognise_in_order(run, loop, numbers, [&](qsizetype k) -> OrderedOcrQueue::Task {
-        QByteArray png = document.render_png(indexes[k], zoom, resolution);
-        return [png = std::move(png), tools = run.tools, lang, resolution,
+        const int page_dpi =
+            page_resolution(run, numbers[k], document.page_size(indexes[k]), resolution);
+        QByteArray png =
+            document.render_png(indexes[k], static_cast<float>(page_dpi) / 72.0f, page_dpi);
+        return [png = std::move(png), tools = run.tools, lang, page_dpi,
                 layer = text_layer_of(run, numbers[k])](const StopFlag& cancel) {
             // MuPDF's PNG (RGB, with the resolution) is what Tesseract reads: it goes as it is,
             // without being decoded and encoded again.
             const ScratchDir scratch(QStringLiteral("lx_page"));
             const QString page = scratch.file_path(QStringLiteral("page.png"));
             write_file_bytes(page, png);
-            return run_tesseract(tools, page, lang, resolution, Orientation::CheckWhenDoubtful,
+            return run_tesseract(tools, page, lang, page_dpi, Orientation::CheckWhenDoubtful,
                                  &cancel, layer ? &*layer : nullptr);
         };
     });
@@ -165,7 +183,8 @@ PageTexts ocr_pdf_pages_by_poppler(const OcrRun& run, const QString& pdf_path, c
     if (!run.tools.tesseract) throw Error(tesseract_missing_message());
     if (stop_requested(stop_evt)) return PageTexts{{}, 0, true};
     const int resolution = effective_ocr_dpi(dpi);
-    const int pages = pdf_page_count_by_poppler(pdf_path, run.tools.poppler_bin);
+    const QList<QSizeF> sizes = pdf_page_sizes_by_poppler(pdf_path, run.tools.poppler_bin);
+    const int pages = static_cast<int>(sizes.size());
 
     ScratchDir scratch(QStringLiteral("lx_pdfocr"));
     QList<int> numbers;
@@ -175,15 +194,19 @@ PageTexts ocr_pdf_pages_by_poppler(const OcrRun& run, const QString& pdf_path, c
     PageLoop loop(pages, stop_evt);
     const QString folder = scratch.path();
     recognise_in_order(run, loop, numbers, [&](qsizetype k) -> OrderedOcrQueue::Task {
+        const QSizeF points = sizes[numbers[k] - 1];
+        const int page_dpi = page_resolution(run, numbers[k], points, resolution);
         return [=, tools = run.tools, number = numbers[k],
                 layer = text_layer_of(run, numbers[k])](const StopFlag& cancel) {
             const QStringList images =
-                render_pdf_page_to_png(pdf_path, resolution, number, folder, tools.poppler_bin);
+                render_pdf_page_to_png(pdf_path, page_dpi, number, folder, tools.poppler_bin);
             if (images.isEmpty()) throw Error(QStringLiteral("pdftoppm 未生成该页的图片"));
             const auto remove = qScopeGuard([&] {
                 for (const QString& image : images) QFile::remove(image);
             });
-            return run_tesseract(tools, images.first(), lang, resolution,
+            check_rendered_page(png_file_size(images.first()),
+                                rendered_page_size(points, page_dpi));
+            return run_tesseract(tools, images.first(), lang, page_dpi,
                                  Orientation::CheckWhenDoubtful, &cancel,
                                  layer ? &*layer : nullptr);
         };

@@ -21,6 +21,9 @@ struct OcrRun {
     int jobs = 1;
     // Called before the k-th (1-based) of the `count` pages to recognise is waited for.
     std::function<void(int k, int count)> on_page;
+    // Called when page `number` is too large to render at the run's resolution within the
+    // pixel cap (see fitting_render_dpi) and is rendered and recognised at `dpi` instead.
+    std::function<void(int number, int dpi)> on_page_reduced;
     // When set, each page read also leaves Tesseract's text-only PDF of it (the invisible
     // text layer at the rendered size) in this folder, at text_layer_path().
     QString text_layer_folder;
@@ -30,10 +33,12 @@ struct OcrRun {
 QString text_layer_path(const QString& folder, int number);
 
 // The resolution pages are rendered at and Tesseract is told: absent or 0 gives 200, and
-// anything below 72 gives 72. There is no upper limit.
+// anything below 72 gives 72. A page that would pass the pixel cap at it is rendered at the
+// largest resolution that fits instead.
 int effective_ocr_dpi(std::optional<int> dpi);
 
-// OCR of a PDF, page by page. A page that cannot be rendered or that Tesseract fails on is
+// OCR of a PDF, page by page. A page that cannot be rendered (an empty or tiny render
+// included), is too large even at 1 DPI, or that Tesseract fails on is
 // kept empty with the reason, and the other pages are still read; when every page tried
 // failed, the call fails with the first page's error. A stop request, tested before each
 // page, ends the loop and returns what the pages done so far gave (marked stopped).

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <limits>
 
 #include "common/errors.h"
 #include "common/process.h"
@@ -112,27 +113,65 @@ QStringList render_pdf_page_to_png(const QString& pdf_path, int dpi, int page,
     throw_open_failure(pdf_path, program, run, QStringLiteral("渲染第 %1 页").arg(page));
 }
 
-int pdf_page_count_by_poppler(const QString& pdf_path, const std::optional<QString>& poppler_bin) {
+namespace {
+
+// pdfinfo's report on the PDF, `args` before its path, and its page count ("Pages:"), 0 for a
+// document without pages.
+struct PdfInfo {
+    QString report;
+    int pages = 0;
+};
+
+PdfInfo pdfinfo_report(const QString& pdf_path, const std::optional<QString>& poppler_bin,
+                       const QStringList& args) {
     check_pdf_file(pdf_path);
     const QString program = poppler_program(poppler_bin, QStringLiteral("pdfinfo"));
-    const ProcessResult run = run_process(program, {pdf_path});
+    const ProcessResult run = run_process(program, args + QStringList{pdf_path});
     if (!run.started) throw Error(not_runnable_message(program, run.error));
     if (run.crashed || run.exit_code != 0) {
         // pdfinfo complains about the page range of a document without pages.
         static const QRegularExpression no_pages(QStringLiteral("last page \\(0\\)"));
         if (!run.crashed && run.exit_code == kOtherError &&
             no_pages.match(QString::fromUtf8(run.std_err)).hasMatch()) {
-            return 0;
+            return {};
         }
         throw_open_failure(pdf_path, program, run, QStringLiteral("读取页数"));
     }
+    const QString report = QString::fromUtf8(run.std_out);
     static const QRegularExpression pages(QStringLiteral("^Pages:\\s*(\\d+)\\s*$"),
                                           QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch m = pages.match(QString::fromUtf8(run.std_out));
+    const QRegularExpressionMatch m = pages.match(report);
     if (!m.hasMatch()) {
         throw Error(QStringLiteral("pdfinfo 未给出页数：%1").arg(QFileInfo(pdf_path).fileName()));
     }
-    return m.captured(1).toInt();
+    return {report, m.captured(1).toInt()};
+}
+
+}  // namespace
+
+int pdf_page_count_by_poppler(const QString& pdf_path, const std::optional<QString>& poppler_bin) {
+    return pdfinfo_report(pdf_path, poppler_bin, {}).pages;
+}
+
+QList<QSizeF> pdf_page_sizes_by_poppler(const QString& pdf_path,
+                                        const std::optional<QString>& poppler_bin) {
+    // A last page past the end is taken as the last page.
+    const PdfInfo info =
+        pdfinfo_report(pdf_path, poppler_bin,
+                       {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                        QString::number(std::numeric_limits<int>::max())});
+    QList<QSizeF> sizes(info.pages);
+    static const QRegularExpression size(
+        QStringLiteral("^Page\\s+(\\d+) size:\\s*([0-9.]+) x ([0-9.]+) pts"),
+        QRegularExpression::MultilineOption);
+    for (auto it = size.globalMatch(info.report); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const int number = m.captured(1).toInt();
+        if (number >= 1 && number <= sizes.size()) {
+            sizes[number - 1] = QSizeF(m.captured(2).toDouble(), m.captured(3).toDouble());
+        }
+    }
+    return sizes;
 }
 
 }  // namespace lx

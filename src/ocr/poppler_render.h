@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -19,5 +21,11 @@ QStringList render_pdf_page_to_png(const QString& pdf_path, int dpi, int page,
 // page tree it cannot use. A PDF pdfinfo cannot open, or a pdfinfo that cannot be run,
 // throws lx::Error.
 int pdf_page_count_by_poppler(const QString& pdf_path, const std::optional<QString>& poppler_bin);
+
+// The size in points of each page as pdftoppm lays it out (the media box, without /UserUnit
+// or /Rotate), one entry per page of pdfinfo's "Pages:"; an empty size for a page it gives
+// none. Fails as pdf_page_count_by_poppler does.
+QList<QSizeF> pdf_page_sizes_by_poppler(const QString& pdf_path,
+                                        const std::optional<QString>& poppler_bin);
 
 }  // namespace lx

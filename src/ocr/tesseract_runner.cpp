@@ -4,6 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
+#include <atomic>
+#include <limits>
 
 #include "common/errors.h"
 #include "common/page_texts.h"
@@ -53,6 +57,15 @@ void copy_input(const QString& from, const QString& to) {
     }
 }
 
+// Default time limit. Measured here (Tesseract 5.3, two cores shared with other work at a load of
+// about 12): an A4 page at 200 DPI (3.9 million pixels) of dense chi_sim+eng text took 50 s, eng
+// alone 20 s, so about 13 s per million pixels; the limit allows four to five times that, and
+// two minutes for any image, before a run counts as hung.
+constexpr qint64 kDefaultBaseMs = 120'000;
+constexpr qint64 kDefaultMsPerMegapixel = 60'000;
+std::atomic<qint64> g_base_ms{kDefaultBaseMs};
+std::atomic<qint64> g_ms_per_megapixel{kDefaultMsPerMegapixel};
+
 bool is_png_file(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) && file.read(8) == QByteArray("\x89PNG\r\n\x1a\n", 8);
@@ -68,6 +81,15 @@ QString tesseract_missing_message() {
 
 QString ocr_cancelled_message() {
     return QStringLiteral("OCR 已取消");
+}
+
+TesseractTimeLimit tesseract_time_limit() {
+    return {g_base_ms.load(), g_ms_per_megapixel.load()};
+}
+
+void set_tesseract_time_limit(const TesseractTimeLimit& limit) {
+    g_base_ms = limit.base_ms;
+    g_ms_per_megapixel = limit.ms_per_megapixel;
 }
 
 namespace {
@@ -86,14 +108,89 @@ constexpr int kDoubtfulMinWords = 3;
 // Tesseract's own orientation confidence below which its answer is not taken.
 constexpr double kOrientationMinConfidence = 2.0;
 
-ProcessResult run_checked(const ToolPaths& tools, const QStringList& args, const StopFlag* cancel) {
+// The time limit of a run on `image`; an image whose header cannot be read counts as the
+// largest image read at all.
+int time_limit_ms(const QString& image) {
+    QFile file(image);
+    const QSize size = file.open(QIODevice::ReadOnly) ? image_header_size(file.readAll()) : QSize();
+    const qint64 pixels = size.isValid() ? qint64(size.width()) * size.height() : kMaxImagePixels;
+    const qint64 megapixels = (pixels + 999'999) / 1'000'000;
+    const TesseractTimeLimit limit = tesseract_time_limit();
+    return static_cast<int>(std::min<qint64>(limit.base_ms + limit.ms_per_megapixel * megapixels,
+                                             std::numeric_limits<int>::max()));
+}
+
+// Ended by a signal, or on Windows by an exception (an NTSTATUS such as 0xC0000005).
+bool died(const ProcessResult& run) {
+#ifdef Q_OS_WIN
+    return run.crashed || quint32(run.exit_code) >= 0xC0000000u;
+#else
+    return run.crashed;
+#endif
+}
+
+// One Tesseract run, killed past `limit_ms`. A run that dies is run once more: a crash or a
+// kill from outside (the out-of-memory killer, a user) need not happen again. Our own cancel
+// and time limit are no such death and end the call at once.
+ProcessResult run_checked(const ToolPaths& tools, const QStringList& args, const StopFlag* cancel,
+                          int limit_ms) {
     ProcessOptions options;
     options.env_defaults.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
     options.cancel = cancel;
-    ProcessResult run = run_process(*tools.tesseract, args, options);
-    if (!run.started) throw Error(run.error);
-    if (run.cancelled) throw Error(ocr_cancelled_message());
+    options.timeout_ms = limit_ms;
+    ProcessResult run;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        run = run_process(*tools.tesseract, args, options);
+        if (!run.started) throw Error(run.error);
+        if (run.cancelled) throw Error(ocr_cancelled_message());
+        if (run.timed_out) {
+            throw Error(QStringLiteral("Tesseract 超过 %1 秒仍未完成，已停止识别")
+                            .arg((limit_ms + 999) / 1000));
+        }
+        if (!died(run)) break;
+    }
     return run;
+}
+
+// Why a run that ended with a status other than 0 failed, in one line for the user: its own
+// words without the banner, progress lines and the image library's internal messages
+// ("Error in pixCreateHeader: requested bytes >= 2^31"), whose cause is said in Chinese instead.
+QString failure_message(const ProcessResult& run, qint64 status) {
+    if (died(run)) {
+#ifdef Q_OS_WIN
+        const QString how =
+            QStringLiteral("代码 0x%1").arg(quint32(status), 8, 16, QLatin1Char('0'));
+#else
+        const QString how = QStringLiteral("信号 %1").arg(-status);
+#endif
+        return QStringLiteral("Tesseract 异常终止（%1），重试一次仍失败").arg(how);
+    }
+    static const QRegularExpression noise(QStringLiteral(
+        "^(Tesseract Open Source OCR Engine|Warning[.:]|Estimating resolution|Detected \\d+ "
+        "diacritics|Page \\d+$)"));
+    static const QRegularExpression library(
+        QStringLiteral("^(Leptonica )?(Error|Warning) in \\w+:"));
+    const QByteArray& raw = run.std_err.isEmpty() ? run.std_out : run.std_err;
+    QStringList said;
+    QString cause;
+    for (const QString& line : split_lines(decode_bytes_fallback(raw))) {
+        const QString l = trim_ws(line);
+        if (l.isEmpty() || noise.match(l).hasMatch()) continue;
+        if (l.startsWith(QLatin1String("Image too large"))) {
+            cause = QStringLiteral("图片过大，Tesseract 无法读取");
+        } else if (library.match(l).hasMatch()) {
+            if (cause.isEmpty()) cause = QStringLiteral("图像库无法处理此图片");
+            if (l.contains(QLatin1String("bytes")) || l.contains(QLatin1String("alloc")) ||
+                l.contains(QLatin1String("memory"))) {
+                cause = QStringLiteral("内存不足，无法处理这么大的图片");
+            }
+        } else if (!l.startsWith(QLatin1String("Error during processing"))) {
+            said.append(l);
+        }
+    }
+    if (!cause.isEmpty()) said.prepend(cause);
+    if (said.isEmpty()) return QStringLiteral("tesseract 失败（code=%1）").arg(status);
+    return said.join(QStringLiteral("；"));
 }
 
 QByteArray read_output(const QString& path) {
@@ -122,8 +219,7 @@ void add_confidence(Recognised& r, const QByteArray& tsv) {
 
 Recognised recognise(const ToolPaths& tools, const QString& in_png, const QString& out_base,
                      const QString& language, std::optional<int> dpi, bool detect_orientation,
-                     bool with_confidence, const StopFlag* cancel,
-                     const PdfPageOutput* pdf = nullptr) {
+                     bool with_confidence, const StopFlag* cancel, const PdfPageOutput* pdf) {
     QStringList args{in_png, out_base, QStringLiteral("-l"), language};
     if (tools.tessdata) args << QStringLiteral("--tessdata-dir") << *tools.tessdata;
     if (dpi.has_value() && *dpi != 0) args << QStringLiteral("--dpi") << QString::number(*dpi);
@@ -137,7 +233,7 @@ Recognised recognise(const ToolPaths& tools, const QString& in_png, const QStrin
     if (with_confidence || pdf) args << QStringLiteral("txt");
     if (with_confidence) args << QStringLiteral("tsv");
     if (pdf) args << QStringLiteral("pdf");
-    const ProcessResult run = run_checked(tools, args, cancel);
+    const ProcessResult run = run_checked(tools, args, cancel, time_limit_ms(in_png));
 
 #ifdef Q_OS_WIN
     // Windows reports a crash as an NTSTATUS such as 0xC0000005: show it unsigned.
@@ -149,12 +245,7 @@ Recognised recognise(const ToolPaths& tools, const QString& in_png, const QStrin
     const qint64 status =
         run.crashed ? -qAbs(run.exit_code == 0 ? 1 : run.exit_code) : run.exit_code;
 #endif
-    if (status != 0) {
-        const QByteArray& raw = run.std_err.isEmpty() ? run.std_out : run.std_err;
-        const QString message = trim_ws(decode_bytes_fallback(raw));
-        if (!message.isEmpty()) throw Error(message);
-        throw Error(QStringLiteral("tesseract 失败（code=%1）").arg(status));
-    }
+    if (status != 0) throw Error(failure_message(run, status));
     Recognised r;
     r.text = trim_ws(decode_bytes_fallback(read_output(out_base + QStringLiteral(".txt"))));
     if (with_confidence) add_confidence(r, read_output(out_base + QStringLiteral(".tsv")));
@@ -175,8 +266,8 @@ int quarter_turns_to_upright(const ToolPaths& tools, const QString& in_png,
                              const StopFlag* cancel) {
     QStringList args{in_png, QStringLiteral("-"), QStringLiteral("--psm"), QStringLiteral("0")};
     if (tools.tessdata) args << QStringLiteral("--tessdata-dir") << *tools.tessdata;
-    const ProcessResult run = run_checked(tools, args, cancel);
-    if (run.crashed || run.exit_code != 0) return 0;
+    const ProcessResult run = run_checked(tools, args, cancel, time_limit_ms(in_png));
+    if (died(run) || run.exit_code != 0) return 0;
     int rotate = 0;
     double confidence = 0.0;
     for (const QString& line : split_lines(QString::fromUtf8(run.std_out + '\n' + run.std_err))) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <optional>
 
 #include "common/stop_flag.h"
@@ -24,6 +25,8 @@ QString tesseract_missing_message();
 // CheckWhenDoubtful reads the page as it is and, when Tesseract's word confidence is low and its
 // orientation data says the page is turned, reads it again turned upright, keeping the better
 // reading; pages that read well cost nothing more.
+// A run that dies by a signal or a crash (and not by our cancel or time limit) is run once
+// more before the call fails; a time limit scaled by the image's pixels ends a run that hangs.
 enum class Orientation { AsIs, Detect, CheckWhenDoubtful };
 
 // Tesseract's PDF of the page, asked for beside the text and written to `path` when the run
@@ -64,5 +67,15 @@ QString ocr_image_to_pdf(const ToolPaths& tools, const QString& image_path, cons
 // The error a recognition ends with when its cancel flag was set: the Tesseract run was
 // killed and its result is of no use.
 QString ocr_cancelled_message();
+
+// How long one Tesseract run may take before it is killed and its image or page fails with
+// "Tesseract 超过 N 秒仍未完成…": base_ms plus ms_per_megapixel for each started million
+// pixels of the image (read from its header). Process-wide; tests shorten it.
+struct TesseractTimeLimit {
+    qint64 base_ms = 0;
+    qint64 ms_per_megapixel = 0;
+};
+TesseractTimeLimit tesseract_time_limit();
+void set_tesseract_time_limit(const TesseractTimeLimit& limit);
 
 }  // namespace lx

@@ -4,10 +4,13 @@
 #include <QTemporaryDir>
 
 #include "common/errors.h"
+#include "ocr/ocr_test_tools.h"
+#include "ocr/tesseract_runner.h"
 #include "support/test_support.h"
 
 using lx::Image;
 using lx::test::data_path;
+using lx::test::error_of;
 
 namespace {
 
@@ -66,6 +69,53 @@ TEST(Image, RefusesWhatItCannotRead) {
         }
     }
     EXPECT_THROW(Image::decode(QByteArray()), lx::Error);
+}
+
+// An image past the size limits is refused from its header however it is opened, naming its
+// size and the limit, before its pixels take memory and without reaching Tesseract. The files
+// are a few kilobytes; decoded, the first would take 18 MB as bits and 576 MB as RGB.
+TEST(Image, RefusesImagesPastTheSizeLimitFromTheirHeader) {
+    struct Case {
+        int width, height;
+        QString message;
+    };
+    const Case cases[] = {
+        {12000, 12000, QStringLiteral("图片过大：12000×12000 像素，超过 1 亿像素 的上限")},
+        {40000, 8, QStringLiteral("图片过大：40000×8 像素，超过 每边 32767 像素 的上限")},
+    };
+    lx::test::FakeTesseract fake(QStringLiteral("printf 'text' > \"$2.txt\""));
+    const lx::ToolPaths tools = lx::test::tools_of(fake.path());
+    QTemporaryDir tmp;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        const QByteArray png = lx::test::png_bomb(c.width, c.height);
+        EXPECT_LT(png.size(), 100'000);
+        EXPECT_EQ(lx::image_header_size(png), QSize(c.width, c.height));
+        const QString path = tmp.filePath(QStringLiteral("bomb.png"));
+        lx::test::write_file(path, png);
+        EXPECT_EQ(error_of([&] { Image::decode(png); }), c.message);
+        EXPECT_EQ(error_of([&] { Image::open_file(path); }), c.message);
+        EXPECT_EQ(error_of([&] { Image::open_file_pages(path); }), c.message);
+        EXPECT_EQ(error_of([&] { lx::ocr_image_to_text(tools, path, "eng"); }), c.message);
+        EXPECT_EQ(error_of([&] {
+                      lx::ocr_image_to_pdf(tools, path, "eng",
+                                           tmp.filePath(QStringLiteral("o.pdf")));
+                  }),
+                  c.message);
+    }
+    // A multi-page TIFF is checked page by page.
+    const QString tiff = tmp.filePath(QStringLiteral("pages.tif"));
+    lx::test::write_file(tiff, lx::test::tiff_with_bomb_page(20000, 20000));
+    EXPECT_EQ(Image::open_file(tiff).width(), 8);
+    EXPECT_EQ(error_of([&] { Image::open_file_pages(tiff); }),
+              QStringLiteral("图片过大：20000×20000 像素，超过 1 亿像素 的上限"));
+    EXPECT_EQ(error_of([&] { lx::ocr_image_to_text(tools, tiff, "eng"); }),
+              QStringLiteral("图片过大：20000×20000 像素，超过 1 亿像素 的上限"));
+    EXPECT_EQ(fake.calls(), 0);
+    // At the limit itself the image opens.
+    const Image edge = Image::decode(lx::test::png_bomb(10000, 10000));
+    EXPECT_EQ(edge.width(), 10000);
+    EXPECT_EQ(edge.mode(), QStringLiteral("1"));
 }
 
 }  // namespace

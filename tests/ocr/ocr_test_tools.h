@@ -33,6 +33,31 @@ private:
     QTemporaryDir dir_;
 };
 
+// A valid PNG of width x height white pixels, one bit each: a small file whose pixels would
+// take far more memory (an image bomb). Chunk checksums included, so any reader accepts it.
+QByteArray png_bomb(int width, int height);
+
+// A TIFF of two 1-bit pages: 8 x 8 white pixels, then width x height whose strip the file
+// only claims (its header is all a size check reads).
+QByteArray tiff_with_bomb_page(int width, int height);
+
+// A PDF of one blank page whose media box is width x height points, with /UserUnit when
+// user_unit is not 1 (MuPDF multiplies the box by it, pdftoppm does not).
+QByteArray blank_page_pdf(double width, double height, double user_unit = 1.0);
+
+// Sets the Tesseract time limit for one scope and puts the previous one back.
+class TimeLimitScope {
+public:
+    TimeLimitScope(qint64 base_ms, qint64 ms_per_megapixel);
+    ~TimeLimitScope();
+    TimeLimitScope(const TimeLimitScope&) = delete;
+    TimeLimitScope& operator=(const TimeLimitScope&) = delete;
+
+private:
+    qint64 base_ms_;
+    qint64 ms_per_megapixel_;
+};
+
 // Points the system temporary folder at a private folder while it lives, so that a test can
 // see every scratch folder ("lx…") the code under test leaves behind.
 class PrivateTemp {

@@ -6,8 +6,10 @@
 #include <QTemporaryDir>
 
 #include "common/errors.h"
+#include "common/page_texts.h"
 #include "ocr/image.h"
 #include "ocr/ocr_test_tools.h"
+#include "ocr/page_render_limit.h"
 #include "support/test_support.h"
 
 using lx::ToolPaths;
@@ -40,6 +42,26 @@ TEST(PdfPageOcr, EffectiveResolution) {
         {std::nullopt, 200}, {0, 200}, {50, 72}, {71, 72}, {72, 72}, {-5, 72}, {600, 600}};
     for (const auto& [dpi, expected] : cases) {
         EXPECT_EQ(lx::effective_ocr_dpi(dpi), expected) << dpi.value_or(-999);
+    }
+}
+
+// Pages within the pixel cap keep the asked resolution; larger ones get the largest whole DPI
+// within 100 million pixels and 32767 a side.
+TEST(PdfPageOcr, FittingResolution) {
+    struct Case {
+        QSizeF points;
+        int dpi, expected;
+    };
+    const Case cases[] = {
+        {{612, 792}, 600, 600},           // US Letter: 5101 x 6601 pixels
+        {{595.276, 841.89}, 1200, 1016},  // A4: 8402 x 11882
+        {{72, 36000}, 200, 65},           // 1 x 500 inches: 32501 pixels long
+        {{14400, 14400}, 72, 49},         // 200 x 200 inches
+        {{}, 300, 300},                   // no size known
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.points.width());
+        EXPECT_EQ(lx::fitting_render_dpi(c.points, c.dpi), c.expected);
     }
 }
 
@@ -201,6 +223,82 @@ TEST(PdfPageOcr, WithoutTesseractOrPoppler) {
         error_of([&] { lx::ocr_pdf_by_poppler(tools, pdf("scan3.pdf"), "eng", 0); });
     EXPECT_TRUE(message.contains(QStringLiteral("Poppler"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("POPLER_BIN"))) << message.toStdString();
+}
+
+// A page past the pixel cap at the asked resolution is rendered at the largest resolution that
+// fits, which Tesseract is told and the caller hears of. MuPDF lays a /UserUnit page out at its
+// box times the unit, pdftoppm at its box. A page too large even at 1 DPI fails. (Before, MuPDF
+// reserved gigabytes for such pages, and pdftoppm wrote a 1x1 image that read as an empty page.)
+TEST(PdfPageOcr, APageTooLargeIsRenderedAtTheLargestResolutionThatFits) {
+    FakeTesseract fake(kWritesText);
+    QTemporaryDir tmp;
+    const QString poster = tmp.filePath(QStringLiteral("200in.pdf"));
+    lx::test::write_file(poster, lx::test::blank_page_pdf(14400, 14400));
+    const QString unit = tmp.filePath(QStringLiteral("userunit.pdf"));
+    lx::test::write_file(unit, lx::test::blank_page_pdf(1440, 1440, 10));
+    struct Case {
+        QString file;
+        const OcrPath& path;
+        int dpi;  // rendered at
+    };
+    const Case cases[] = {
+        {poster, kPaths[0], 49},
+        {poster, kPaths[1], 49},
+        {unit, kPaths[0], 49},
+        {unit, kPaths[1], 200},  // 20 inches at 200 DPI fit
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path.name) + " " + c.file.toStdString());
+        lx::OcrRun run(tools_of(fake.path(), std::nullopt, QStringLiteral("/usr/bin")));
+        QList<std::pair<int, int>> heard;
+        run.on_page_reduced = [&](int number, int dpi) { heard.append({number, dpi}); };
+        EXPECT_EQ(c.path.run(run, c.file, QStringLiteral("eng"), 200, nullptr),
+                  QStringLiteral("text"));
+        using Heard = QList<std::pair<int, int>>;
+        const Heard expected = c.dpi == 200 ? Heard() : Heard{{1, c.dpi}};
+        EXPECT_EQ(heard, expected);
+        EXPECT_EQ(fake.args().mid(2), (QStringList{"-l", "eng", "--dpi", QString::number(c.dpi)}));
+        const QSize seen = lx::image_header_size(lx::test::read_file(fake.seen_image()));
+        EXPECT_LE(qint64(seen.width()) * seen.height(), lx::kMaxImagePixels);
+        EXPECT_GE(seen.width(), c.dpi * 20 - 1);
+    }
+    const QString huge = tmp.filePath(QStringLiteral("huge.pdf"));
+    lx::test::write_file(huge, lx::test::blank_page_pdf(14400, 14400, 75000));
+    EXPECT_TRUE(error_of([&] {
+                    lx::ocr_pdf_by_mupdf(tools_of(fake.path()), huge, "eng", 200, nullptr);
+                }).startsWith(QStringLiteral("页面过大：")));
+}
+
+// A page whose Tesseract run dies is read by a second run. When both die the page is unreadable
+// with the reason, and the other pages are still read. The stand-in dies on the given calls and
+// otherwise hands over to the real Tesseract.
+TEST(PdfPageOcr, APageWhoseRecognitionDiesIsTriedOnceMore) {
+    struct Case {
+        const char* dying_calls;
+        QString text;
+        QList<int> unreadable;
+        int calls;
+    };
+    const Case cases[] = {
+        {"1", QStringLiteral("FIRST PAGE ALPHA\n\nTHIRD PAGE GAMMA"), {}, 4},
+        {"1|2", QStringLiteral("THIRD PAGE GAMMA"), {1}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dying_calls);
+        FakeTesseract fake(QStringLiteral("case \"$(cat \"$(dirname \"$0\")/calls\")\" in %1) "
+                                          "kill -9 $$;; esac\nexec /usr/bin/tesseract \"$@\"")
+                               .arg(QLatin1String(c.dying_calls)));
+        const lx::PageTexts pages = lx::ocr_pdf_pages_by_mupdf(
+            tools_of(fake.path()), pdf("scan3.pdf"), QStringLiteral("eng"), std::nullopt, nullptr);
+        EXPECT_EQ(pages.joined(), c.text);
+        QList<int> unreadable;
+        for (const lx::PageText& page : pages.unreadable()) {
+            unreadable.append(page.number);
+            EXPECT_EQ(page.problem, QStringLiteral("Tesseract 异常终止（信号 9），重试一次仍失败"));
+        }
+        EXPECT_EQ(unreadable, c.unreadable);
+        EXPECT_EQ(fake.calls(), c.calls);
+    }
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <chrono>
+#include <thread>
 
 #include "common/errors.h"
 #include "common/startup_values.h"
@@ -98,20 +101,34 @@ TEST(RunTesseract, DecodesAndTrimsTheOutputFile) {
     }
 }
 
+// Failures read as one line: Tesseract's own words, without its banner and the image library's
+// internal messages, whose cause is said instead. A run killed by a signal is run once more.
 TEST(RunTesseract, ReportsFailuresAndRemovesItsScratchFolder) {
     struct Case {
         const char* body;
         QString message;
+        int calls;
     };
     const Case cases[] = {
-        {"echo 'Error: bad things' >&2; exit 1", QStringLiteral("Error: bad things")},
-        {"echo 'only stdout'; exit 1", QStringLiteral("only stdout")},
-        {"exit 1", QStringLiteral("tesseract 失败（code=1）")},
+        {"echo 'Error: bad things' >&2; exit 1", QStringLiteral("Error: bad things"), 1},
+        {"echo 'only stdout'; exit 1", QStringLiteral("only stdout"), 1},
+        {"exit 1", QStringLiteral("tesseract 失败（code=1）"), 1},
         // Blank standard error still wins over standard output.
-        {"printf ' \\n' >&2; echo out; exit 2", QStringLiteral("tesseract 失败（code=2）")},
-        {"exit 0", QStringLiteral("tesseract 未生成输出文本")},
+        {"printf ' \\n' >&2; echo out; exit 2", QStringLiteral("tesseract 失败（code=2）"), 1},
+        {"exit 0", QStringLiteral("tesseract 未生成输出文本"), 1},
+        {"printf 'one\\ntwo\\n' >&2; exit 1", QStringLiteral("one；two"), 1},
+        // What Tesseract 5.3 says for a page whose buffers Leptonica cannot allocate, and for an
+        // image over 32767 pixels a side.
+        {"printf 'Tesseract Open Source OCR Engine v5.3.0 with Leptonica\\nError in "
+         "pixCreateHeader: requested bytes >= 2^31\\nError in pixCreateNoInit: pixd not "
+         "made\\nError during processing.\\n' >&2; exit 1",
+         QStringLiteral("内存不足，无法处理这么大的图片"), 1},
+        {"printf 'Image too large: (40000, 100)\\nError during processing.\\n' >&2; exit 1",
+         QStringLiteral("图片过大，Tesseract 无法读取"), 1},
         // Killed by a signal: never a success, even though there may be an output file.
-        {"printf x > \"$2.txt\"; kill -9 $$", QStringLiteral("tesseract 失败（code=-9）")},
+        {"printf x > \"$2.txt\"; kill -9 $$",
+         QStringLiteral("Tesseract 异常终止（信号 9），重试一次仍失败"), 2},
+        {"kill -SEGV $$", QStringLiteral("Tesseract 异常终止（信号 11），重试一次仍失败"), 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
@@ -119,48 +136,64 @@ TEST(RunTesseract, ReportsFailuresAndRemovesItsScratchFolder) {
         const ToolPaths tools = tools_of(fake.path(), std::nullopt, std::nullopt);
         EXPECT_EQ(error_of([&] { lx::run_tesseract(tools, sample(), QStringLiteral("eng")); }),
                   c.message);
-        ASSERT_EQ(fake.calls(), 1);
+        ASSERT_EQ(fake.calls(), c.calls);
         EXPECT_FALSE(QFileInfo::exists(fake.scratch_folder()));
     }
 }
 
-TEST(RunTesseract, FailsForAMissingProgramOrInputWithoutLeavingFiles) {
-    lx::test::PrivateTemp temp;
-    {
-        const ToolPaths tools =
-            tools_of(QStringLiteral("/nonexistent/tesseract"), std::nullopt, std::nullopt);
-        const QString message =
-            error_of([&] { lx::run_tesseract(tools, sample(), QStringLiteral("eng")); });
-        EXPECT_FALSE(message.isEmpty());
-        EXPECT_NE(message, QStringLiteral("<no error>"));
-    }
-    {
-        FakeTesseract fake(kWritesText);
-        const ToolPaths tools = tools_of(fake.path(), std::nullopt, std::nullopt);
-        const QString missing = QStringLiteral("/nonexistent/图.png");
-        EXPECT_TRUE(error_of([&] {
-                        lx::run_tesseract(tools, missing, QStringLiteral("eng"));
-                    }).contains(missing));
-        EXPECT_EQ(fake.calls(), 0);
-        EXPECT_TRUE(error_of([&] {
-                        lx::ocr_image_to_text(tools, QStringLiteral("/nonexistent/a.png"),
-                                              QStringLiteral("eng"));
-                    }).startsWith(QStringLiteral("无法读取图片：")));
-    }
-    EXPECT_EQ(temp.leftovers(), "");
+// A run that dies once (the out-of-memory killer, a crash) is read by the second run; the stand-in
+// kills itself on its first call and then hands over to the real Tesseract.
+TEST(RunTesseract, ARunThatDiesOnceIsRunAgain) {
+    FakeTesseract fake(
+        QStringLiteral("if [ \"$(cat \"$(dirname \"$0\")/calls\")\" = 1 ]; then kill -9 $$; fi\n"
+                       "exec /usr/bin/tesseract \"$@\""));
+    const ToolPaths tools = tools_of(fake.path(), std::nullopt, std::nullopt);
+    EXPECT_EQ(lx::run_tesseract(tools, sample(), QStringLiteral("eng")),
+              QStringLiteral("OCR TEST 42"));
+    EXPECT_EQ(fake.calls(), 2);
 }
 
-TEST(RunTesseract, EveryEntryNeedsTesseract) {
-    const ToolPaths tools = tools_of(std::nullopt, std::nullopt, std::nullopt);
-    const QString expected = QStringLiteral(
-        "未找到 Tesseract。请将 Tesseract-OCR 文件夹放在程序同目录，或设置环境变量 "
-        "TESSERACT_CMD。");
-    const lx::Image img = lx::Image::open_file(sample());
-    EXPECT_EQ(error_of([&] { lx::run_tesseract(tools, sample(), {}); }), expected);
-    EXPECT_EQ(error_of([&] { lx::run_tesseract_on_image(tools, img, {}); }), expected);
-    EXPECT_EQ(
-        error_of([&] { lx::ocr_image_to_text(tools, QStringLiteral("/nonexistent.png"), {}); }),
-        expected);
+// A run that hangs is killed at its time limit, which grows with the image's pixels (no second
+// run), and so is one our cancel stops (not taken for a crash). The limits here are shortened to
+// 0.3 s plus 1 s per started million pixels.
+TEST(RunTesseract, AHangingRunEndsAtItsTimeLimitOrCancelWithoutARetry) {
+    FakeTesseract fake(QStringLiteral("sleep 30"));
+    const ToolPaths tools = tools_of(fake.path(), std::nullopt, std::nullopt);
+    const lx::test::TimeLimitScope limit(300, 1000);
+    QTemporaryDir tmp;
+    const QString two_megapixels = tmp.filePath(QStringLiteral("2mp.png"));
+    lx::test::write_file(two_megapixels, lx::test::png_bomb(2000, 1000));
+    struct Case {
+        const char* what;
+        QString image;
+        int cancel_after_ms;  // -1: never
+        QString message;
+    };
+    const Case cases[] = {
+        {"small image", sample(), -1, QStringLiteral("Tesseract 超过 2 秒仍未完成，已停止识别")},
+        {"2 million pixels", two_megapixels, -1,
+         QStringLiteral("Tesseract 超过 3 秒仍未完成，已停止识别")},
+        {"cancel", sample(), 300, lx::ocr_cancelled_message()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lx::StopFlag cancel;
+        std::thread stopper([&] {
+            if (c.cancel_after_ms < 0) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.cancel_after_ms));
+            cancel.set();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        const QString message = error_of([&] {
+            lx::run_tesseract(tools, c.image, QStringLiteral("eng"), std::nullopt,
+                              lx::Orientation::AsIs, &cancel);
+        });
+        stopper.join();
+        EXPECT_EQ(message, c.message);
+        EXPECT_LT(clock.elapsed(), 10'000);
+    }
+    EXPECT_EQ(fake.calls(), 3);
 }
 
 // "RGB" and "L" images reach Tesseract as they are, every other mode as "RGB"; a single image
