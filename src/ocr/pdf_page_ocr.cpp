@@ -13,6 +13,7 @@
 #include "common/write_file_bytes.h"
 #include "ocr/image.h"
 #include "ocr/mupdf_page_renderer.h"
+#include "ocr/ocr_defaults.h"
 #include "ocr/ocr_queue.h"
 #include "ocr/page_render_limit.h"
 #include "ocr/poppler_render.h"
@@ -104,7 +105,7 @@ QString text_layer_path(const QString& folder, int number) {
 
 int effective_ocr_dpi(std::optional<int> dpi) {
     const int r = dpi.value_or(0);
-    return r == 0 ? 200 : std::max(r, 72);
+    return r == 0 ? kDefaultDpi : std::max(r, 72);
 }
 
 namespace {
