@@ -6,7 +6,7 @@
 
 #include "common/errors.h"
 #include "common/output_folder.h"
-#include "common/text_decoding.h"
+#include "common/text_detection.h"
 #include "common/write_file_bytes.h"
 
 namespace lx {

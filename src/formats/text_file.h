@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "common/text_decoding.h"
+#include "common/text_detection.h"
 
 namespace lx {
 

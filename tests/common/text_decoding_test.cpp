@@ -1,4 +1,5 @@
 #include "common/text_decoding.h"
+#include "common/text_detection.h"
 
 #include <gtest/gtest.h>
 #include <QStringEncoder>

@@ -36,8 +36,8 @@ protected:
         write_file(src + "/utf8.txt", QStringLiteral("第一行\nsecond line\n").toUtf8());
         write_file(src + "/gbk.txt", QByteArray("\xd6\xd0\xce\xc4"
                                                 "ABC"));
-        // 0x80 starts a character in none of UTF-8, GB18030 and Big5.
-        write_file(src + "/unknown.txt", QByteArray("abc\x80"
+        // An encoded surrogate: UTF-8 gone wrong, which no other encoding fits better.
+        write_file(src + "/unknown.txt", QByteArray("abc\xed\xa0\x80"
                                                     "def"));
         copy(data_path("pdf/three_pages.pdf"), ".pdf");
         write_file(src + "/notes.xyz", "x");
