@@ -1,27 +1,20 @@
 #include "formats/pdf_writer_qt.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QFontDatabase>
-#include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QGuiApplication>
-#include <QHash>
-#include <QMutex>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QRawFont>
-#include <QSet>
 #include <QTextLayout>
 #include <algorithm>
 #include <exception>
 #include <new>
-#include <vector>
 
 #include "common/errors.h"
 #include "common/text.h"
 #include "common/write_file_bytes.h"
 #include "formats/pdf_text_measure.h"
+#include "formats/pdf_writer_qt_fonts.h"
 #include "formats/pdf_writer_qt_unicode.h"
 
 namespace lx {
@@ -48,53 +41,11 @@ constexpr double dev(double mm) {
     return mm / 25.4 * kResolution;
 }
 
-// Application fonts are process-wide in Qt; each file is added once and its family kept.
-QString font_family_of(const QString& file) {
-    static QMutex mutex;
-    static QHash<QString, QString> families;
-    QMutexLocker lock(&mutex);
-    auto it = families.constFind(file);
-    if (it != families.constEnd()) return *it;
-    QString family;
-    const int id = QFontDatabase::addApplicationFont(file);
-    if (id >= 0) {
-        // A collection names one family per region; the simplified Chinese one draws the
-        // shared characters as Chinese readers expect them.
-        const QStringList all = QFontDatabase::applicationFontFamilies(id);
-        family = all.value(0);
-        for (const QString& f : all) {
-            if (f.endsWith(QLatin1String(" SC"))) family = f;
-        }
-    }
-    families.insert(file, family);
-    return family;
-}
-
 class QtPdfPages {
 public:
     QtPdfPages(QPdfWriter& writer, QPainter& painter, const QStringList& font_candidates)
-        : writer_(writer), painter_(painter) {
-        QStringList families;
-        for (const QString& file : font_candidates) {
-            if (!QFileInfo::exists(file)) continue;
-            const QString family = font_family_of(file);
-            if (family.isEmpty() || families.contains(family)) continue;
-            // Each font draws only its own glyphs: what it lacks goes to the next in the chain,
-            // never to a system font the count below knows nothing of.
-            QFont font(QFont(family), &writer_);
-            font.setPointSizeF(kFontPoints);
-            font.setStyleStrategy(QFont::NoFontMerging);
-            if (QFontInfo(font).family() != family) continue;
-            families.append(family);
-            fonts_.push_back(font);
-            metrics_.emplace_back(font, &writer_);
-            astral_.emplace_back();
-        }
-        if (fonts_.empty()) {
-            latin_font_ = QFont(QStringLiteral("Arial"));
-            latin_font_.setPointSizeF(kFontPoints);
-        }
-        painter_.setFont(main_font());
+        : writer_(writer), painter_(painter), fonts_(font_candidates, kFontPoints, &writer) {
+        painter_.setFont(fonts_.main_font());
         tab_distance_ = tab_distance();
     }
 
@@ -102,39 +53,16 @@ public:
         for (const QString& line : split_lines(text)) write_line(line);
     }
 
-    qsizetype undrawable() const { return undrawable_; }
-
-    // The fonts in the order they were first drawn, each with its glyphs in the order they
-    // were first drawn and the characters outside the BMP among them, as the PDF's font
-    // subsets number them; empty when no such character was drawn.
-    QList<DrawnFace> drawn_faces() const {
-        QList<DrawnFace> out;
-        bool any = false;
-        for (const FaceRecord& f : faces_) {
-            DrawnFace face{f.glyphs, {}};
-            for (size_t i = 0; i < fonts_.size(); ++i) {
-                const QRawFont raw = QRawFont::fromFont(fonts_[i]);
-                if (face_key(raw) != f.key) continue;
-                for (char32_t c : astral_[i]) {
-                    const QList<quint32> g = raw.glyphIndexesForString(QString::fromUcs4(&c, 1));
-                    if (g.size() == 1 && g[0] != 0) face.astral.insert(g[0], c);
-                }
-            }
-            any = any || !face.astral.isEmpty();
-            out.append(face);
-        }
-        return any ? out : QList<DrawnFace>();
-    }
+    qsizetype undrawable() const { return fonts_.undrawable(); }
+    QList<DrawnFace> drawn_faces() const { return fonts_.drawn_faces(); }
 
 private:
-    const QFont& main_font() const { return fonts_.empty() ? latin_font_ : fonts_.front(); }
-
     // The tab stop distance to give Qt for stops every 4 em. Qt scales it by the device's
     // resolution over the screen's, which is not public: one tab laid out measures the factor.
     double tab_distance() const {
         constexpr double kProbe = 100;
         const double wanted = dev(kTabStopUnits / 1000.0 * kFontPoints * 25.4 / 72);
-        QTextLayout probe(QStringLiteral("\tx"), main_font(), &writer_);
+        QTextLayout probe(QStringLiteral("\tx"), fonts_.main_font(), &writer_);
         QTextOption option;
         option.setTabStopDistance(kProbe);
         probe.setTextOption(option);
@@ -146,83 +74,19 @@ private:
         return first_stop > 0 ? kProbe * wanted / first_stop : wanted;
     }
 
-    static QString face_key(const QRawFont& raw) {
-        return raw.familyName() + u'\n' + raw.styleName();
-    }
-
-    // Qt's PDF writer numbers each font's glyphs in the order they are first drawn, after
-    // .notdef; the same order is kept here.
-    void note_glyphs(const QGlyphRun& run) {
-        const QString key = face_key(run.rawFont());
-        auto face = std::find_if(faces_.begin(), faces_.end(),
-                                 [&](const FaceRecord& f) { return f.key == key; });
-        if (face == faces_.end()) {
-            faces_.push_back({key, {0}, {0}});
-            face = faces_.end() - 1;
-        }
-        for (quint32 g : run.glyphIndexes()) {
-            if (face->seen.contains(g)) continue;
-            face->seen.insert(g);
-            face->glyphs.append(g);
-        }
-    }
-
-    // The first font of the chain that has c, or -1.
-    int font_for(char32_t c) {
-        if (const auto it = font_of_.constFind(c); it != font_of_.constEnd()) return *it;
-        int found = -1;
-        for (size_t i = 0; i < metrics_.size() && found < 0; ++i) {
-            if (metrics_[i].inFontUcs4(c)) found = int(i);
-        }
-        font_of_.insert(c, found);
-        return found;
-    }
-
-    // Characters that draw nothing of their own: they go with the font of what precedes them
-    // and never count as missing.
-    static bool follows_neighbour(char32_t c) {
-        if (c == u'\t' || is_space(c) || is_invisible_format(c)) return true;
-        const auto cat = QChar::category(c);
-        return cat == QChar::Mark_NonSpacing || cat == QChar::Mark_SpacingCombining ||
-               cat == QChar::Mark_Enclosing;
-    }
-
-    // The line as it is drawn: controls removed; without a font of the chain only Latin-1
-    // is kept. Characters no font has are counted.
-    QString drawn_line(const QString& line) {
-        QString out;
-        out.reserve(line.size());
-        for (char32_t c : line.toUcs4()) {
-            if (is_undrawn_control(c)) continue;
-            const int font = fonts_.empty() || follows_neighbour(c) ? -1 : font_for(c);
-            const bool missing = !follows_neighbour(c) && (fonts_.empty() ? c > 0xFF : font < 0);
-            if (missing) ++undrawable_;
-            if (font >= 0 && c > 0xFFFF) astral_[size_t(font)].insert(c);
-            if (fonts_.empty() && c > 0xFF) continue;
-            out += QString::fromUcs4(&c, 1);
-        }
-        return out;
-    }
-
     // Writes one line as a block, then falls back to the line without characters no font
     // has, then to 40-character pieces. Nothing here fails the document but running out of
     // memory.
     void write_line(const QString& line) {
         if (is_blank(line)) return feed();
-        const QString drawn = drawn_line(line);
+        const QString drawn = fonts_.drawable_line(line);
         if (is_blank(drawn)) return feed();
         try {
             write_block(drawn);
             return;
         } catch (const Error&) {
         }
-        QString reduced;
-        for (char32_t c : drawn.toUcs4()) {
-            if (fonts_.empty() || follows_neighbour(c) || font_for(c) >= 0) {
-                reduced += QString::fromUcs4(&c, 1);
-            }
-        }
-        reduced = trim_ws(reduced);
+        const QString reduced = trim_ws(fonts_.without_undrawable(drawn));
         if (reduced.isEmpty()) return feed();
         try {
             write_block(reduced);
@@ -237,41 +101,6 @@ private:
             } catch (const Error&) {
             }
         }
-    }
-
-    // The runs of s drawn by a font after the first of the chain.
-    QList<QTextLayout::FormatRange> font_runs(QStringView s) {
-        QList<QTextLayout::FormatRange> runs;
-        int current = 0;
-        qsizetype run_start = 0;
-        auto close_run = [&](qsizetype end) {
-            if (current > 0 && end > run_start) {
-                QTextLayout::FormatRange range;
-                range.start = int(run_start);
-                range.length = int(end - run_start);
-                range.format.setFont(fonts_[size_t(current)]);
-                runs.append(range);
-            }
-        };
-        for (qsizetype i = 0; i < s.size();) {
-            char32_t c = s[i].unicode();
-            qsizetype len = 1;
-            if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
-                c = QChar::surrogateToUcs4(s[i], s[i + 1]);
-                len = 2;
-            }
-            if (!follows_neighbour(c)) {
-                const int font = std::max(0, font_for(c));
-                if (font != current) {
-                    close_run(i);
-                    current = font;
-                    run_start = i;
-                }
-            }
-            i += len;
-        }
-        close_run(s.size());
-        return runs;
     }
 
     void feed() { y_ += dev(kBlankFeedMm); }
@@ -296,12 +125,12 @@ private:
     // Lays out and draws one slice; returns how many of its characters were drawn (all of
     // them for the last slice of a block).
     qsizetype write_slice(QStringView slice, bool last_slice) {
-        QTextLayout layout(slice.toString(), main_font(), &writer_);
+        QTextLayout layout(slice.toString(), fonts_.main_font(), &writer_);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         option.setTabStopDistance(tab_distance_);
         layout.setTextOption(option);
-        if (!fonts_.empty()) layout.setFormats(font_runs(slice));
+        layout.setFormats(fonts_.font_runs(slice));
         layout.beginLayout();
         const double width = dev(kPageWidthMm - 2 * kSideMarginMm);
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
@@ -321,7 +150,7 @@ private:
             const QPointF origin(dev(kSideMarginMm), top - line.y());
             for (const QGlyphRun& run : line.glyphRuns()) {
                 painter_.drawGlyphRun(origin, run);
-                note_glyphs(run);
+                fonts_.note_drawn(run);
             }
             y_ += cell;
         }
@@ -335,19 +164,8 @@ private:
 
     QPdfWriter& writer_;
     QPainter& painter_;
-    std::vector<QFont> fonts_;            // the chain; empty when no font file loads
-    std::vector<QFontMetricsF> metrics_;  // one per font of the chain
-    std::vector<QSet<char32_t>> astral_;  // per font: the characters outside the BMP it draws
-    struct FaceRecord {
-        QString key;
-        QList<quint32> glyphs;
-        QSet<quint32> seen;
-    };
-    std::vector<FaceRecord> faces_;
-    QFont latin_font_;  // without the chain
-    QHash<char32_t, int> font_of_;
+    PdfFontChain fonts_;
     double tab_distance_ = 0;
-    qsizetype undrawable_ = 0;
     double y_ = dev(kTopMarginMm);
 };
 
