@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "common/text_decoding.h"
+#include "common/text_detection.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));

@@ -30,7 +30,7 @@ trap 'rm -rf "$WORK"' EXIT
 # The libraries' headers without the rest of /usr/include, whose C library headers would
 # shadow the Windows ones.
 mkdir -p "$WORK/include"
-for h in mupdf qpdf poppler leptonica gtest gmock zip.h zipconf.h pugixml.hpp pugiconfig.hpp; do
+for h in mupdf qpdf poppler leptonica unicode gtest gmock zip.h zipconf.h pugixml.hpp pugiconfig.hpp; do
   ln -s "/usr/include/$h" "$WORK/include/$h"
 done
 

@@ -10,11 +10,14 @@ BUILD_PKGS=(
   libfreetype-dev libjpeg-dev zlib1g-dev libharfbuzz-dev
   libpoppler-private-dev libpoppler-dev
   libqpdf-dev libzip-dev libpugixml-dev libleptonica-dev
+  libicu-dev  # ICU's charset detector for text files of unknown encoding
   libgtest-dev libgmock-dev
 )
 RUNTIME_PKGS=(
   tesseract-ocr tesseract-ocr-chi-sim tesseract-ocr-eng
   poppler-utils poppler-data fonts-wqy-zenhei
+  # The PDF text writer's fallback fonts: Hangul, Latin/Arabic, Thai, emoji, CJK Extension B.
+  fonts-noto-cjk fonts-dejavu-core fonts-tlwg-garuda-ttf fonts-symbola fonts-hanazono
   qt6-qpa-plugins qt6-translations-l10n xvfb xauth
 )
 TEST_PKGS=(

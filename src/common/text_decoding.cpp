@@ -105,27 +105,6 @@ bool has_only_paired_surrogates(const QString& text) {
     return true;
 }
 
-// Text in UTF-16 without a mark shows its zero high bytes (ASCII letters, digits, spaces, line
-// ends) at every other position: the odd ones for little-endian, the even ones for big-endian.
-// Text in the other encodings has no zero bytes at all. Some CJK characters (U+4E00 一) have a
-// zero low byte, so a few zeros on the other side are allowed.
-std::optional<bool> plain_utf16_big_endian(const QByteArray& b) {
-    if (b.size() < 2 || b.size() % 2 != 0) return std::nullopt;
-    qsizetype even = 0;
-    qsizetype odd = 0;
-    for (qsizetype i = 0; i < b.size(); i += 2) {
-        if (b[i] == 0 && b[i + 1] != 0) ++even;
-        if (b[i + 1] == 0 && b[i] != 0) ++odd;
-    }
-    const qsizetype units = b.size() / 2;
-    auto plain = [units](qsizetype many, qsizetype few) {
-        return many >= 2 && many * 64 >= units && few * 2 < many;
-    };
-    if (plain(odd, even)) return false;
-    if (plain(even, odd)) return true;
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<QString> decode_utf8_strict(const QByteArray& b) {
@@ -196,25 +175,6 @@ QString decode_bytes_fallback(const std::optional<QByteArray>& b) {
     return QString::fromLatin1(*b);
 }
 
-std::optional<QString> decode_text_file(const QByteArray& b) {
-    std::optional<QString> text;
-    if (starts_with(b, {0xEF, 0xBB, 0xBF})) {
-        text = decode_utf8_strict(b);
-    } else if (starts_with(b, {0xFF, 0xFE, 0x00, 0x00})) {
-        text = decode_utf32_strict(b, false);
-    } else if (starts_with(b, {0x00, 0x00, 0xFE, 0xFF})) {
-        text = decode_utf32_strict(b, true);
-    } else if (starts_with(b, {0xFF, 0xFE}) || starts_with(b, {0xFE, 0xFF})) {
-        text = decode_utf16_strict(b);
-    } else if (const std::optional<bool> big_endian = plain_utf16_big_endian(b)) {
-        text = decode_utf16_strict(b, *big_endian);
-    }
-    if (text) return text;
-    if ((text = decode_utf8_strict(b))) return text;
-    if ((text = decode_gb18030_strict(b))) return text;
-    return decode_big5_strict(b);
-}
-
 // Length of the well-formed UTF-8 sequence starting at p (at most n bytes), or 0 when there is
 // none. The ranges are those of the Unicode standard's table of well-formed byte sequences, so
 // overlong forms, surrogates and values above U+10FFFF are all rejected.
@@ -242,6 +202,29 @@ static int valid_sequence_length(const uchar* p, qsizetype n, char32_t* out) {
         return 4;
     }
     return 0;
+}
+
+bool is_mostly_utf8(const QByteArray& b) {
+    const auto* p = reinterpret_cast<const uchar*>(b.constData());
+    const qsizetype n = b.size();
+    qsizetype valid = 0;
+    qsizetype invalid = 0;
+    for (qsizetype i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t c = 0;
+        const int len = valid_sequence_length(p + i, n - i, &c);
+        if (len == 0) {
+            ++invalid;
+            ++i;
+        } else {
+            ++valid;
+            i += len;
+        }
+    }
+    return valid > 0 && valid >= invalid;
 }
 
 QString decode_utf8_dropping_invalid(const QByteArray& bytes) {

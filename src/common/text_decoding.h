@@ -20,14 +20,13 @@ std::optional<QString> decode_big5_strict(const QByteArray& b);
 // UTF-8 in which each byte that starts no well-formed sequence is dropped on its own.
 QString decode_utf8_dropping_invalid(const QByteArray& bytes);
 
+// At least as many well-formed multi-byte UTF-8 sequences as bytes that start none: UTF-8
+// with some damage rather than another encoding, whose bytes form few such sequences by chance.
+bool is_mostly_utf8(const QByteArray& b);
+
 // Decodes Tesseract's output and its messages with the first strict decoder that accepts
 // them: UTF-8, UTF-16 (the byte-order mark chooses the byte order, little-endian without one),
 // GBK, Big5, and finally Latin-1, which accepts anything. Absent input gives empty text.
 QString decode_bytes_fallback(const std::optional<QByteArray>& b);
-
-// A text file of unknown encoding: by its byte-order mark (UTF-8, UTF-16, UTF-32), as UTF-16
-// when it plainly is (zero bytes at alternate positions), then the first of strict UTF-8,
-// GB18030 and Big5 that accepts it. Nothing when none does.
-std::optional<QString> decode_text_file(const QByteArray& b);
 
 }  // namespace lx

@@ -6,17 +6,18 @@
 #include <optional>
 
 #include "common/errors.h"
+#include "common/file_names.h"
 #include "common/scratch_dir.h"
 #include "common/text.h"
-#include "common/file_names.h"
+#include "common/text_detection.h"
 #include "engine/output_files.h"
 #include "engine/pdf_reading.h"
 #include "formats/doc_conversion.h"
 #include "formats/docx.h"
 #include "formats/pdf_text_layers.h"
-#include "ocr/pdf_page_ocr.h"
 #include "formats/pdf_writer.h"
 #include "formats/text_file.h"
+#include "ocr/pdf_page_ocr.h"
 
 namespace lx {
 
@@ -96,27 +97,37 @@ QString copy_with_time(const QString& from, const QString& out_dir, const QStrin
     });
 }
 
-// Text saved as a new output of the given format.
-QString save_text_as(const QString& ext_no_dot, const QString& out_dir, const QString& base,
-                     const QString& text) {
-    return save_new_output(out_dir, base, ext_no_dot, [&](const QString& temp) {
+// Text saved as a new output of the given format. A PDF says how many characters no font of
+// the machine could draw.
+QString save_text_as(const RouteContext& ctx, const QString& src, const QString& ext_no_dot,
+                     const QString& out_dir, const QString& base, const QString& text) {
+    qsizetype undrawable = 0;
+    const QString out = save_new_output(out_dir, base, ext_no_dot, [&](const QString& temp) {
         if (ext_no_dot == QLatin1String("txt")) {
             write_text_file(temp, text);
         } else if (ext_no_dot == QLatin1String("docx")) {
             write_docx_file(temp, text);
         } else {
-            write_pdf_from_text(temp, text);
+            undrawable = write_pdf_from_text(temp, text);
         }
     });
+    if (undrawable > 0) {
+        ctx.log(QStringLiteral("[WARN] %1：%2 个字符无法显示")
+                    .arg(shown_name(src), QString::number(undrawable)));
+    }
+    return out;
 }
 
-// A text source in whatever common encoding it is in; one that none fits is read as UTF-8 and
-// the log says so.
+// A text source in whatever encoding it is in; the log says when that was a guess, or when
+// none fitted and it was read as UTF-8.
 QString read_text(const RouteContext& ctx, const QString& src) {
-    bool recognised = true;
-    QString text = read_text_source(src, &recognised);
-    if (!recognised) {
+    TextEncoding encoding;
+    QString text = read_text_source(src, &encoding);
+    if (encoding.certainty == EncodingCertainty::Unknown) {
         ctx.log(QStringLiteral("[WARN] %1 编码无法识别，已按 UTF-8 读取").arg(shown_name(src)));
+    } else if (encoding.certainty == EncodingCertainty::Guessed) {
+        ctx.log(QStringLiteral("[WARN] %1 编码不确定，已按 %2 读取")
+                    .arg(shown_name(src), encoding.name));
     }
     return text;
 }
@@ -130,12 +141,12 @@ RouteResult write_pdf_text(const RouteContext& ctx, const SourceFile& file,
     const QString& out_dir = file.out_dir;
     const QString& base = file.base;
     if (!pdf.stopped) {
-        const QString out = save_text_as(ext_no_dot, out_dir, base, pdf.text);
+        const QString out = save_text_as(ctx, src, ext_no_dot, out_dir, base, pdf.text);
         ctx.log(ok_line(src, out));
         return RouteResult::Converted;
     }
     const QString partial =
-        save_text_as(ext_no_dot, out_dir, base + QStringLiteral("（未完成）"), pdf.text);
+        save_text_as(ctx, src, ext_no_dot, out_dir, base + QStringLiteral("（未完成）"), pdf.text);
     ctx.log(QStringLiteral("[停止] %1 -> %2：已处理 %3/%4 页")
                 .arg(shown_name(src), shown_name(partial), QString::number(pdf.pages_done),
                      QString::number(pdf.page_count)));
@@ -211,7 +222,7 @@ RouteResult convert_to_txt(const RouteContext& ctx, const SourceFile& file) {
     if (ext == QLatin1String(".docx") || ext == QLatin1String(".doc")) {
         auto convert = [&](const QString& docx) {
             const QString out =
-                save_text_as(QStringLiteral("txt"), out_dir, base, read_docx_text(docx));
+                save_text_as(ctx, src, QStringLiteral("txt"), out_dir, base, read_docx_text(docx));
             ctx.log(ok_line(src, out));
             if (ctx.extract_images) extract_pictures(ctx, src, docx, out_dir, base);
         };
@@ -241,7 +252,7 @@ RouteResult convert_to_docx(const RouteContext& ctx, const SourceFile& file) {
     }
     if (ext == QLatin1String(".txt")) {
         const QString out =
-            save_text_as(QStringLiteral("docx"), out_dir, base, read_text(ctx, src));
+            save_text_as(ctx, src, QStringLiteral("docx"), out_dir, base, read_text(ctx, src));
         ctx.log(ok_line(src, out));
         return RouteResult::Converted;
     }
@@ -268,9 +279,9 @@ RouteResult convert_to_pdf(const RouteContext& ctx, const SourceFile& file) {
     const QString pdf = QStringLiteral("pdf");
     QString out;
     if (ext == QLatin1String(".txt")) {
-        out = save_text_as(pdf, out_dir, base, read_text(ctx, src));
+        out = save_text_as(ctx, src, pdf, out_dir, base, read_text(ctx, src));
     } else if (ext == QLatin1String(".docx")) {
-        out = save_text_as(pdf, out_dir, base, read_docx_text(src));
+        out = save_text_as(ctx, src, pdf, out_dir, base, read_docx_text(src));
     } else if (ext == QLatin1String(".doc")) {
         if (!doc_conversion_available(ctx.tools.soffice)) {
             throw Error(
@@ -278,7 +289,7 @@ RouteResult convert_to_pdf(const RouteContext& ctx, const SourceFile& file) {
                                "自动化组件，或者已安装的 LibreOffice。"));
         }
         TemporaryDocx docx(src, ctx.tools.soffice);
-        out = save_text_as(pdf, out_dir, base, read_docx_text(docx.path()));
+        out = save_text_as(ctx, src, pdf, out_dir, base, read_docx_text(docx.path()));
     } else {
         ctx.log(QStringLiteral("[跳过] %1 不支持转 PDF").arg(shown_name(src)));
         return RouteResult::Skipped;

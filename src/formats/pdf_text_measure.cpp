@@ -1,7 +1,9 @@
 #include "formats/pdf_text_measure.h"
 
-#include <algorithm>
-#include <cmath>
+#include <QStringDecoder>
+#include <bitset>
+
+#include "common/text_decoding.h"
 
 namespace lx {
 
@@ -27,6 +29,82 @@ static bool is_printable_ascii(char16_t c) {
     return c >= 0x20 && c <= 0x7E;
 }
 
+bool is_undrawn_control(char32_t c) {
+    return (c < 0x20 && c != u'\t') || (c >= 0x7F && c <= 0x9F);
+}
+
+bool is_invisible_format(char32_t c) {
+    return QChar::category(c) == QChar::Other_Format || (c >= 0xFE00 && c <= 0xFE0F) ||
+           (c >= 0xE0100 && c <= 0xE01EF);
+}
+
+// The BMP characters of GBK, found once by decoding each of its double-byte codes; a row of
+// 190 codes is tried whole first, so only the rows with unmapped or user-defined codes are
+// decoded code by code.
+static const std::bitset<0x10000>& gbk_characters() {
+    static const std::bitset<0x10000> set = [] {
+        std::bitset<0x10000> s;
+        auto mark = [&s](const QString& text) {
+            for (QChar c : text) s.set(c.unicode());
+        };
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            QByteArray row;
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                if (trail == 0x7F) continue;
+                row.append(char(lead)).append(char(trail));
+            }
+            if (const auto text = decode_gbk_strict(row); text && text->size() == 190) {
+                mark(*text);
+                continue;
+            }
+            for (qsizetype i = 0; i < row.size(); i += 2) {
+                if (const auto one = decode_gbk_strict(row.mid(i, 2)); one && one->size() == 1) {
+                    mark(*one);
+                }
+            }
+        }
+        return s;
+    }();
+    return set;
+}
+
+bool standard_cjk_font_covers(QStringView text) {
+    const std::bitset<0x10000>* gbk = nullptr;
+    for (QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c < 0x80 || is_undrawn_control(c)) continue;
+        if (ch.isSurrogate()) return false;
+        if (is_invisible_format(c)) continue;
+        if (gbk == nullptr) gbk = &gbk_characters();
+        if (!gbk->test(c)) return false;
+    }
+    return true;
+}
+
+QString drawable_text(QStringView line, CidFont font) {
+    QString out;
+    out.reserve(line.size());
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (is_undrawn_control(c.unicode())) {
+            continue;
+        } else if (c.isHighSurrogate() && i + 1 < line.size() && line[i + 1].isLowSurrogate()) {
+            const char32_t u = QChar::surrogateToUcs4(c, line[i + 1]);
+            ++i;
+            if (!is_invisible_format(u)) out += u'?';  // one character outside the BMP, one '?'
+        } else if (c.isSurrogate()) {
+            out += u'?';  // a lone surrogate is no character at all
+        } else if (is_invisible_format(c.unicode())) {
+            continue;
+        } else if (font == CidFont::Helvetica && c != u'\t' && !is_printable_ascii(c.unicode())) {
+            out += u'?';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 static int char_width(char16_t c, CidFont font) {
     if (font == CidFont::Helvetica) {
         return is_printable_ascii(c) ? kHelveticaAsciiWidths[c - 0x20]
@@ -36,54 +114,25 @@ static int char_width(char16_t c, CidFont font) {
     return is_printable_ascii(c) ? kStSongAsciiWidths[c - 0x20] : 1000;
 }
 
-QString drawable_text(QStringView line, CidFont font) {
-    QString out;
-    out.reserve(line.size());
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line[i];
-        if (c.isHighSurrogate() && i + 1 < line.size() && line[i + 1].isLowSurrogate()) {
-            ++i;  // one character outside the BMP becomes one '?'
-            out += u'?';
-        } else if (c.isSurrogate()) {
-            out += u'?';  // a lone surrogate is no character at all
-        } else if (font == CidFont::Helvetica && !is_printable_ascii(c.unicode())) {
-            out += u'?';
-        } else {
-            out += c;
-        }
-    }
-    return out;
+// The position after c when it starts at x, in 1/1000 em.
+static long long advance(long long x, char16_t c, CidFont font) {
+    if (c == u'\t') return (x / kTabStopUnits + 1) * kTabStopUnits;
+    return x + char_width(c, font);
 }
 
 double string_width(QStringView s, CidFont font, double size) {
     long long units = 0;
-    for (QChar c : s) units += char_width(c.unicode(), font);
+    for (QChar c : s) units = advance(units, c.unicode(), font);
     return static_cast<double>(units) * size / 1000.0;
 }
 
 qsizetype longest_fitting_prefix(QStringView s, CidFont font, double size, double max_width) {
-    // The narrowest glyph bounds how many characters can fit; without this bound a line of
-    // hundreds of thousands of characters would cost a whole-line measurement per piece.
-    const int narrowest =
-        font == CidFont::Helvetica
-            ? *std::min_element(std::begin(kHelveticaAsciiWidths), std::end(kHelveticaAsciiWidths))
-            : *std::min_element(std::begin(kStSongAsciiWidths), std::end(kStSongAsciiWidths));
-    const auto cap =
-        static_cast<qsizetype>(std::floor(max_width * 1000.0 / (narrowest * size))) + 1;
-
-    qsizetype low = 1;
-    qsizetype high = std::min(s.size(), cap);
-    qsizetype best = 0;
-    while (low <= high) {
-        const qsizetype mid = (low + high) / 2;
-        if (string_width(s.first(mid), font, size) <= max_width) {
-            best = mid;
-            low = mid + 1;
-        } else {
-            high = mid - 1;
-        }
+    long long units = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        units = advance(units, s[i].unicode(), font);
+        if (static_cast<double>(units) * size / 1000.0 > max_width) return i;
     }
-    return best;
+    return s.size();
 }
 
 }  // namespace lx

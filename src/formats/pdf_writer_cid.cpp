@@ -10,7 +10,6 @@
 #include <string>
 
 #include "common/errors.h"
-#include "common/output_folder.h"
 #include "common/text.h"
 #include "common/write_file_bytes.h"
 #include "formats/qpdf_flate.h"
@@ -92,15 +91,30 @@ public:
 
     void set_font(double size) { font_size_ = size; }
 
+    // Draws s (already drawable) from x on the baseline y. A tab is no glyph: the text after it
+    // starts at the next tab stop, counted from x.
     void draw_string(double x, double y, QStringView s) {
         std::string& c = content_;
-        c += "BT /F1 " + number(font_size_) + " Tf " + number(x) + ' ' + number(y) + " Td <";
-        if (font_ == CidFont::StSongLight) {
-            for (QChar ch : s) c += hex(ch.unicode(), 4);
-        } else {
-            for (QChar ch : s) c += hex(ch.unicode() & 0xFF, 2);
+        c += "BT /F1 " + number(font_size_) + " Tf " + number(x) + ' ' + number(y) + " Td";
+        double drawn_at = 0;  // where the last Td put the text position, relative to x
+        qsizetype start = 0;
+        while (start < s.size()) {
+            qsizetype end = s.indexOf(u'\t', start);
+            if (end < 0) end = s.size();
+            if (end > start) {
+                const double at = string_width(s.first(start), font_, font_size_);
+                if (at != drawn_at) c += ' ' + number(at - drawn_at) + " 0 Td";
+                drawn_at = at;
+                c += " <";
+                for (QChar ch : s.sliced(start, end - start)) {
+                    c += font_ == CidFont::StSongLight ? hex(ch.unicode(), 4)
+                                                       : hex(ch.unicode() & 0xFF, 2);
+                }
+                c += "> Tj";
+            }
+            start = end + 1;
         }
-        c += "> Tj ET\n";
+        c += " ET\n";
         page_has_text_ = true;
     }
 
@@ -189,6 +203,7 @@ public:
         if (y_ < kMargin) new_page();
         QString pending;
         qsizetype pos = 0;
+        bool drew = false;
         while (pos < line.size() || !pending.isEmpty()) {
             if (pos < line.size()) {
                 qsizetype take = std::min(kWindow, line.size() - pos);
@@ -205,10 +220,12 @@ public:
                 if (best == s.size() && !line_end) break;
                 doc_.draw_string(kMargin, y_, s.first(best));
                 advance();
+                drew = true;
                 s = s.sliced(best);
             }
             pending = s.toString();
         }
+        if (!drew) advance();  // a line of controls only takes its place like a blank one
     }
 
 private:
@@ -224,7 +241,6 @@ private:
 }  // namespace
 
 void write_pdf_cid(const QString& path, const QString& text, CidFont font) {
-    make_parent_folder(path);
     CidDocument doc(font);
     CidLayout layout(doc);
     layout.write_text(text);

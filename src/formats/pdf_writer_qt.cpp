@@ -1,21 +1,21 @@
 #include "formats/pdf_writer_qt.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QFontDatabase>
-#include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QGuiApplication>
-#include <QHash>
-#include <QMutex>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextLayout>
 #include <algorithm>
+#include <exception>
+#include <new>
 
 #include "common/errors.h"
-#include "common/output_folder.h"
-#include "common/replace_file.h"
 #include "common/text.h"
+#include "common/write_file_bytes.h"
+#include "formats/pdf_text_measure.h"
+#include "formats/pdf_writer_qt_fonts.h"
+#include "formats/pdf_writer_qt_unicode.h"
 
 namespace lx {
 
@@ -41,76 +41,52 @@ constexpr double dev(double mm) {
     return mm / 25.4 * kResolution;
 }
 
-// Application fonts are process-wide in Qt; each file is added once and its family kept.
-QString font_family_of(const QString& file) {
-    static QMutex mutex;
-    static QHash<QString, QString> families;
-    QMutexLocker lock(&mutex);
-    auto it = families.constFind(file);
-    if (it != families.constEnd()) return *it;
-    QString family;
-    const int id = QFontDatabase::addApplicationFont(file);
-    if (id >= 0) family = QFontDatabase::applicationFontFamilies(id).value(0);
-    families.insert(file, family);
-    return family;
-}
-
 class QtPdfPages {
 public:
     QtPdfPages(QPdfWriter& writer, QPainter& painter, const QStringList& font_candidates)
-        : writer_(writer), painter_(painter) {
-        for (const QString& file : font_candidates) {
-            if (!QFileInfo::exists(file)) continue;
-            const QString family = font_family_of(file);
-            if (family.isEmpty()) continue;
-            QFont font(family);
-            font.setPointSizeF(kFontPoints);
-            if (QFontInfo(font).family() != family) continue;
-            font_ = font;
-            cjk_loaded_ = true;
-            break;
-        }
-        if (!cjk_loaded_) {
-            font_ = QFont(QStringLiteral("Arial"));
-            font_.setPointSizeF(kFontPoints);
-        }
-        painter_.setFont(font_);
+        : writer_(writer), painter_(painter), fonts_(font_candidates, kFontPoints, &writer) {
+        painter_.setFont(fonts_.main_font());
+        tab_distance_ = tab_distance();
     }
 
     void write_text(const QString& text) {
         for (const QString& line : split_lines(text)) write_line(line);
     }
 
+    qsizetype undrawable() const { return fonts_.undrawable(); }
+    QList<DrawnFace> drawn_faces() const { return fonts_.drawn_faces(); }
+
 private:
-    // Without a CJK font only Latin-1 can be drawn; everything above U+00FF is dropped.
-    QString safe_line(const QString& line) const {
-        if (cjk_loaded_) return line;
-        QString out;
-        for (char32_t c : line.toUcs4()) {
-            if (c <= 0xFF) out += QChar(static_cast<char16_t>(c));
-        }
-        return out;
+    // The tab stop distance to give Qt for stops every 4 em. Qt scales it by the device's
+    // resolution over the screen's, which is not public: one tab laid out measures the factor.
+    double tab_distance() const {
+        constexpr double kProbe = 100;
+        const double wanted = dev(kTabStopUnits / 1000.0 * kFontPoints * 25.4 / 72);
+        QTextLayout probe(QStringLiteral("\tx"), fonts_.main_font(), &writer_);
+        QTextOption option;
+        option.setTabStopDistance(kProbe);
+        probe.setTextOption(option);
+        probe.beginLayout();
+        QTextLine line = probe.createLine();
+        line.setLineWidth(dev(kPageWidthMm));
+        probe.endLayout();
+        const double first_stop = line.cursorToX(1);
+        return first_stop > 0 ? kProbe * wanted / first_stop : wanted;
     }
 
-    // Writes one line as a block, then falls back to the line without unmeasurable
-    // characters, then to 40-character pieces. Nothing here fails the document but running out
-    // of memory.
+    // Writes one line as a block, then falls back to the line without characters no font
+    // has, then to 40-character pieces. Nothing here fails the document but running out of
+    // memory.
     void write_line(const QString& line) {
         if (is_blank(line)) return feed();
-        const QString safe = safe_line(line);
-        if (is_blank(safe)) return feed();
+        const QString drawn = fonts_.drawable_line(line);
+        if (is_blank(drawn)) return feed();
         try {
-            write_block(safe);
+            write_block(drawn);
             return;
         } catch (const Error&) {
         }
-        QString reduced;
-        const QFontMetricsF metrics(font_, &writer_);
-        for (char32_t c : safe.toUcs4()) {
-            const QString one = QString::fromUcs4(&c, 1);
-            if (metrics.horizontalAdvance(one) > 0) reduced += one;
-        }
-        reduced = trim_ws(reduced);
+        const QString reduced = trim_ws(fonts_.without_undrawable(drawn));
         if (reduced.isEmpty()) return feed();
         try {
             write_block(reduced);
@@ -149,10 +125,12 @@ private:
     // Lays out and draws one slice; returns how many of its characters were drawn (all of
     // them for the last slice of a block).
     qsizetype write_slice(QStringView slice, bool last_slice) {
-        QTextLayout layout(slice.toString(), font_, &writer_);
+        QTextLayout layout(slice.toString(), fonts_.main_font(), &writer_);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setTabStopDistance(tab_distance_);
         layout.setTextOption(option);
+        layout.setFormats(fonts_.font_runs(slice));
         layout.beginLayout();
         const double width = dev(kPageWidthMm - 2 * kSideMarginMm);
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
@@ -168,7 +146,12 @@ private:
             if (y_ + cell > dev(kPageHeightMm - kBottomMarginMm)) new_page();
             const QTextLine line = layout.lineAt(i);
             const double top = y_ + (cell - line.height()) / 2;
-            line.draw(&painter_, QPointF(dev(kSideMarginMm), top - line.y()));
+            // Glyph run by glyph run, as line.draw() would, noting the glyphs' order.
+            const QPointF origin(dev(kSideMarginMm), top - line.y());
+            for (const QGlyphRun& run : line.glyphRuns()) {
+                painter_.drawGlyphRun(origin, run);
+                fonts_.note_drawn(run);
+            }
             y_ += cell;
         }
         return drawn == layout.lineCount() ? slice.size() : layout.lineAt(drawn).textStart();
@@ -181,17 +164,15 @@ private:
 
     QPdfWriter& writer_;
     QPainter& painter_;
-    QFont font_;
-    bool cjk_loaded_ = false;
+    PdfFontChain fonts_;
+    double tab_distance_ = 0;
     double y_ = dev(kTopMarginMm);
 };
 
-void write_document(const QString& file_path, const QString& text,
-                    const QStringList& font_candidates) {
-    QFile file(file_path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        throw Error(QStringLiteral("无法写入 PDF 文件 %1：%2").arg(file_path, file.errorString()));
-    }
+// Draws the pages into the open file; returns how many characters no font could draw and
+// sets *faces to what completing the ToUnicode CMaps needs.
+qsizetype paint_document(QFile& file, const QString& text, const QStringList& font_candidates,
+                         QList<DrawnFace>* faces) {
     QPdfWriter writer(&file);
     writer.setCreator(QStringLiteral("lanxu-docconv"));
     writer.setResolution(kResolution);
@@ -199,15 +180,57 @@ void write_document(const QString& file_path, const QString& text,
                                      QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
     QPainter painter;
     if (!painter.begin(&writer)) {
-        throw Error(QStringLiteral("无法创建 PDF 文档：%1").arg(file_path));
+        throw Error(QStringLiteral("无法创建 PDF 文档：%1").arg(file.fileName()));
     }
     QtPdfPages pages(writer, painter, font_candidates);
     pages.write_text(text);
-    const bool ended = painter.end();
-    const bool flushed = file.flush();
+    if (!painter.end()) {
+        throw Error(
+            QStringLiteral("无法写入 PDF 文件 %1：%2").arg(file.fileName(), file.errorString()));
+    }
+    *faces = pages.drawn_faces();
+    return pages.undrawable();
+}
+
+// Makes the characters outside the BMP extractable. The file as Qt wrote it stays when the
+// completion cannot be made: its text then lacks only those characters.
+void complete_to_unicode(const QString& path, const QList<DrawnFace>& faces) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return;
+    const QByteArray written = file.readAll();
     file.close();
-    if (!ended || !flushed || file.error() != QFileDevice::NoError) {
+    QByteArray completed;
+    try {
+        completed = add_astral_to_unicode(written, faces);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        return;
+    }
+    if (!completed.isEmpty()) write_file_bytes(path, completed);
+}
+
+qsizetype write_document(const QString& file_path, const QString& text,
+                         const QStringList& font_candidates) {
+    QFile file(file_path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         throw Error(QStringLiteral("无法写入 PDF 文件 %1：%2").arg(file_path, file.errorString()));
+    }
+    try {
+        QList<DrawnFace> faces;
+        const qsizetype undrawable = paint_document(file, text, font_candidates, &faces);
+        const bool flushed = file.flush();
+        file.close();
+        if (!flushed || file.error() != QFileDevice::NoError) {
+            throw Error(
+                QStringLiteral("无法写入 PDF 文件 %1：%2").arg(file_path, file.errorString()));
+        }
+        if (!faces.isEmpty()) complete_to_unicode(file_path, faces);
+        return undrawable;
+    } catch (...) {
+        file.close();
+        QFile::remove(file_path);  // a half-written PDF is no output
+        throw;
     }
 }
 
@@ -215,24 +238,40 @@ void write_document(const QString& file_path, const QString& text,
 
 QStringList pdf_font_candidates() {
     return {
+        // Chinese: the first that loads draws everything it has.
         QStringLiteral("C:\\Windows\\Fonts\\simhei.ttf"),
         QStringLiteral("C:\\Windows\\Fonts\\msyh.ttc"),
         QStringLiteral("C:\\Windows\\Fonts\\simsun.ttc"),
         QStringLiteral("/System/Library/Fonts/STHeiti Light.ttc"),
         QStringLiteral("/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc"),
+        // Hangul, kana and the CJK characters the first lacks (fonts-noto-cjk).
+        QStringLiteral("C:\\Windows\\Fonts\\malgun.ttf"),
+        QStringLiteral("/System/Library/Fonts/AppleSDGothicNeo.ttc"),
+        QStringLiteral("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"),
+        // Latin, Greek, Cyrillic, Arabic, Hebrew (fonts-dejavu-core).
+        QStringLiteral("C:\\Windows\\Fonts\\arial.ttf"),
+        QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"),
+        // Thai (fonts-tlwg-garuda-ttf).
+        QStringLiteral("C:\\Windows\\Fonts\\tahoma.ttf"),
+        QStringLiteral("/usr/share/fonts/truetype/tlwg/Garuda.ttf"),
+        // Emoji and symbols in outlines a PDF can embed (fonts-symbola).
+        QStringLiteral("C:\\Windows\\Fonts\\seguisym.ttf"),
+        QStringLiteral("/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf"),
+        // CJK Extension B (fonts-hanazono).
+        QStringLiteral("C:\\Windows\\Fonts\\simsunb.ttf"),
+        QStringLiteral("/usr/share/fonts/truetype/hanazono/HanaMinB.ttf"),
     };
 }
 
-void write_pdf_qt(const QString& path, const QString& text, const QStringList& font_candidates) {
+qsizetype write_pdf_qt(const QString& path, const QString& text,
+                       const QStringList& font_candidates) {
     // Qt's fonts and PDF engine need a QGuiApplication; without one Qt would abort.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
         throw Error(QStringLiteral(
             "无法生成 PDF：没有可用的 PDF 写入器。请安装 qpdf（推荐，使用内置中文字体），"
             "或在图形界面环境（QGuiApplication）中运行以使用 Qt 的 PDF 写入器。"));
     }
-    make_parent_folder(path);
-    replace_file_from_temp(
-        path, [&](const QString& temp_path) { write_document(temp_path, text, font_candidates); });
+    return write_document(path, text, font_candidates);
 }
 
 }  // namespace lx

@@ -5,7 +5,7 @@
 #include <QFileInfo>
 
 #include "common/errors.h"
-#include "common/text_decoding.h"
+#include "common/text_detection.h"
 #include "common/write_file_bytes.h"
 
 namespace lx {
@@ -15,7 +15,7 @@ void write_text_file(const QString& path, const QString& text) {
     write_file_bytes(path, text.toUtf8());
 }
 
-QString read_text_source(const QString& path, bool* recognised) {
+QString read_text_source(const QString& path, TextEncoding* encoding) {
     QFile file(path);
     if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
         const QString reason =
@@ -28,13 +28,15 @@ QString read_text_source(const QString& path, bool* recognised) {
         throw Error(QStringLiteral("无法读取文件：%1（%2）")
                         .arg(QDir::toNativeSeparators(path), file.errorString()));
     }
-    if (std::optional<QString> text = decode_text_file(bytes)) {
-        if (recognised != nullptr) *recognised = true;
-        return *text;
-    }
-    if (recognised != nullptr) *recognised = false;
-    QString text = decode_utf8_dropping_invalid(bytes);
-    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    DecodedText decoded = decode_text_detecting(bytes);
+    if (encoding != nullptr) *encoding = decoded.encoding;
+    return std::move(decoded.text);
+}
+
+QString read_text_source(const QString& path, bool* recognised) {
+    TextEncoding encoding;
+    QString text = read_text_source(path, &encoding);
+    if (recognised != nullptr) *recognised = encoding.certainty != EncodingCertainty::Unknown;
     return text;
 }
 

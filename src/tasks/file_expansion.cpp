@@ -1,10 +1,12 @@
 #include "tasks/file_expansion.h"
 
+#include <QCollator>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <algorithm>
 
 #include "common/file_names.h"
 
@@ -86,16 +88,25 @@ QString word_base_name(const QString& file_name) {
     return QString();
 }
 
-// Walks one folder depth-first, each folder's files before its sub-folders. An explicit stack
-// keeps very deep trees from exhausting the call stack.
+// Sorts paths of one folder by their names in natural order.
+void sort_natural(QStringList& paths, const NaturalNameOrder& order) {
+    std::sort(paths.begin(), paths.end(), [&](const QString& a, const QString& b) {
+        return order.less(QFileInfo(a).fileName(), QFileInfo(b).fileName());
+    });
+}
+
+// Walks one folder depth-first, each folder's files before its sub-folders, both in natural
+// name order. An explicit stack keeps very deep trees from exhausting the call stack.
 void walk_folder(const QString& top, const QStringList& exts, QStringList* out,
                  QStringList* undecodable) {
+    const NaturalNameOrder order;
     QStringList pending{top};
     while (!pending.isEmpty()) {
         const QString folder = pending.takeLast();
         QStringList subfolders;
+        QStringList files;
         QSet<QString> word_bases;
-        // Unsorted: the order readdir gives. Hidden entries count like any other.
+        // Hidden entries count like any other.
         QDirIterator it(folder,
                         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         while (it.hasNext()) {
@@ -113,9 +124,12 @@ void walk_folder(const QString& top, const QStringList& exts, QStringList* out,
                 // Only regular files (or links to them): a FIFO or device named *.txt would
                 // block the reader, a dangling link has nothing to read.
                 const QString path = QDir::toNativeSeparators(it.filePath());
-                if (has_extension(path, exts)) out->append(path);
+                if (has_extension(path, exts)) files.append(path);
             }
         }
+        sort_natural(files, order);
+        out->append(files);
+        sort_natural(subfolders, order);
         if (undecodable != nullptr) find_undecodable_names(folder, exts, undecodable);
         for (auto i = subfolders.size(); i > 0; --i) {
             const QString& sub = subfolders[i - 1];
@@ -125,6 +139,17 @@ void walk_folder(const QString& top, const QStringList& exts, QStringList* out,
 }
 
 }  // namespace
+
+NaturalNameOrder::NaturalNameOrder() : collator_(QLocale(QLocale::Chinese, QLocale::China)) {
+    collator_.setNumericMode(true);
+    collator_.setCaseSensitivity(Qt::CaseInsensitive);
+}
+
+bool NaturalNameOrder::less(const QString& a, const QString& b) const {
+    const int c = collator_.compare(a, b);
+    // Names the collation holds equal ("a" and "A", "img1" and "img01") keep a fixed order.
+    return c != 0 ? c < 0 : a < b;
+}
 
 bool is_undecodable_path(const QString& path) {
     if (!path.contains(QChar::ReplacementCharacter)) return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCollator>
 #include <QString>
 #include <QStringList>
 
@@ -16,9 +17,23 @@ bool has_extension(const QString& path, const QStringList& exts);
 // native separators (backslashes on Windows).
 QString absolute_normalised_path(const QString& path);
 
+// The order a folder's entries are taken in: by name, digits compared as numbers ("img2"
+// before "img10"), letter case ignored, Chinese by pinyin (the zh_CN collation, which puts
+// Chinese names before Latin ones). The collation is fixed rather than the user's locale, so a
+// batch comes out the same on every machine; names it holds equal are ordered by their UTF-16
+// code units.
+class NaturalNameOrder {
+public:
+    NaturalNameOrder();
+    bool less(const QString& a, const QString& b) const;
+
+private:
+    QCollator collator_;
+};
+
 // Expands files and folders into the files whose extension is in exts. Each path is made
 // absolute and normalised; a folder is walked top-down (its files first, then each
-// sub-folder, in the order the file system lists them), without following links to folders
+// sub-folder, each in NaturalNameOrder of their names), without following links to folders
 // and skipping folders that cannot be read. Inside a walk the program's own output folders are
 // passed over ("转换输出_TXT", "转换输出_DOCX", "转换输出_PDF", "图片OCR输出_TXT", and
 // "{base}_images" beside a Word file "{base}.docx" or "{base}.doc"); such a folder given

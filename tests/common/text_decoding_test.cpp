@@ -1,6 +1,8 @@
 #include "common/text_decoding.h"
+#include "common/text_detection.h"
 
 #include <gtest/gtest.h>
+#include <QStringEncoder>
 
 namespace {
 
@@ -89,6 +91,94 @@ TEST(DecodeTextFile, Utf16WithoutMarkOnlyWhenItPlainlyIs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(lx::decode_text_file(c.input), c.expected);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+QByteArray encoded(const QString& text, const char* encoding) {
+    QStringEncoder encoder(encoding);
+    EXPECT_TRUE(encoder.isValid()) << encoding;
+    QByteArray b = encoder.encode(text);
+    EXPECT_FALSE(encoder.hasError()) << encoding;
+    return b;
+}
+
+TEST(DecodeTextDetecting, FindsTheEncodingAndSaysHowSureItIs) {
+    using C = lx::EncodingCertainty;
+    const QString chinese = QStringLiteral(
+        "这是一个简体中文文本文件，用来检查编码的识别是否正确。我们的用户大多使用中文。\n");
+    const QString japanese = QStringLiteral(
+        "これは日本語のテキストです。東京へ行きます。文字コードの判定を確かめます。\n");
+    const QString korean =
+        QStringLiteral("이것은 한국어 텍스트입니다. 서울에 갑니다. 문자 인코딩을 확인합니다.\n");
+    const QString traditional =
+        QStringLiteral("這是一個繁體中文的文字檔案，用來檢查編碼的識別是否正確。\n");
+    const QString french =
+        QStringLiteral("Le café est très bon. Où est la gare ? Déjà vu, garçon, élève.\n");
+    struct Case {
+        const char* name;
+        QByteArray input;
+        QString text;
+        const char* encoding;
+        C certainty;
+    };
+    const Case cases[] = {
+        {"utf-8", chinese.toUtf8(), chinese, "UTF-8", C::Sure},
+        {"plain ascii", QByteArray("plain text\n"), QStringLiteral("plain text\n"), "UTF-8",
+         C::Sure},
+        {"gb18030 with a four-byte character",
+         encoded(chinese + QStringLiteral("罕见字：\U00020000。\n"), "GB18030"),
+         chinese + QStringLiteral("罕见字：\U00020000。\n"), "GB18030", C::Sure},
+        {"a short gbk text is a guess", encoded(QStringLiteral("你好"), "GB18030"),
+         QStringLiteral("你好"), "GB18030", C::Guessed},
+        {"a short gb18030 text with a four-byte character",
+         encoded(QStringLiteral("中\U00020000文"), "GB18030"), QStringLiteral("中\U00020000文"),
+         "GB18030", C::Guessed},
+        {"gb18030 with four-byte characters inside the BMP",
+         encoded(QStringLiteral("德语Straße，韩语한국"), "GB18030"),
+         QStringLiteral("德语Straße，韩语한국"), "GB18030", C::Guessed},
+        {"big5", encoded(traditional, "Big5"), traditional, "Big5", C::Sure},
+        {"shift-jis", encoded(japanese, "Shift_JIS"), japanese, "Shift_JIS", C::Sure},
+        {"euc-kr", encoded(korean, "EUC-KR"), korean, "EUC-KR", C::Sure},
+        // ISO-8859-2 reads è as č: the two tie, so it is a guess.
+        {"latin-1 french", encoded(french, "ISO-8859-1"), french, "ISO-8859-1", C::Guessed},
+        {"latin-1 café", encoded(QStringLiteral("café\n"), "ISO-8859-1"), QStringLiteral("café\n"),
+         "windows-1252", C::Guessed},
+        {"cp1252 quotes",
+         encoded(QStringLiteral("“Quoted” text – it’s here, isn’t it? “Yes”.\n"), "windows-1252"),
+         QStringLiteral("“Quoted” text – it’s here, isn’t it? “Yes”.\n"), "windows-1252", C::Sure},
+        {"utf-16be without a mark, Chinese but its line end", encoded(chinese, "UTF-16BE"), chinese,
+         "UTF-16BE", C::Sure},
+        {"utf-16le without a mark, Chinese but its line end", encoded(chinese, "UTF-16LE"), chinese,
+         "UTF-16LE", C::Sure},
+        {"utf-8 with one broken byte", QStringLiteral("中文").toUtf8() + "\xff",
+         QStringLiteral("中文"), "UTF-8", C::Unknown},
+        {"utf-8 mark on broken bytes", QByteArray("\xEF\xBB\xBF\xE4\xB8"), QString(), "UTF-8",
+         C::Unknown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const lx::DecodedText d = lx::decode_text_detecting(c.input);
+        EXPECT_EQ(d.text, c.text);
+        EXPECT_EQ(d.encoding.name, QString::fromLatin1(c.encoding));
+        EXPECT_EQ(int(d.encoding.certainty), int(c.certainty));
+    }
+}
+
+TEST(DecodeTextDetecting, ShortTextsInOtherEncodingsAreNeverSure) {
+    // Too short for the detector's statistics: whatever is chosen, the log is told.
+    const QByteArray cases[] = {
+        encoded(QStringLiteral("こんにちは"), "Shift_JIS"),
+        encoded(QStringLiteral("안녕하세요"), "EUC-KR"),
+        encoded(QStringLiteral("臺灣"), "Big5"),
+    };
+    for (const QByteArray& b : cases) {
+        SCOPED_TRACE(b.toHex().toStdString());
+        EXPECT_EQ(int(lx::decode_text_detecting(b).encoding.certainty),
+                  int(lx::EncodingCertainty::Guessed));
     }
 }
 

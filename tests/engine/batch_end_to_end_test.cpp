@@ -37,8 +37,8 @@ protected:
         write_file(src + "/utf8.txt", QStringLiteral("第一行\nsecond line\n").toUtf8());
         write_file(src + "/gbk.txt", QByteArray("\xd6\xd0\xce\xc4"
                                                 "ABC"));
-        // 0x80 starts a character in none of UTF-8, GB18030 and Big5.
-        write_file(src + "/unknown.txt", QByteArray("abc\x80"
+        // An encoded surrogate: UTF-8 gone wrong, which no other encoding fits better.
+        write_file(src + "/unknown.txt", QByteArray("abc\xed\xa0\x80"
                                                     "def"));
         copy(data_path("pdf/three_pages.pdf"), ".pdf");
         write_file(src + "/notes.xyz", "x");
@@ -128,7 +128,9 @@ TEST_F(DocumentBatches, MixedSourcesToDocx) {
         {"report.docx", {log_line("[跳过] report.docx 已是 DOCX")}},
         {"report.pdf", {log_line("[OK] report.pdf -> report.docx")}},
         {"utf8.txt", {log_line("[OK] utf8.txt -> utf8.docx")}},
-        {"gbk.txt", {log_line("[OK] gbk.txt -> gbk.docx")}},
+        {"gbk.txt",
+         {log_line(QStringLiteral("[WARN] gbk.txt 编码不确定，已按 GB18030 读取")),
+          log_line("[OK] gbk.txt -> gbk.docx")}},
         {"unknown.txt",
          {log_line(QStringLiteral("[WARN] unknown.txt 编码无法识别，已按 UTF-8 读取")),
           log_line("[OK] unknown.txt -> unknown.docx")}},
@@ -232,6 +234,19 @@ TEST_F(DocumentBatches, KeptFoldersRepeatTheSubfolders) {
                  : QStringList{"a(1).docx", "a(2).docx", "a(3).docx", "a(4).docx", "a.docx"};
         EXPECT_EQ(written_files, want);
     }
+}
+
+// A character that no font of the machine can draw is counted in the log, not passed over.
+TEST_F(DocumentBatches, UndrawableCharactersAreCounted) {
+    // U+0378 is unassigned: no font has a glyph for it.
+    write_file(src + "/odd.txt", QStringLiteral("正文 text \u0378\u0378").toUtf8());
+    rec.run(settings("pdf", {"odd.txt"}));
+    std::vector<Expected> want =
+        frames({{"odd.txt",
+                 {log_line(QStringLiteral("[WARN] odd.txt：2 个字符无法显示")),
+                  log_line(QStringLiteral("[OK] odd.txt -> odd.pdf（文本渲染）"))}}});
+    want.push_back({"status", QStringLiteral("完成：成功 1，跳过 0，失败 0"), 100.0});
+    expect_messages(rec, header(), want, {1, 0, 0, false});
 }
 
 // The one scanned page of a typed PDF is named among the document's pages on the status line.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "formats/pdf_probe.h"
@@ -158,6 +159,100 @@ TEST_F(CidWriter, CharactersOutsideTheBmpBecomeQuestionMarksAndSpoilNothingAfter
     const QString got = pdf_text(write(text));
     EXPECT_TRUE(got.contains(QStringLiteral("前?后 emoji"))) << got.toStdString();
     EXPECT_TRUE(got.contains(QStringLiteral("罕见?字 ok"))) << got.toStdString();
+}
+
+// The strings the page contents show, as UTF-16 code units (the standard CJK font is written
+// in UCS-2), read from the uncompressed file qpdf makes.
+QList<QString> shown_strings(const QString& pdf) {
+    const QString qdf = QString::fromLatin1(
+        test::run_tool("qpdf", {"--qdf", "--object-streams=disable", pdf, "-"}));
+    QList<QString> shown;
+    static const QRegularExpression tj(QStringLiteral("<([0-9A-F]*)> Tj"));
+    for (auto it = tj.globalMatch(qdf); it.hasNext();) {
+        const QString hex = it.next().captured(1);
+        QString s;
+        for (qsizetype i = 0; i + 4 <= hex.size(); i += 4) {
+            s += QChar(char16_t(hex.mid(i, 4).toUShort(nullptr, 16)));
+        }
+        shown.append(s);
+    }
+    return shown;
+}
+
+TEST_F(CidWriter, TabsAdvanceToTheNextStopAndControlsAreNeverDrawn) {
+    // Stops every 4 ideographic widths (48 pt at 12 pt) from the left margin; a tab on a stop
+    // goes on to the next one. A table row is its cells separated by tabs.
+    constexpr double kStop = 48;
+    struct Case {
+        const char* name;
+        QString line;
+        QStringList words;
+        QList<double> x;  // from the left margin
+    };
+    const Case cases[] = {
+        {"table row",
+         QStringLiteral("部门\t人数\t备注"),
+         {"部门", "人数", "备注"},
+         {0, kStop, 2 * kStop}},
+        {"cell as wide as a stop",
+         QStringLiteral("一二三四\t五"),
+         {"一二三四", "五"},
+         {0, 2 * kStop}},
+        {"leading and double tabs", QStringLiteral("\t甲\t\t乙"), {"甲", "乙"}, {kStop, 3 * kStop}},
+        {"numbered item", QStringLiteral("1.\t第一项"), {"1.", "第一项"}, {0, kStop}},
+        {"controls and invisible formats dropped",
+         QStringLiteral("a\u0001b\u001Bc\u007F\u0080d\u200Be\uFEFFf\u00ADg"),
+         {"abcdefg"},
+         {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString pdf = write(c.line);
+        const QList<PdfWord> words = pdf_words(pdf);
+        ASSERT_EQ(words.size(), c.words.size());
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            EXPECT_EQ(words[i].text, c.words[i]);
+            EXPECT_NEAR(words[i].x_min - kMargin, c.x[i], 0.05) << i;
+        }
+        for (const QString& s : shown_strings(pdf)) {
+            for (QChar ch : s) {
+                EXPECT_FALSE(is_undrawn_control(ch.unicode()) || ch == u'\t' ||
+                             is_invisible_format(ch.unicode()))
+                    << "drawn: U+" << QString::number(ch.unicode(), 16).toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(CidWriter, ALineOfControlsOnlyTakesItsPlaceLikeABlankLine) {
+    const QList<Line> lines = lines_of(pdf_words(write(QStringLiteral("甲\n\u0001\u0002\n乙"))));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_NEAR(lines[1].y - lines[0].y, 2 * kLine, 0.05);
+}
+
+TEST(CidCoverage, TheStandardFontCoversAsciiAndGbkOnly) {
+    struct Case {
+        const char* name;
+        QString text;
+        bool covered;
+    };
+    const Case cases[] = {
+        {"Chinese, ASCII, full-width punctuation", QStringLiteral("中文 ASCII，。！（）《》"),
+         true},
+        {"tabs, controls and invisible formats", QStringLiteral("a\tb\u0001\u200B\uFEFF"), true},
+        {"GBK's Greek, Cyrillic, kana and pinyin", QStringLiteral("αβ Жж かな āé"), true},
+        {"Hangul", QStringLiteral("中文 한국어"), false},
+        {"emoji outside the BMP", QStringLiteral("好\U0001F600"), false},
+        {"CJK Extension B", QStringLiteral("\U00020000"), false},
+        {"Arabic", QStringLiteral("مرحبا"), false},
+        {"Thai", QStringLiteral("ภาษาไทย"), false},
+        {"Latin-1 letters GBK lacks", QStringLiteral("Straße"), false},
+        {"a lone surrogate", QString(QChar(0xD800)), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(standard_cjk_font_covers(c.text), c.covered);
+    }
 }
 
 TEST_F(CidWriter, HelveticaDrawsPrintableAsciiAndMarksTheRest) {

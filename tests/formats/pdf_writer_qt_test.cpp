@@ -6,9 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "common/errors.h"
 #include "formats/pdf_probe.h"
+#include "formats/pdf_writer_qt_unicode.h"
 #include "support/test_support.h"
 
 namespace lx {
@@ -25,7 +27,7 @@ constexpr double kMm = 72.0 / 25.4;
 class QtWriter : public ::testing::Test {
 protected:
     QString write(const QString& text, const QStringList& fonts = pdf_font_candidates()) {
-        write_pdf_qt(path, text, fonts);
+        undrawable = write_pdf_qt(path, text, fonts);
         return path;
     }
     // Everything in the output folder except the output itself.
@@ -36,6 +38,7 @@ protected:
     }
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("out.pdf"));
+    qsizetype undrawable = -1;
 };
 
 // The first word of each line (y = bottom of its box, top-left origin).
@@ -133,8 +136,8 @@ TEST_F(QtWriter, FailuresLeaveTheCallAndNoTemporary) {
     test::write_file(dir.filePath("plain"), "a file, not a folder");
     QDir(dir.path()).mkpath(QStringLiteral("taken/inside"));  // a folder where the PDF should go
     const Case cases[] = {
-        {"folder cannot be created", dir.filePath("plain/sub/out.pdf")},
-        {"rename onto a folder", dir.filePath("taken")},
+        {"no such folder", dir.filePath("plain/sub/out.pdf")},
+        {"a folder at the path", dir.filePath("taken")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,6 +151,101 @@ TEST_F(QtWriter, FailuresLeaveTheCallAndNoTemporary) {
     }
     EXPECT_TRUE(QFileInfo(dir.filePath("taken/inside")).isDir());
     EXPECT_EQ(leftovers(), QStringList{"plain"});
+}
+
+TEST_F(QtWriter, EachScriptIsDrawnByAFontOfTheChainThatHasIt) {
+    // Every fallback font appears, embedded, and the characters come back out of the file.
+    struct Case {
+        const char* name;
+        QString text;
+        QString font;  // the family pdffonts names for the fallback
+    };
+    const Case cases[] = {
+        {"Hangul", QStringLiteral("한국어 텍스트"), QStringLiteral("WenQuanYi")},
+        {"CJK Extension B", QStringLiteral("\U00020000\U0002A6D6"), QStringLiteral("HanaMinB")},
+        {"emoji", QStringLiteral("\U0001F600\U0001F44D"), QStringLiteral("Symbola")},
+        {"Arabic", QStringLiteral("سلام"), QStringLiteral("DejaVuSans")},
+        {"Thai", QStringLiteral("ภาษาไทย"), QStringLiteral("Garuda")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(QStringLiteral("中文 ") + c.text);
+        EXPECT_EQ(undrawable, 0);
+        const QString got = without_space(pdf_text(path));
+        EXPECT_TRUE(got.contains(QStringLiteral("中文"))) << got.toStdString();
+        if (c.font != QLatin1String("DejaVuSans")) {  // pdftotext gives Arabic in visual order
+            EXPECT_TRUE(got.contains(without_space(c.text))) << got.toStdString();
+        }
+        QStringList names;
+        for (const auto& f : pdf_fonts(path)) {
+            EXPECT_TRUE(f.embedded) << f.name.toStdString();
+            names.append(f.name);
+        }
+        EXPECT_TRUE(names.join(' ').contains(QStringLiteral("WenQuanYi")))
+            << names.join(' ').toStdString();
+        EXPECT_TRUE(names.join(' ').remove(' ').contains(c.font)) << names.join(' ').toStdString();
+    }
+}
+
+TEST_F(QtWriter, CountsTheCharactersNoFontOfTheChainHas) {
+    struct Case {
+        const char* name;
+        QString text;
+        QStringList fonts;
+        qsizetype undrawable;
+    };
+    const QString none = dir.filePath("missing.ttf");
+    const Case cases[] = {
+        {"all drawn", QStringLiteral("中文 한국어\t\u200B\u0301"), pdf_font_candidates(), 0},
+        // Plane 15 is private use: no font has it, each occurrence counts.
+        {"private use twice", QStringLiteral("a\U000F0000b\U000F0001"), pdf_font_candidates(), 2},
+        {"no font: everything beyond Latin-1", QStringLiteral("Café 中文\t한"), {none}, 3},
+        {"controls are not characters to draw", QStringLiteral("a\u0001\u0002b"), {none}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(c.text, c.fonts);
+        EXPECT_EQ(undrawable, c.undrawable);
+    }
+}
+
+TEST_F(QtWriter, ToUnicodeIsCompletedOnlyForTheFontsAsDrawn) {
+    // Qt's own CMaps leave the emoji out; the writer adds it. Faces that do not match the
+    // file's fonts change nothing rather than map a glyph to the wrong character.
+    write(QStringLiteral("表情\U0001F44D"));
+    ASSERT_TRUE(without_space(pdf_text(path)).contains(QStringLiteral("\U0001F44D")));
+    const QByteArray pdf = test::read_file(path);
+    const DrawnFace wrong_count{{0, 5, 9}, {{5, U'\U0001F44D'}}};
+    struct Case {
+        const char* name;
+        QList<DrawnFace> faces;
+    };
+    const Case cases[] = {
+        {"one face for two fonts", {wrong_count}},
+        {"glyph counts differ", {wrong_count, wrong_count}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(add_astral_to_unicode(pdf, c.faces).isEmpty());
+    }
+}
+
+TEST_F(QtWriter, TabsAdvanceToTheNextStopAndControlsAreNotDrawn) {
+    // Stops every 4 em (48 pt) from the left margin, as in the standard-font writer.
+    write(QStringLiteral("部门\t人数\t备注\n1.\t第一项\na\u0001b\u001Bc"));
+    const QList<test::PdfWord> words = pdf_words(path);
+    ASSERT_EQ(words.size(), 6);
+    const double left = 10 * kMm;
+    const std::pair<const char*, double> want[] = {{"部门", 0}, {"人数", 48},   {"备注", 96},
+                                                   {"1.", 0},   {"第一项", 48}, {"abc", 0}};
+    for (const auto& [text, x] : want) {
+        SCOPED_TRACE(text);
+        const auto it = std::find_if(words.begin(), words.end(), [&](const test::PdfWord& w) {
+            return w.text == QString::fromUtf8(text);
+        });
+        ASSERT_NE(it, words.end());
+        EXPECT_NEAR(it->x_min - left, x, 1.5);
+    }
 }
 
 TEST_F(QtWriter, ALineOfAnyLengthWrapsAsOneBlock) {

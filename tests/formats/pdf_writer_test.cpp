@@ -25,35 +25,71 @@ using test::without_space;
 
 const QString kText = QStringLiteral("标题 Title\n\n正文第一段，含 English words。\n");
 
-TEST(PdfWriter, UsesTheStandardCjkFontAndCreatesMissingFolders) {
+TEST(PdfWriter, WritesExactlyTheGivenPathAndCreatesNoFolder) {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("新建/子目录/结果.pdf"));
-    write_pdf_from_text(path, kText);
+    const QString path = dir.filePath(QStringLiteral("结果.pdf"));
+    EXPECT_EQ(write_pdf_from_text(path, kText), 0);
     EXPECT_EQ(without_space(pdf_text(path)), without_space(kText));
-    const auto fonts = pdf_fonts(path);
-    ASSERT_EQ(fonts.size(), 1);
-    EXPECT_EQ(fonts[0].name, QStringLiteral("STSong-Light"));
-    EXPECT_FALSE(fonts[0].embedded);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("结果.pdf")});
+
+    // The caller makes the folder: a missing one is an error for both writers.
+    for (const QString& text : {kText, QStringLiteral("한국어")}) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_THROW(write_pdf_from_text(dir.filePath(QStringLiteral("新建/结果.pdf")), text),
+                     Error);
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("新建"))));
+    }
 }
 
-TEST(PdfWriter, TheEmbeddingWriterTakesOverWhenTheFirstCannotWrite) {
-    // The output name is a link into a folder that does not exist: the first writer cannot
-    // open it, while the second writes beside it and renames over the link.
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("out.pdf"));
-    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("gone/target.pdf")), path));
-    EXPECT_THROW(write_pdf_cid(path, kText), std::exception);
+TEST(PdfWriter, TextTheStandardFontCannotDrawGoesToTheEmbeddingWriter) {
+    struct Case {
+        const char* name;
+        QString text;
+        bool standard_font;
+    };
+    const Case cases[] = {
+        {"Chinese and ASCII", kText, true},
+        {"a table row with tabs", QStringLiteral("部门\t人数\n研发\t12\n"), true},
+        {"Hangul", QStringLiteral("中文与한국어"), false},
+        {"emoji", QStringLiteral("表情\U0001F600"), false},
+        {"CJK Extension B", QStringLiteral("罕见字\U00020001"), false},
+        {"Arabic", QStringLiteral("阿拉伯文 سلام"), false},
+        {"Thai", QStringLiteral("泰文 ภาษาไทย"), false},
+        {"Latin letters GBK lacks", QStringLiteral("Straße Ñandú"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("out.pdf"));
+        EXPECT_EQ(write_pdf_from_text(path, c.text), 0);
+        const auto fonts = pdf_fonts(path);
+        ASSERT_FALSE(fonts.isEmpty());
+        if (c.standard_font) {
+            ASSERT_EQ(fonts.size(), 1);
+            EXPECT_EQ(fonts[0].name, QStringLiteral("STSong-Light"));
+            EXPECT_FALSE(fonts[0].embedded);
+        } else {
+            for (const auto& f : fonts) {
+                EXPECT_TRUE(f.embedded) << f.name.toStdString();
+                EXPECT_TRUE(f.type.contains(QStringLiteral("TrueType"))) << f.type.toStdString();
+            }
+            EXPECT_LT(QFileInfo(path).size(), 200 * 1024);  // subsets, not the font files
+        }
+        // Arabic comes back in visual order; a table's columns only with -layout.
+        if (!c.text.contains(QStringLiteral("سلام"))) {
+            const QString got =
+                QString::fromUtf8(test::run_tool("pdftotext", {"-layout", path, "-"}));
+            EXPECT_EQ(without_space(got), without_space(c.text));
+        }
+    }
+}
 
-    write_pdf_from_text(path, kText);
-    EXPECT_FALSE(QFileInfo(path).isSymLink());
-    EXPECT_EQ(without_space(pdf_text(path)), without_space(kText));
-    const auto fonts = pdf_fonts(path);
-    ASSERT_FALSE(fonts.isEmpty());
-    EXPECT_TRUE(fonts[0].embedded);
-    EXPECT_LT(QFileInfo(path).size(), 100 * 1024);  // a subset, not the 17 MB font file
-    EXPECT_TRUE(fonts[0].type.contains(QStringLiteral("TrueType")));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
-              QStringList{QStringLiteral("out.pdf")});
+TEST(PdfWriter, TheCountOfCharactersNoFontHasReachesTheCaller) {
+    QTemporaryDir dir;
+    EXPECT_EQ(
+        write_pdf_from_text(dir.filePath("out.pdf"), QStringLiteral("中文\U000F0000\U000F0000")),
+        2);
 }
 
 TEST(PdfWriter, BothWritersRunOnAWorkerThread) {

@@ -113,11 +113,13 @@ TEST(ReadTextSource, BytesOfNoKnownEncodingReadAsUtf8WithInvalidBytesDropped) {
         {"empty", QByteArray(), QString(), true},
         {"astral", QByteArray("\xf0\x9f\x98\x80"), QStringLiteral("\U0001F600"), true},
         {"nul kept", QByteArray("a\0b", 3), QString(QStringLiteral("a") + QChar(0) + "b"), true},
-        // 0x80 starts nothing in UTF-8, GB18030 or Big5.
-        {"lone continuation",
+        // High bytes that form no UTF-8 at all are a single-byte text: kept, as windows-1252.
+        {"lone continuation bytes",
          QByteArray("a\x80\xbf"
                     "b"),
-         QStringLiteral("ab"), false},
+         QStringLiteral("a€¿b"), true},
+        {"utf-8 with one broken byte", QByteArray("\xe4\xb8\xad\xe6\x96\x87\xff"),
+         QStringLiteral("中文"), false},
         {"encoded surrogate",
          QByteArray("a\xed\xa0\x80"
                     "b"),
@@ -144,6 +146,32 @@ TEST(ReadTextSource, BytesOfNoKnownEncodingReadAsUtf8WithInvalidBytesDropped) {
         bool recognised = !c.recognised;
         EXPECT_EQ(read_text_source(path, &recognised), c.text);
         EXPECT_EQ(recognised, c.recognised);
+    }
+}
+
+TEST(ReadTextSource, TellsTheEncodingAndHowSureItIs) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* encoding;
+        EncodingCertainty certainty;
+    };
+    const Case cases[] = {
+        {"gbk file", read_file(data_path("text/gbk.txt")), "GB18030", EncodingCertainty::Sure},
+        {"two gbk characters", QByteArray("\xc4\xe3\xba\xc3"), "GB18030",
+         EncodingCertainty::Guessed},
+        {"latin-1", QByteArray("caf\xe9\n"), "windows-1252", EncodingCertainty::Guessed},
+        {"broken utf-8", QByteArray("\xe4\xb8\xad\xff"), "UTF-8", EncodingCertainty::Unknown},
+    };
+    QTemporaryDir tmp;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = tmp.filePath(QString::fromUtf8(c.name));
+        write_file(path, c.bytes);
+        TextEncoding encoding;
+        read_text_source(path, &encoding);
+        EXPECT_EQ(encoding.name, QString::fromLatin1(c.encoding));
+        EXPECT_EQ(int(encoding.certainty), int(c.certainty));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "support/test_support.h"
@@ -88,19 +89,43 @@ TEST_F(FileExpansion, WalksTopDownFilesBeforeSubFolders) {
     for (const QString& in_sub : {d, e, f}) EXPECT_EQ(pos(in_sub) < pos(g), sub_first);
 }
 
-#ifdef Q_OS_UNIX
-// No sorting: a flat folder comes out in the order the file system lists it, which is the
-// order find(1) prints.
-TEST_F(FileExpansion, KeepsTheFileSystemListingOrder) {
-    for (char c = 'a'; c <= 'z'; ++c) touch(QString("%1%1.txt").arg(QChar(c)));
-    const QStringList listed =
-        QString::fromLocal8Bit(
-            test::run_tool("find", {root_, "-mindepth", "1", "-maxdepth", "1", "-type", "f"}))
-            .split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(listed.size(), 26);
-    EXPECT_EQ(iter_files_from_paths({root_}, document_extensions()), listed);
+// Each folder's files, and then its sub-folders, come in natural name order whatever order
+// the file system lists them in: the pages of a merged PDF follow the names.
+TEST_F(FileExpansion, ListsEachFolderInNaturalNameOrder) {
+    struct Case {
+        const char* name;
+        QStringList sorted;  // created in reverse
+    };
+    const Case cases[] = {
+        {"numbers of different lengths",
+         {"img1.png", "img2.png", "img7.png", "img10.png", "img11.png", "img100.png"}},
+        {"leading zeros", {"scan001.png", "scan002.png", "scan010.png", "scan099.png"}},
+        {"letter case ignored", {"a1.png", "B1.png", "c1.png"}},
+        {"equal under the collation, then by code units", {"IMG1.png", "img01.png", "img1.png"}},
+        {"a number inside the name", {"p2-3.png", "p2-10.png", "p10-1.png"}},
+        {"Chinese by pinyin, before Latin", {"第2页.png", "第10页.png", "附录.png", "a.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        for (qsizetype i = c.sorted.size(); i > 0; --i) {
+            test::write_file(dir.filePath(c.sorted[i - 1]), "x");
+        }
+        QStringList names;
+        for (const QString& p : iter_files_from_paths({dir.path()}, image_extensions())) {
+            names.append(QFileInfo(p).fileName());
+        }
+        EXPECT_EQ(names, c.sorted);
+    }
+    // Sub-folders too: "part2" is walked before "part10".
+    const QString late = touch("part10/a.txt");
+    const QString early = touch("part2/b.txt");
+    const QString top = touch("z.txt");
+    EXPECT_EQ(iter_files_from_paths({native("")}, document_extensions()),
+              QStringList({top, early, late}));
 }
 
+#ifdef Q_OS_UNIX
 TEST_F(FileExpansion, DoesNotFollowLinksToFoldersInsideTheWalk) {
     const QString kept = touch("a.pdf");
     const QString outside = QDir::cleanPath(tmp_.path()) + "/outside";
