@@ -15,16 +15,27 @@ public:
     // A part that unpacks to more than this is refused: a few kilobytes of deflate data can
     // claim gigabytes, and reading such a part would exhaust memory.
     static constexpr qint64 kDefaultMaxPartSize = qint64(512) << 20;
+    // Word's XML deflates 5 to 20 times; a part that unpacks to more than this many times its
+    // packed size is a compression bomb, refused before its memory is taken. Parts up to
+    // kRatioFreeSize are never refused for their ratio: they are cheap to read whatever they hold.
+    static constexpr qint64 kMaxCompressionRatio = 100;
+    static constexpr qint64 kRatioFreeSize = qint64(8) << 20;
 
     explicit ZipPackage(const QString& path, qint64 max_part_size = kDefaultMaxPartSize);
     ~ZipPackage();
     ZipPackage(const ZipPackage&) = delete;
     ZipPackage& operator=(const ZipPackage&) = delete;
 
+    // XML is parsed into a tree many times its size, so only XML parts are held to the ratio;
+    // a picture costs its own bytes.
+    enum class Content { Xml, Binary };
+
     bool has_part(const QString& part_name) const;
-    // The unpacked bytes of a part; throws lx::Error when it is missing, damaged, encrypted or
-    // larger than the bound.
-    QByteArray read_part(const QString& part_name) const;
+    // The unpacked bytes of a part; throws lx::Error when it is missing, damaged, encrypted,
+    // larger than the bound or packed past the compression ratio (checked on the sizes the
+    // package declares and again while unpacking, as they may lie), and std::bad_alloc when
+    // memory runs out.
+    QByteArray read_part(const QString& part_name, Content content = Content::Xml) const;
 
 private:
     qint64 find_entry(const QString& part_name) const;
