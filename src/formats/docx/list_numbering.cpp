@@ -92,11 +92,9 @@ void ListNumbering::read_numbering(const QByteArray& xml) {
                                                     if (ol == "startOverride") {
                                                         n.start_override[size_t(*i)] =
                                                             word_int_attribute(o, os, "val");
-                                                        n.overrides_start = true;
                                                     } else if (ol == "lvl") {
                                                         n.level_override[size_t(*i)] =
                                                             read_level(o, os);
-                                                        n.overrides_start = true;
                                                     }
                                                 });
                         }
@@ -168,6 +166,12 @@ const ListNumbering::Level& ListNumbering::level_of(const Num& num, const Abstra
     return own ? *own : abstract.levels[size_t(level)];
 }
 
+std::optional<int> ListNumbering::override_start(const Num& num, int level) const {
+    if (num.start_override[size_t(level)]) return num.start_override[size_t(level)];
+    if (num.level_override[size_t(level)]) return num.level_override[size_t(level)]->start;
+    return std::nullopt;
+}
+
 QString ListNumbering::paragraph_label(const std::string& style_id,
                                        const std::optional<std::string>& num_id,
                                        std::optional<int> level) {
@@ -188,7 +192,7 @@ QString ListNumbering::paragraph_label(const std::string& style_id,
     std::string abstract_id;
     const Abstract* abstract = abstract_of(*id, &abstract_id);
     if (abstract == nullptr) return QString();
-    const Num& num = nums_.at(*id);
+    Num& num = nums_.at(*id);
     if (!level) level = style_level;
     if (!level) {
         // A level linked to the paragraph's style.
@@ -198,13 +202,20 @@ QString ListNumbering::paragraph_label(const std::string& style_id,
     }
     const int lv = level_index(level).value_or(0);
 
-    // Lists that share a definition count on together; one that restarts a level counts alone.
-    Counters& counters = counters_[num.overrides_start ? "n" + *id : "a" + abstract_id];
+    // Lists that share a definition count on together.
+    Counters& counters = counters_[abstract_id];
     auto start_of = [&](int l) {
-        return num.start_override[size_t(l)].value_or(level_of(num, *abstract, l).start);
+        return override_start(num, l).value_or(level_of(num, *abstract, l).start);
     };
-    counters.value[size_t(lv)] =
-        counters.started[size_t(lv)] ? counters.value[size_t(lv)] + 1 : start_of(lv);
+    const std::optional<int> restart_at =
+        num.used[size_t(lv)] ? std::nullopt : override_start(num, lv);
+    num.used[size_t(lv)] = true;
+    if (restart_at) {
+        counters.value[size_t(lv)] = *restart_at;
+    } else {
+        counters.value[size_t(lv)] =
+            counters.started[size_t(lv)] ? counters.value[size_t(lv)] + 1 : start_of(lv);
+    }
     counters.started[size_t(lv)] = true;
     for (int k = lv + 1; k < kLevels; ++k) {
         const std::optional<int> restart = level_of(num, *abstract, k).restart;
