@@ -229,6 +229,38 @@ TEST(ReadDocxNumbering, RestartsCountAsWordShowsThem) {
     }
 }
 
+TEST(ReadDocxNumbering, BulletsOfSymbolFontsShowTheirCharacters) {
+    struct Case {
+        const char* name;
+        const char* font;  // of the level's number; null for none
+        QString text;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"Symbol's bullet", "Symbol", QString(QChar(0xF0B7)), "•"},
+        {"Wingdings' square, arrowhead, check mark and diamond", "Wingdings",
+         QString(QChar(0xF0A7)) + QChar(0xF0D8) + QChar(0xF0FC) + QChar(0xF076), "▪➢✔❖"},
+        {"a private code of an unknown font", "Webdings", QString(QChar(0xF03D)), "•"},
+        {"a private code without a font", nullptr, QString(QChar(0xF0A7)), "•"},
+        {"a plain character in Wingdings stays", "Wingdings", "–", "–"},
+    };
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath("bullets.docx");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString rpr =
+            c.font == nullptr
+                ? QString()
+                : QStringLiteral(R"(<w:rPr><w:rFonts w:ascii="%1" w:hAnsi="%1"/></w:rPr>)")
+                      .arg(QString::fromLatin1(c.font));
+        const QString numbering = R"(<w:abstractNum w:abstractNumId="0">)" +
+                                  level(0, "bullet", c.text, rpr) + "</w:abstractNum>" +
+                                  R"(<w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num>)";
+        write_docx(path, para("item", num_pr(1, 0)), numbering);
+        EXPECT_EQ(read_docx_text(path), c.shown + "\titem");
+    }
+}
+
 TEST(ReadDocxNumbering, LibreOfficeListsAgreeWithLibreOfficesOwnTextExport) {
     // LibreOffice's export indents list items and always puts a space after the number, while
     // this document asks for no suffix: compare without white space.

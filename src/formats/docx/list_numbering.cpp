@@ -1,7 +1,10 @@
 #include "formats/docx/list_numbering.h"
 
+#include <QList>
+
 #include "formats/docx/element_scope.h"
 #include "formats/docx/number_format.h"
+#include "formats/docx/symbol_fonts.h"
 #include "formats/docx/xml_text.h"
 
 namespace lx::docx {
@@ -35,16 +38,29 @@ ListNumbering::Level read_level(const pugi::xml_node& lvl, const NamespaceScope&
                 level.legal = word_on(c, s);
             } else if (local == "pStyle") {
                 level.style = word_attribute(c, s, "val").value_or(std::string());
+            } else if (local == "rPr") {
+                if (const pugi::xml_node fonts = word_child(c, s, "rFonts")) {
+                    level.font = word_attribute(fonts, ElementScope(s, fonts).get(), "ascii")
+                                     .value_or(std::string());
+                }
             }
         });
     return level;
 }
 
-// Private-use characters of symbol fonts (Symbol, Wingdings) mean nothing in plain text.
-QString bullet_text(const std::string& text) {
-    QString out = QString::fromUtf8(text);
-    for (QChar& c : out) {
-        if (c.unicode() >= 0xE000 && c.unicode() <= 0xF8FF) c = QChar(u'•');
+// A bullet in a symbol font keeps the font's code in the private range: the character it
+// stands for when the font is known (Wingdings' check mark, arrowhead, square), otherwise a
+// plain bullet, as private-use characters mean nothing in plain text.
+QString bullet_text(const std::string& text, const std::string& font) {
+    QString out;
+    for (const char32_t c : QString::fromUtf8(text).toUcs4()) {
+        if (c >= 0xE000 && c <= 0xF8FF) {
+            const std::optional<char32_t> known = symbol_character(font, c);
+            const char32_t shown = known && (*known < 0xE000 || *known > 0xF8FF) ? *known : U'•';
+            out += QString::fromUcs4(&shown, 1);
+        } else {
+            out += QString::fromUcs4(&c, 1);
+        }
     }
     return out;
 }
@@ -225,7 +241,7 @@ QString ListNumbering::paragraph_label(const std::string& style_id,
     const Level& def = level_of(num, *abstract, lv);
     if (!def.text) return QString();
     if (def.format == "bullet") {
-        const QString bullet = bullet_text(*def.text);
+        const QString bullet = bullet_text(*def.text, def.font);
         return bullet.isEmpty() ? bullet : bullet + QString::fromUtf8(def.suffix);
     }
     QString label;

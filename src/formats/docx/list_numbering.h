@@ -38,6 +38,7 @@ public:
         const char* suffix = "\t";   // tab, space or nothing
         bool legal = false;          // every number of the text in decimal
         std::string style;           // the paragraph style linked to this level
+        std::string font;            // the number's own font (rFonts w:ascii), e.g. Wingdings
     };
 
 private:
