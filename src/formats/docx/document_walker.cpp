@@ -116,7 +116,8 @@ struct ParagraphProperties {
     bool drop_cap = false;
 };
 
-ParagraphProperties paragraph_properties(const pugi::xml_node& p, const NamespaceScope& scope) {
+ParagraphProperties paragraph_properties(const pugi::xml_node& p, const NamespaceScope& scope,
+                                         bool numbering) {
     ParagraphProperties props;
     // The properties come first in a paragraph.
     pugi::xml_node ppr = p.first_child();
@@ -125,6 +126,12 @@ ParagraphProperties paragraph_properties(const pugi::xml_node& p, const Namespac
     const ElementScope ps(scope, ppr);
     const NamespaceScope::Name name = ps.name_of(ppr);
     if (!is_word_ns(name.uri) || name.local != "pPr") return props;
+    if (const pugi::xml_node frame = find_word_child(ppr, ps.get(), "framePr")) {
+        const std::string drop =
+            word_attribute(frame, ElementScope(ps.get(), frame).get(), "dropCap").value_or("none");
+        props.drop_cap = drop == "drop" || drop == "margin";
+    }
+    if (!numbering) return props;
     for_each_word_child(
         ppr, ps.get(), [&](const pugi::xml_node& c, const NamespaceScope& cs, std::string_view local) {
             if (local == "pStyle") {
@@ -135,9 +142,6 @@ ParagraphProperties paragraph_properties(const pugi::xml_node& p, const Namespac
                         if (l == "numId") props.num_id = word_attribute(n, ns, "val");
                         if (l == "ilvl") props.level = word_int_attribute(n, ns, "val");
                     });
-            } else if (local == "framePr") {
-                const std::string drop = word_attribute(c, cs, "dropCap").value_or("none");
-                props.drop_cap = drop == "drop" || drop == "margin";
             }
         });
     return props;
@@ -147,7 +151,8 @@ ParagraphProperties paragraph_properties(const pugi::xml_node& p, const Namespac
 
 void DocumentWalker::read_paragraph(const pugi::xml_node& p, const NamespaceScope& scope, int depth,
                                     QStringList& lines, QString& drop_cap) const {
-    const ParagraphProperties props = paragraph_properties(p, scope);
+    const bool numbering = state_.numbering != nullptr && state_.numbering->has_lists();
+    const ParagraphProperties props = paragraph_properties(p, scope, numbering);
     std::string text;
     QStringList boxes;
     collect_inline(p, scope, depth, text, boxes);
@@ -157,9 +162,8 @@ void DocumentWalker::read_paragraph(const pugi::xml_node& p, const NamespaceScop
         return;
     }
     const QString label =
-        state_.numbering != nullptr && state_.numbering->has_lists()
-            ? state_.numbering->paragraph_label(props.style, props.num_id, props.level)
-            : QString();
+        numbering ? state_.numbering->paragraph_label(props.style, props.num_id, props.level)
+                  : QString();
     QString line = label + std::exchange(drop_cap, QString()) + QString::fromUtf8(text);
     lines.append(options_.strip_trailing_space ? rstrip_ws(line) : line);
     lines += boxes;

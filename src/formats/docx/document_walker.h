@@ -66,6 +66,9 @@ private:
                         std::string& out, QStringList& boxes) const;
     void collect_inline_element(const pugi::xml_node& element, const NamespaceScope& parent_scope,
                                 int depth, std::string& out, QStringList& boxes) const;
+    // A run: its text, mapped through its font when that is a symbol font.
+    void collect_run(const pugi::xml_node& run, const NamespaceScope& scope, int depth,
+                     std::string& out, QStringList& boxes) const;
     // The text boxes inside a drawing, picture or object, in any vocabulary.
     void read_text_boxes(const pugi::xml_node& parent, const NamespaceScope& scope, int depth,
                          QStringList& boxes) const;

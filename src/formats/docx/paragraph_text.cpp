@@ -2,6 +2,7 @@
 #include "formats/docx/document_walker.h"
 
 #include <charconv>
+#include <utility>
 
 #include "formats/docx/element_scope.h"
 #include "formats/docx/notes.h"
@@ -42,18 +43,20 @@ char32_t symbol_of(const pugi::xml_node& sym, const NamespaceScope& scope, Conte
 
 // The symbol font (Symbol, Wingdings) a run's own properties set for its text; empty for any
 // other font.
-std::string run_symbol_font(const pugi::xml_node& run, const NamespaceScope& scope) {
-    const pugi::xml_node rpr = word_child(run, scope, "rPr");
-    if (!rpr) return {};
-    const ElementScope rs(scope, rpr);
-    const pugi::xml_node fonts = word_child(rpr, rs.get(), "rFonts");
+std::string run_symbol_font(const pugi::xml_node& rpr, const NamespaceScope& scope) {
+    const pugi::xml_node fonts = find_word_child(rpr, scope, "rFonts");
     if (!fonts) return {};
-    const ElementScope fs(rs.get(), fonts);
+    const ElementScope fs(scope, fonts);
     for (const char* slot : {"ascii", "hAnsi"}) {
         const std::optional<std::string> font = word_attribute(fonts, fs.get(), slot);
         if (font && is_known_symbol_font(*font)) return *font;
     }
     return {};
+}
+
+std::string_view local_part(std::string_view name) {
+    const size_t colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
 }  // namespace
@@ -65,6 +68,30 @@ void DocumentWalker::collect_inline(const pugi::xml_node& parent, const Namespac
         if (child.type() == pugi::node_element) {
             collect_inline_element(child, scope, depth, out, boxes);
         }
+    }
+}
+
+void DocumentWalker::collect_run(const pugi::xml_node& run, const NamespaceScope& scope, int depth,
+                                 std::string& out, QStringList& boxes) const {
+    check_depth(depth);
+    std::string font;
+    const size_t from = out.size();
+    bool first = true;
+    for (pugi::xml_node child = run.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) continue;
+        // The properties, which come first, are looked at here for their font; they are no text.
+        if (std::exchange(first, false) && local_part(child.name()) == "rPr") {
+            const ElementScope rs(scope, child);
+            if (is_word_ns(rs.name_of(child).uri)) {
+                font = run_symbol_font(child, rs.get());
+                continue;
+            }
+        }
+        collect_inline_element(child, scope, depth, out, boxes);
+    }
+    if (!font.empty()) {
+        const int unknown = map_symbol_font_text(font, out, from);
+        if (state_.counts != nullptr) state_.counts->unknown_symbols += unknown;
     }
 }
 
@@ -118,13 +145,7 @@ void DocumentWalker::collect_inline_element(const pugi::xml_node& element,
                 out += notes->take_reference(id).toStdString();
             }
         } else if (name.local == "r") {
-            const std::string font = run_symbol_font(element, scope.get());
-            const size_t from = out.size();
-            collect_inline(element, scope.get(), depth + 1, out, boxes);
-            if (!font.empty()) {
-                const int unknown = map_symbol_font_text(font, out, from);
-                if (state_.counts != nullptr) state_.counts->unknown_symbols += unknown;
-            }
+            collect_run(element, scope.get(), depth + 1, out, boxes);
         } else if (name.local == "sym") {
             append_utf8(symbol_of(element, scope.get(), state_.counts), out);
         } else if (name.local == "drawing" || name.local == "pict" || name.local == "object") {
