@@ -9,8 +9,10 @@
 #   tags      document.xml of 500 MiB of empty paragraphs (<w:p/>), about 1000:1
 #   parts     a small document.xml; the same bomb in footnotes.xml, styles.xml and numbering.xml
 #   text      200 MB of Chinese and Latin text in one paragraph per line, about 250:1
-#   loose     100 MB of text with a random word every 400 bytes, about 40:1, below the ratio
-#             the reader refuses: it is read, and shows what such a file costs
+#   loose100  100 MiB of text with a random word every 400 bytes, about 55:1: past 64 MiB the
+#             reader takes at most 50:1
+#   loose60   the same at 60 MiB: below every bound, so it is read, and shows what the
+#             largest such file costs
 # Needs: the lanxu-docconv-cli target built, /usr/bin/time (Debian package "time"), zip.
 set -euo pipefail
 
@@ -66,14 +68,19 @@ package parts
 part document "$work/pkg/word/document.xml" 200 '<w:p><w:r><w:t>岚序文档转换 benchmark line with some Latin words, 数字 1234567890 和标点。</w:t></w:r></w:p>'
 package text
 
-mkdir -p "$work/pkg/word"
-{
-    printf '<w:document xmlns:w="%s"><w:body>' "$w"
-    { od -An -tx4 -w4 -v /dev/urandom | head -n $((100 * 1024 * 1024 / 440)) |
-        awk -v pad="$(head -c 400 /dev/zero | tr '\0' 'a')" '{ printf "<w:p><w:r><w:t>%s%s</w:t></w:r></w:p>", pad, $1 }'; } || true
-    printf '</w:body></w:document>'
-} > "$work/pkg/word/document.xml"
-package loose
+# loose MIB: text with a random word every 400 bytes.
+loose() {
+    mkdir -p "$work/pkg/word"
+    {
+        printf '<w:document xmlns:w="%s"><w:body>' "$w"
+        { od -An -tx4 -w4 -v /dev/urandom | head -n $(($1 * 1024 * 1024 / 440)) |
+            awk -v pad="$(head -c 400 /dev/zero | tr '\0' 'a')" '{ printf "<w:p><w:r><w:t>%s%s</w:t></w:r></w:p>", pad, $1 }'; } || true
+        printf '</w:body></w:document>'
+    } > "$work/pkg/word/document.xml"
+    package "loose$1"
+}
+loose 100
+loose 60
 
 measure() {
     local name=$1 file=$work/$1.docx
@@ -87,10 +94,10 @@ measure() {
     said=$(grep -E '错误|OK' "$work/log" | head -1 || true)
     awk -v n="$name" -v kb="$kb" -v s="$size" -v u="$unpacked" -v said="$said" 'BEGIN {
         mb = s / 1048576; peak = kb / 1024; goal = 4 * mb + 150;
-        printf "%-6s %6.2f MB file, %5.0f MiB unpacked  peak %7.0f MB  4x input + 150 MB = %5.0f MB  peak/goal %.2f\n       %s\n",
+        printf "%-8s %6.2f MB file, %5.0f MiB unpacked  peak %7.0f MB  4x input + 150 MB = %5.0f MB  peak/goal %.2f\n         %s\n",
                n, mb, u / 1048576, peak, goal, peak / goal, said }'
 }
 
-for bomb in tags parts text loose; do
+for bomb in tags parts text loose100 loose60; do
     measure "$bomb"
 done

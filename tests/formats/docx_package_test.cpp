@@ -147,6 +147,27 @@ TEST(DocxPackage, DeclaredSizeThatLiesIsStillBounded) {
     }
 }
 
+TEST(DocxPackage, XmlMayUnpackToAFewHundredTimesItsSizeAndLessWhenLarge) {
+    const qint64 kib = 1024;
+    const qint64 mib = 1024 * kib;
+    struct Case {
+        qint64 packed;
+        qint64 bound;
+    };
+    const Case cases[] = {
+        {1, 8 * mib},                   // a small part is never refused for its ratio
+        {20 * kib, 8 * mib},            // 8 MiB is 410 times 20 KiB
+        {120 * kib, 24000 * kib},       // one paragraph repeated: 200 times
+        {1100 * kib, 64 * mib},         // 200 MB of text in 1.1 MB: stops at 64 MiB
+        {2 * mib, 100 * mib},           // past 64 MiB: 50 times
+        {20 * mib, 1000 * mib},         // (the part bound of 512 MiB still applies)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.packed);
+        EXPECT_EQ(docx::ZipPackage::max_xml_size(c.packed), c.bound);
+    }
+}
+
 TEST(DocxPackage, CompressionBombsAreRefusedBeforeTheirMemoryIsTaken) {
     // Each part unpacks to 9 MiB, past the size below which no ratio is checked.
     const qsizetype big = 9 << 20;
@@ -197,7 +218,7 @@ TEST(DocxPackage, CompressionBombsAreRefusedBeforeTheirMemoryIsTaken) {
             ADD_FAILURE() << "no error";
         } catch (const Error& e) {
             EXPECT_TRUE(e.message().contains(QString::fromLatin1(c.refused_part)) &&
-                        e.message().contains("100 倍") && !e.message().contains("已损坏"))
+                        e.message().contains("200 倍") && !e.message().contains("已损坏"))
                 << e.message().toStdString();
         }
     }
@@ -215,7 +236,7 @@ TEST(DocxPackage, CompressionBombsAreRefusedBeforeTheirMemoryIsTaken) {
         docx::ZipPackage(liar).read_part("/big.xml");
         ADD_FAILURE() << "no error";
     } catch (const Error& e) {
-        EXPECT_TRUE(e.message().contains("100 倍")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("200 倍")) << e.message().toStdString();
     }
 
     // A picture costs only its own bytes: a blank one is saved whatever its ratio.

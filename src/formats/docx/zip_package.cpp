@@ -64,10 +64,10 @@ QString too_big_text(const QString& name, qint64 bound) {
         .arg(name, QString::number(bound >> 20));
 }
 
-QString bomb_text(const QString& name) {
+QString bomb_text(const QString& name, qint64 ratio) {
     return QStringLiteral(
                "DOCX 文件异常：%1 解压后超过压缩大小的 %2 倍（疑为恶意构造的压缩炸弹），拒绝读取")
-        .arg(name, QString::number(ZipPackage::kMaxCompressionRatio));
+        .arg(name, QString::number(ratio));
 }
 
 struct FileCloser {
@@ -104,6 +104,12 @@ bool ZipPackage::has_part(const QString& part_name) const {
     return find_entry(part_name) >= 0;
 }
 
+qint64 ZipPackage::max_xml_size(qint64 packed_size) {
+    const qint64 bound = std::min(kMaxRatio * packed_size,
+                                  std::max(kLargeSize, kMaxLargeRatio * packed_size));
+    return std::max(kRatioFreeSize, bound);
+}
+
 QByteArray ZipPackage::read_part(const QString& part_name, Content content) const {
     const QString name = entry_name(part_name);
     const qint64 index = find_entry(part_name);
@@ -117,12 +123,14 @@ QByteArray ZipPackage::read_part(const QString& part_name, Content content) cons
     const bool packed = content == Content::Xml && stated && (st.valid & ZIP_STAT_COMP_SIZE) &&
                         (!(st.valid & ZIP_STAT_COMP_METHOD) || st.comp_method != ZIP_CM_STORE);
     const qint64 ratio_bound =
-        packed ? std::max(kRatioFreeSize, qint64(std::min<zip_uint64_t>(st.comp_size, 1ULL << 40)) *
-                                              kMaxCompressionRatio)
+        packed ? max_xml_size(qint64(std::min<zip_uint64_t>(st.comp_size, 1ULL << 40)))
                : std::numeric_limits<qint64>::max();
     auto check_size = [&](zip_uint64_t size) {
         if (size > zip_uint64_t(max_part_size_)) throw Error(too_big_text(name, max_part_size_));
-        if (size > zip_uint64_t(ratio_bound)) throw Error(bomb_text(name));
+        if (size > zip_uint64_t(ratio_bound)) {
+            // Past kLargeSize the part is over kMaxLargeRatio; below it, over kMaxRatio.
+            throw Error(bomb_text(name, size > zip_uint64_t(kLargeSize) ? kMaxLargeRatio : kMaxRatio));
+        }
     };
     if (has_size) check_size(st.size);
 

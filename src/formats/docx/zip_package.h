@@ -15,11 +15,16 @@ public:
     // A part that unpacks to more than this is refused: a few kilobytes of deflate data can
     // claim gigabytes, and reading such a part would exhaust memory.
     static constexpr qint64 kDefaultMaxPartSize = qint64(512) << 20;
-    // Word's XML deflates 5 to 20 times; a part that unpacks to more than this many times its
-    // packed size is a compression bomb, refused before its memory is taken. Parts up to
-    // kRatioFreeSize are never refused for their ratio: they are cheap to read whatever they hold.
-    static constexpr qint64 kMaxCompressionRatio = 100;
+    // Word's XML deflates 5 to 20 times, a document of one paragraph repeated some 100 times; a
+    // compression bomb 200 to 1000 times. An XML part is refused, before its memory is taken,
+    // once it unpacks past max_xml_size of its packed size: kMaxRatio times it, and past
+    // kLargeSize only kMaxLargeRatio times it, as reading a large part costs several times its
+    // size. Up to kRatioFreeSize a part is cheap to read whatever it holds.
     static constexpr qint64 kRatioFreeSize = qint64(8) << 20;
+    static constexpr qint64 kMaxRatio = 200;
+    static constexpr qint64 kLargeSize = qint64(64) << 20;
+    static constexpr qint64 kMaxLargeRatio = 50;
+    static qint64 max_xml_size(qint64 packed_size);
 
     explicit ZipPackage(const QString& path, qint64 max_part_size = kDefaultMaxPartSize);
     ~ZipPackage();
