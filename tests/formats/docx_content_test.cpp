@@ -52,10 +52,12 @@ TEST(ReadDocxContent, WhatWordShows) {
         // Symbols: the Symbol font's codes, plain or in the private range, Wingdings, and a
         // code of a font with no table.
         {"symbols of Symbol and Wingdings",
-         para(run("a") + R"(<w:r><w:sym w:font="Symbol" w:char="F061"/><w:sym w:font="Symbol" )"
-                         R"(w:char="00B3"/><w:sym w:font="symbol" w:char="F0A5"/></w:r>)" +
+         para(run("a") +
+              R"(<w:r><w:sym w:font="Symbol" w:char="F061"/><w:sym w:font="Symbol" )"
+              R"(w:char="00B3"/><w:sym w:font="symbol" w:char="F0A5"/></w:r>)" +
               R"(<w:r><w:sym w:font="Wingdings" w:char="F0FE"/><w:sym w:font="Wingdings" )"
-              R"(w:char="F0A8"/><w:sym w:font="Wingdings" w:char="F04A"/></w:r>)" + run("b")),
+              R"(w:char="F0A8"/><w:sym w:font="Wingdings" w:char="F04A"/></w:r>)" +
+              run("b")),
          "aα≥∞☑◻☺b"},
         {"a symbol of an unknown font or code reads as U+FFFD, counted",
          para(R"(<w:r><w:sym w:font="Webdings" w:char="F021"/><w:sym w:font="Symbol" )"
@@ -73,7 +75,8 @@ TEST(ReadDocxContent, WhatWordShows) {
         {"a drop cap in the margin, the paragraph numbered and in a cell",
          "<w:tbl><w:tr>" +
              cell(para(run("甲"), R"(<w:framePr w:dropCap="margin"/>)") + para(run("乙丙"))) +
-             "</w:tr></w:tbl>" + para(run("W"), drop_cap) + para(run("ord"), "<w:jc w:val=\"both\"/>"),
+             "</w:tr></w:tbl>" + para(run("W"), drop_cap) +
+             para(run("ord"), "<w:jc w:val=\"both\"/>"),
          "甲乙丙\nWord"},
         {"a drop cap with nothing after it stays; a frame that is no drop cap stays apart",
          para(run("A"), drop_cap) + "<w:tbl><w:tr>" + cell(para(run("t"))) + "</w:tr></w:tbl>" +
@@ -89,15 +92,15 @@ TEST(ReadDocxContent, WhatWordShows) {
          "x a/(b+1)=x_i^2 y"},
         {"radical, n-ary, delimiters and functions",
          equation("<m:rad><m:radPr><m:degHide m:val=\"1\"/></m:radPr><m:deg/><m:e>" +
-                  math_run("x+1") + "</m:e></m:rad>" + math_run("+") +
-                  "<m:rad><m:deg>" + math_run("3") + "</m:deg><m:e>" + math_run("y") +
-                  "</m:e></m:rad>" + math_run("+") +
-                  "<m:nary><m:naryPr><m:chr m:val=\"∑\"/></m:naryPr><m:sub>" + math_run("i=1") +
-                  "</m:sub><m:sup>" + math_run("n") + "</m:sup><m:e>" + math_run("i") +
-                  "</m:e></m:nary>" + math_run("+") + "<m:func><m:fName>" + math_run("sin") +
+                  math_run("x+1") + "</m:e></m:rad>" + math_run("+") + "<m:rad><m:deg>" +
+                  math_run("3") + "</m:deg><m:e>" + math_run("y") + "</m:e></m:rad>" +
+                  math_run("+") + "<m:nary><m:naryPr><m:chr m:val=\"∑\"/></m:naryPr><m:sub>" +
+                  math_run("i=1") + "</m:sub><m:sup>" + math_run("n") + "</m:sup><m:e>" +
+                  math_run("i") + "</m:e></m:nary>" + math_run("+") + "<m:func><m:fName>" +
+                  math_run("sin") +
                   "</m:fName><m:e><m:d><m:dPr><m:begChr m:val=\"[\"/><m:endChr m:val=\"]\"/>"
-                  "</m:dPr><m:e>" + math_run("a") + "</m:e><m:e>" + math_run("b") +
-                  "</m:e></m:d></m:e></m:func>"),
+                  "</m:dPr><m:e>" +
+                  math_run("a") + "</m:e><m:e>" + math_run("b") + "</m:e></m:d></m:e></m:func>"),
          "x √(x+1)+∛y+∑_(i=1)^n i+sin[a|b] y"},
         {"a display equation stands as its own line, each of its equations on one",
          para(run("before")) +
@@ -110,7 +113,8 @@ TEST(ReadDocxContent, WhatWordShows) {
         {"properties and Word runs inside an equation",
          equation("<m:r><m:rPr><m:sty m:val=\"p\"/></m:rPr><w:rPr><w:b/></w:rPr><m:t>k</m:t>"
                   "</m:r><m:r><w:t>w</w:t></m:r><m:acc><m:accPr><m:chr m:val=\"\u0303\"/></m:accPr>"
-                  "<m:e>" + math_run("a") + "</m:e></m:acc>"),
+                  "<m:e>" +
+                  math_run("a") + "</m:e></m:acc>"),
          "x kwa\u0303 y"},
         // Several bodies.
         {"every body is read, in order", para(run("one")) + "</w:body><w:body>" + para(run("two")),

@@ -155,12 +155,12 @@ TEST(DocxPackage, XmlMayUnpackToAFewHundredTimesItsSizeAndLessWhenLarge) {
         qint64 bound;
     };
     const Case cases[] = {
-        {1, 8 * mib},                   // a small part is never refused for its ratio
-        {20 * kib, 8 * mib},            // 8 MiB is 410 times 20 KiB
-        {120 * kib, 24000 * kib},       // one paragraph repeated: 200 times
-        {1100 * kib, 64 * mib},         // 200 MB of text in 1.1 MB: stops at 64 MiB
-        {2 * mib, 100 * mib},           // past 64 MiB: 50 times
-        {20 * mib, 1000 * mib},         // (the part bound of 512 MiB still applies)
+        {1, 8 * mib},              // a small part is never refused for its ratio
+        {20 * kib, 8 * mib},       // 8 MiB is 410 times 20 KiB
+        {120 * kib, 24000 * kib},  // one paragraph repeated: 200 times
+        {1100 * kib, 64 * mib},    // 200 MB of text in 1.1 MB: stops at 64 MiB
+        {2 * mib, 100 * mib},      // past 64 MiB: 50 times
+        {20 * mib, 1000 * mib},    // (the part bound of 512 MiB still applies)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.packed);
@@ -187,21 +187,25 @@ TEST(DocxPackage, CompressionBombsAreRefusedBeforeTheirMemoryIsTaken) {
     };
     const Case cases[] = {
         {"empty paragraphs, a thousand to one",
-         {{"_rels/.rels", rels}, {"word/document.xml", document(QByteArray("<w:p/>").repeated(big / 6))}},
+         {{"_rels/.rels", rels},
+          {"word/document.xml", document(QByteArray("<w:p/>").repeated(big / 6))}},
          "word/document.xml"},
         {"one run of 9 MiB of text",
          {{"_rels/.rels", rels},
-          {"word/document.xml", document("<w:p><w:r><w:t>" + QByteArray(big, 'a') + "</w:t></w:r></w:p>")}},
+          {"word/document.xml",
+           document("<w:p><w:r><w:t>" + QByteArray(big, 'a') + "</w:t></w:r></w:p>")}},
          "word/document.xml"},
         {"a bomb in the notes, not in the body",
          {{"_rels/.rels", rels},
           {"word/document.xml", small},
           {"word/_rels/document.xml.rels", notes_rels},
-          {"word/footnotes.xml", "<w:footnotes xmlns:w=\"" + w + "\">" + QByteArray(big, ' ') + "</w:footnotes>"}},
+          {"word/footnotes.xml",
+           "<w:footnotes xmlns:w=\"" + w + "\">" + QByteArray(big, ' ') + "</w:footnotes>"}},
          "word/footnotes.xml"},
         {"a highly compressible part below the unchecked size reads",
          {{"_rels/.rels", rels},
-          {"word/document.xml", document("<w:p><w:r><w:t>" + QByteArray(6 << 20, 'a') + "</w:t></w:r></w:p>")}},
+          {"word/document.xml",
+           document("<w:p><w:r><w:t>" + QByteArray(6 << 20, 'a') + "</w:t></w:r></w:p>")}},
          nullptr},
     };
     QTemporaryDir tmp;

@@ -30,7 +30,8 @@ QStringList MainDocument::lines(bool strip_trailing_space, const ReadingState& s
         const ElementScope scope(root_scope_, c);
         const NamespaceScope::Name name = scope.name_of(c);
         // Some producers write more than one body: each is read, in order.
-        if (is_word_ns(name.uri) && name.local == "body") walker.read_blocks(c, scope.get(), 1, lines);
+        if (is_word_ns(name.uri) && name.local == "body")
+            walker.read_blocks(c, scope.get(), 1, lines);
     }
     return lines;
 }

@@ -133,12 +133,14 @@ ParagraphProperties paragraph_properties(const pugi::xml_node& p, const Namespac
     }
     if (!numbering) return props;
     for_each_word_child(
-        ppr, ps.get(), [&](const pugi::xml_node& c, const NamespaceScope& cs, std::string_view local) {
+        ppr, ps.get(),
+        [&](const pugi::xml_node& c, const NamespaceScope& cs, std::string_view local) {
             if (local == "pStyle") {
                 props.style = word_attribute(c, cs, "val").value_or(std::string());
             } else if (local == "numPr") {
                 for_each_word_child(
-                    c, cs, [&](const pugi::xml_node& n, const NamespaceScope& ns, std::string_view l) {
+                    c, cs,
+                    [&](const pugi::xml_node& n, const NamespaceScope& ns, std::string_view l) {
                         if (l == "numId") props.num_id = word_attribute(n, ns, "val");
                         if (l == "ilvl") props.level = word_int_attribute(n, ns, "val");
                     });
@@ -180,15 +182,14 @@ void DocumentWalker::read_table(const pugi::xml_node& tbl, const NamespaceScope&
             }
             if (local != "tr") return;
             QStringList cells;
-            for_each_item(
-                tr, rs, d,
-                [&](const pugi::xml_node& tc, const NamespaceScope& cs, std::string_view cell_local,
-                    int cd) {
-                    if (cell_local != "tc") return;
-                    QStringList cell_lines;
-                    read_blocks(tc, cs, cd, cell_lines);
-                    cells.append(flattened_cell(cell_lines));
-                });
+            for_each_item(tr, rs, d,
+                          [&](const pugi::xml_node& tc, const NamespaceScope& cs,
+                              std::string_view cell_local, int cd) {
+                              if (cell_local != "tc") return;
+                              QStringList cell_lines;
+                              read_blocks(tc, cs, cd, cell_lines);
+                              cells.append(flattened_cell(cell_lines));
+                          });
             lines.append(cells.join(u'\t'));
         });
 }

@@ -28,12 +28,12 @@ struct ReadingState {
 
 // Reads WordprocessingML content as a reader sees it, one line per paragraph and per table
 // row, in document order. A row is its cells' texts joined with a tab; a cell's text is all it
-// holds (paragraphs, and the rows and cells of tables nested in it) joined with spaces. Content controls, custom XML
-// and smart tag wrappers are read through wherever they stand. A paragraph starts with its list
-// number, shows note references as "[n]", and is followed by the paragraphs of the text boxes
-// it anchors. A drop cap (a framed paragraph holding a large first letter) joins the paragraph
-// it starts. Symbols of decorative fonts read as their Unicode characters, and equations as
-// linear text in their place.
+// holds (paragraphs, and the rows and cells of tables nested in it) joined with spaces. Content
+// controls, custom XML and smart tag wrappers are read through wherever they stand. A paragraph
+// starts with its list number, shows note references as "[n]", and is followed by the paragraphs of
+// the text boxes it anchors. A drop cap (a framed paragraph holding a large first letter) joins the
+// paragraph it starts. Symbols of decorative fonts read as their Unicode characters, and equations
+// as linear text in their place.
 class DocumentWalker {
 public:
     struct Options {

@@ -82,7 +82,8 @@ public:
                 element(c, cs, depth + 1, out);
             });
         } else if (l == "f") {
-            out += operand(arg(e, scope, depth, "num")) + "/" + operand(arg(e, scope, depth, "den"));
+            out +=
+                operand(arg(e, scope, depth, "num")) + "/" + operand(arg(e, scope, depth, "den"));
         } else if (l == "sSup" || l == "sSub" || l == "sSubSup") {
             out += operand(arg(e, scope, depth, "e"));
             scripts(e, scope, depth, out);
@@ -102,11 +103,12 @@ public:
             out += ' ' + arg(e, scope, depth, "e");
         } else if (l == "func") {
             const std::string argument = arg(e, scope, depth, "e");
-            const bool bracketed = !argument.empty() && std::string_view("([{|").find(argument[0]) !=
-                                                            std::string_view::npos;
+            const bool bracketed = !argument.empty() && std::string_view("([{|").find(
+                                                            argument[0]) != std::string_view::npos;
             out += arg(e, scope, depth, "fName") + (bracketed ? "" : " ") + argument;
         } else if (l == "acc") {
-            out += arg(e, scope, depth, "e") + property(e, scope, "accPr", "chr").value_or("\u0302");
+            out +=
+                arg(e, scope, depth, "e") + property(e, scope, "accPr", "chr").value_or("\u0302");
         } else if (l == "m" || l == "eqArr") {
             // A matrix or an array of equations: cells joined by &, rows by @.
             out += l == "m" ? "■(" : "█(";
@@ -135,7 +137,8 @@ public:
 private:
     // Calls f(child, scope) for each math element among parent's children, properties aside.
     template <typename F>
-    void for_each_math(const pugi::xml_node& parent, const NamespaceScope& scope, const F& f) const {
+    void for_each_math(const pugi::xml_node& parent, const NamespaceScope& scope,
+                       const F& f) const {
         for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
             if (c.type() != pugi::node_element) continue;
             const ElementScope cs(scope, c);

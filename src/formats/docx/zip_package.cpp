@@ -105,8 +105,8 @@ bool ZipPackage::has_part(const QString& part_name) const {
 }
 
 qint64 ZipPackage::max_xml_size(qint64 packed_size) {
-    const qint64 bound = std::min(kMaxRatio * packed_size,
-                                  std::max(kLargeSize, kMaxLargeRatio * packed_size));
+    const qint64 bound =
+        std::min(kMaxRatio * packed_size, std::max(kLargeSize, kMaxLargeRatio * packed_size));
     return std::max(kRatioFreeSize, bound);
 }
 
@@ -129,7 +129,8 @@ QByteArray ZipPackage::read_part(const QString& part_name, Content content) cons
         if (size > zip_uint64_t(max_part_size_)) throw Error(too_big_text(name, max_part_size_));
         if (size > zip_uint64_t(ratio_bound)) {
             // Past kLargeSize the part is over kMaxLargeRatio; below it, over kMaxRatio.
-            throw Error(bomb_text(name, size > zip_uint64_t(kLargeSize) ? kMaxLargeRatio : kMaxRatio));
+            throw Error(
+                bomb_text(name, size > zip_uint64_t(kLargeSize) ? kMaxLargeRatio : kMaxRatio));
         }
     };
     if (has_size) check_size(st.size);
