@@ -22,6 +22,7 @@ RUNTIME_PKGS=(
 )
 TEST_PKGS=(
   libreoffice-writer-nogui jing libxml2-utils qpdf mupdf-tools imagemagick
+  libreoffice-math  # remaking tests/data/docx/words.docx: LibreOffice writes its formula as Office Math
   g++-mingw-w64-x86-64
   clang libclang-rt-dev unzip
   desktop-file-utils appstream

@@ -118,6 +118,20 @@ QString save_text_as(const RouteContext& ctx, const QString& src, const QString&
     return out;
 }
 
+// The text of a Word file, saying in the log what could not be read.
+QString read_word_text(const RouteContext& ctx, const QString& src, const QString& docx) {
+    const DocxContent content = read_docx_content(docx);
+    if (content.only_objects_or_pictures) {
+        ctx.log(QStringLiteral("[WARN] %1 没有可读取的文字（仅含嵌入对象或图片）")
+                    .arg(shown_name(src)));
+    }
+    if (content.unknown_symbols > 0) {
+        ctx.log(QStringLiteral("[WARN] %1 有 %2 个符号字符无法识别，已替换为 \uFFFD")
+                    .arg(shown_name(src), QString::number(content.unknown_symbols)));
+    }
+    return content.text;
+}
+
 // A text source in whatever encoding it is in; the log says when that was a guess, or when
 // none fitted and it was read as UTF-8.
 QString read_text(const RouteContext& ctx, const QString& src) {
@@ -222,7 +236,8 @@ RouteResult convert_to_txt(const RouteContext& ctx, const SourceFile& file) {
     if (ext == QLatin1String(".docx") || ext == QLatin1String(".doc")) {
         auto convert = [&](const QString& docx) {
             const QString out =
-                save_text_as(ctx, src, QStringLiteral("txt"), out_dir, base, read_docx_text(docx));
+                save_text_as(ctx, src, QStringLiteral("txt"), out_dir, base,
+                             read_word_text(ctx, src, docx));
             ctx.log(ok_line(src, out));
             if (ctx.extract_images) extract_pictures(ctx, src, docx, out_dir, base);
         };
@@ -281,7 +296,7 @@ RouteResult convert_to_pdf(const RouteContext& ctx, const SourceFile& file) {
     if (ext == QLatin1String(".txt")) {
         out = save_text_as(ctx, src, pdf, out_dir, base, read_text(ctx, src));
     } else if (ext == QLatin1String(".docx")) {
-        out = save_text_as(ctx, src, pdf, out_dir, base, read_docx_text(src));
+        out = save_text_as(ctx, src, pdf, out_dir, base, read_word_text(ctx, src, src));
     } else if (ext == QLatin1String(".doc")) {
         if (!doc_conversion_available(ctx.tools.soffice)) {
             throw Error(
@@ -289,7 +304,7 @@ RouteResult convert_to_pdf(const RouteContext& ctx, const SourceFile& file) {
                                "自动化组件，或者已安装的 LibreOffice。"));
         }
         TemporaryDocx docx(src, ctx.tools.soffice);
-        out = save_text_as(ctx, src, pdf, out_dir, base, read_docx_text(docx.path()));
+        out = save_text_as(ctx, src, pdf, out_dir, base, read_word_text(ctx, src, docx.path()));
     } else {
         ctx.log(QStringLiteral("[跳过] %1 不支持转 PDF").arg(shown_name(src)));
         return RouteResult::Skipped;

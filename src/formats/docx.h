@@ -10,6 +10,17 @@ namespace lx {
 // trailing white space, joined with LF, the whole trimmed.
 QString read_docx_text(const QString& docx_path);
 
+// The text of a DOCX file (as read_docx_text) and what a log should say about it.
+struct DocxContent {
+    QString text;
+    // The text is empty but the body holds pictures or embedded objects: there was something
+    // to see, only nothing to read.
+    bool only_objects_or_pictures = false;
+    // Symbols of a font whose code has no known character; each reads as U+FFFD.
+    int unknown_symbols = 0;
+};
+DocxContent read_docx_content(const QString& docx_path);
+
 // Writes a DOCX made from the program's default template with one paragraph per line of the
 // text ("（未提取到文字）" for an empty text). Saved under a temporary name beside the output and
 // then renamed over it, so a reader never sees a half-written file under the output name.

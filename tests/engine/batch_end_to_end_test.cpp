@@ -236,6 +236,18 @@ TEST_F(DocumentBatches, KeptFoldersRepeatTheSubfolders) {
     }
 }
 
+// A Word file of pictures alone is said to have nothing to read, not passed as an empty [OK].
+TEST_F(DocumentBatches, AWordFileOfPicturesOnlyIsSaidSo) {
+    copy(data_path("docx/pictures_only.docx"), "pics.docx");
+    rec.run(settings("txt", {"pics.docx"}));
+    std::vector<Expected> want = frames(
+        {{"pics.docx",
+          {log_line(QStringLiteral("[WARN] pics.docx 没有可读取的文字（仅含嵌入对象或图片）")),
+           log_line("[OK] pics.docx -> pics.txt")}}});
+    want.push_back({"status", QStringLiteral("完成：成功 1，跳过 0，失败 0"), 100.0});
+    expect_messages(rec, header(), want, {1, 0, 0, false});
+}
+
 // A character that no font of the machine can draw is counted in the log, not passed over.
 TEST_F(DocumentBatches, UndrawableCharactersAreCounted) {
     // U+0378 is unassigned: no font has a glyph for it.

@@ -175,6 +175,92 @@ TEST(ReadDocxNumbering, CountersLevelsAndLinks) {
     EXPECT_EQ(read_docx_text(path).split(u'\n'), want);
 }
 
+TEST(ReadDocxNumbering, RestartsCountAsWordShowsThem) {
+    // Lists 1 and 2 share definition 0; list 3 restarts it at 1 and list 4 at 10 (by a level
+    // of its own). Definition 1 is used by list 5 alone and restarted by list 6.
+    const QString numbering =
+        R"(<w:abstractNum w:abstractNumId="0">)" + level(0, "decimal", "%1.") +
+        level(1, "lowerLetter", "%2)") + "</w:abstractNum>" +
+        R"(<w:abstractNum w:abstractNumId="1">)" + level(0, "upperRoman", "%1.") +
+        "</w:abstractNum>"
+        R"(<w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num>)"
+        R"(<w:num w:numId="2"><w:abstractNumId w:val="0"/></w:num>)"
+        R"(<w:num w:numId="3"><w:abstractNumId w:val="0"/><w:lvlOverride w:ilvl="0">)"
+        R"(<w:startOverride w:val="1"/></w:lvlOverride></w:num>)"
+        R"(<w:num w:numId="4"><w:abstractNumId w:val="0"/><w:lvlOverride w:ilvl="0">)" +
+        level(0, "decimal", "%1.").replace(R"(<w:start w:val="1"/>)", R"(<w:start w:val="10"/>)") +
+        "</w:lvlOverride></w:num>"
+        R"(<w:num w:numId="5"><w:abstractNumId w:val="1"/></w:num>)"
+        R"(<w:num w:numId="6"><w:abstractNumId w:val="1"/><w:lvlOverride w:ilvl="0">)"
+        R"(<w:startOverride w:val="1"/></w:lvlOverride></w:num>)";
+    struct Case {
+        const char* name;
+        QString body;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"a restart on the first item only: the items after it count on from it",
+         para("a", num_pr(1, 0)) + para("b", num_pr(1, 0)) + para("c", num_pr(1, 0)) +
+             para("between") + para("d", num_pr(3, 0)) + para("e", num_pr(1, 0)) +
+             para("f", num_pr(1, 0)) + para("g", num_pr(1, 0)),
+         {"1.\ta", "2.\tb", "3.\tc", "between", "1.\td", "2.\te", "3.\tf", "4.\tg"}},
+        {"a new list of the same definition without an override counts on",
+         para("a", num_pr(1, 0)) + para("b", num_pr(2, 0)) + para("c", num_pr(1, 0)),
+         {"1.\ta", "2.\tb", "3.\tc"}},
+        {"a restart applies once: the restarting list used again counts on",
+         para("a", num_pr(1, 0)) + para("b", num_pr(1, 0)) + para("c", num_pr(3, 0)) +
+             para("d", num_pr(3, 0)) + para("e", num_pr(1, 0)),
+         {"1.\ta", "2.\tb", "1.\tc", "2.\td", "3.\te"}},
+        {"a level of its own restarts at its start; sublevels restart under it",
+         para("a", num_pr(1, 0)) + para("x", num_pr(1, 1)) + para("b", num_pr(4, 0)) +
+             para("y", num_pr(1, 1)) + para("c", num_pr(1, 0)),
+         {"1.\ta", "a)\tx", "10.\tb", "a)\ty", "11.\tc"}},
+        {"another definition counts apart",
+         para("a", num_pr(5, 0)) + para("b", num_pr(1, 0)) + para("c", num_pr(5, 0)) +
+             para("d", num_pr(6, 0)) + para("e", num_pr(5, 0)),
+         {"I.\ta", "1.\tb", "II.\tc", "I.\td", "II.\te"}},
+    };
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath("restarts.docx");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_docx(path, c.body, numbering);
+        EXPECT_EQ(read_docx_text(path).split(u'\n'), c.lines);
+    }
+}
+
+TEST(ReadDocxNumbering, BulletsOfSymbolFontsShowTheirCharacters) {
+    struct Case {
+        const char* name;
+        const char* font;  // of the level's number; null for none
+        QString text;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"Symbol's bullet", "Symbol", QString(QChar(0xF0B7)), "•"},
+        {"Wingdings' square, arrowhead, check mark and diamond", "Wingdings",
+         QString(QChar(0xF0A7)) + QChar(0xF0D8) + QChar(0xF0FC) + QChar(0xF076), "▪➢✔❖"},
+        {"a private code of an unknown font", "Webdings", QString(QChar(0xF03D)), "•"},
+        {"a private code without a font", nullptr, QString(QChar(0xF0A7)), "•"},
+        {"a plain character in Wingdings stays", "Wingdings", "–", "–"},
+    };
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath("bullets.docx");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString rpr =
+            c.font == nullptr
+                ? QString()
+                : QStringLiteral(R"(<w:rPr><w:rFonts w:ascii="%1" w:hAnsi="%1"/></w:rPr>)")
+                      .arg(QString::fromLatin1(c.font));
+        const QString numbering = R"(<w:abstractNum w:abstractNumId="0">)" +
+                                  level(0, "bullet", c.text, rpr) + "</w:abstractNum>" +
+                                  R"(<w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num>)";
+        write_docx(path, para("item", num_pr(1, 0)), numbering);
+        EXPECT_EQ(read_docx_text(path), c.shown + "\titem");
+    }
+}
+
 TEST(ReadDocxNumbering, LibreOfficeListsAgreeWithLibreOfficesOwnTextExport) {
     // LibreOffice's export indents list items and always puts a space after the number, while
     // this document asks for no suffix: compare without white space.

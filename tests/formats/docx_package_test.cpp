@@ -8,6 +8,7 @@
 #include "docx_test_package.h"
 #include "formats/docx.h"
 #include "formats/docx/part_names.h"
+#include "formats/docx/xml_text.h"
 #include "formats/docx/zip_package.h"
 #include "support/test_support.h"
 
@@ -144,6 +145,136 @@ TEST(DocxPackage, DeclaredSizeThatLiesIsStillBounded) {
     } catch (const Error& e) {
         EXPECT_TRUE(e.message().contains("big.xml")) << e.message().toStdString();
     }
+}
+
+TEST(DocxPackage, XmlMayUnpackToAFewHundredTimesItsSizeAndLessWhenLarge) {
+    const qint64 kib = 1024;
+    const qint64 mib = 1024 * kib;
+    struct Case {
+        qint64 packed;
+        qint64 bound;
+    };
+    const Case cases[] = {
+        {1, 8 * mib},              // a small part is never refused for its ratio
+        {20 * kib, 8 * mib},       // 8 MiB is 410 times 20 KiB
+        {120 * kib, 24000 * kib},  // one paragraph repeated: 200 times
+        {1100 * kib, 64 * mib},    // 200 MB of text in 1.1 MB: stops at 64 MiB
+        {2 * mib, 100 * mib},      // past 64 MiB: 50 times
+        {20 * mib, 1000 * mib},    // (the part bound of 512 MiB still applies)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.packed);
+        EXPECT_EQ(docx::ZipPackage::max_xml_size(c.packed), c.bound);
+    }
+}
+
+TEST(DocxPackage, CompressionBombsAreRefusedBeforeTheirMemoryIsTaken) {
+    // Each part unpacks to 9 MiB, past the size below which no ratio is checked.
+    const qsizetype big = 9 << 20;
+    const QByteArray w = QByteArray(lx::test::kWordNsUri);
+    auto document = [&](const QByteArray& body) {
+        return "<w:document xmlns:w=\"" + w + "\"><w:body>" + body + "</w:body></w:document>";
+    };
+    const QByteArray rels = lx::test::package_rels("word/document.xml");
+    const QByteArray notes_rels = lx::test::relationships(
+        R"(<Relationship Id="r1" Type="http://schemas.openxmlformats.org/officeDocument/2006/)"
+        R"(relationships/footnotes" Target="footnotes.xml"/>)");
+    const QByteArray small = document("<w:p><w:r><w:t>ok</w:t></w:r></w:p>");
+    struct Case {
+        const char* name;
+        std::vector<docx::ZipEntry> entries;
+        const char* refused_part;  // null: the package reads
+    };
+    const Case cases[] = {
+        {"empty paragraphs, a thousand to one",
+         {{"_rels/.rels", rels},
+          {"word/document.xml", document(QByteArray("<w:p/>").repeated(big / 6))}},
+         "word/document.xml"},
+        {"one run of 9 MiB of text",
+         {{"_rels/.rels", rels},
+          {"word/document.xml",
+           document("<w:p><w:r><w:t>" + QByteArray(big, 'a') + "</w:t></w:r></w:p>")}},
+         "word/document.xml"},
+        {"a bomb in the notes, not in the body",
+         {{"_rels/.rels", rels},
+          {"word/document.xml", small},
+          {"word/_rels/document.xml.rels", notes_rels},
+          {"word/footnotes.xml",
+           "<w:footnotes xmlns:w=\"" + w + "\">" + QByteArray(big, ' ') + "</w:footnotes>"}},
+         "word/footnotes.xml"},
+        {"a highly compressible part below the unchecked size reads",
+         {{"_rels/.rels", rels},
+          {"word/document.xml",
+           document("<w:p><w:r><w:t>" + QByteArray(6 << 20, 'a') + "</w:t></w:r></w:p>")}},
+         nullptr},
+    };
+    QTemporaryDir tmp;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = tmp.filePath("bomb.docx");
+        lx::test::write_package(path, c.entries);
+        if (c.refused_part == nullptr) {
+            EXPECT_NO_THROW(read_docx_text(path));
+            continue;
+        }
+        try {
+            read_docx_text(path);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromLatin1(c.refused_part)) &&
+                        e.message().contains("200 倍") && !e.message().contains("已损坏"))
+                << e.message().toStdString();
+        }
+    }
+
+    // Sizes the package declares that lie: the ratio is kept while unpacking.
+    const QString liar = tmp.filePath("liar.docx");
+    lx::test::write_package(liar, {{"big.xml", QByteArray(big, 'a')}});
+    QByteArray bytes = lx::test::read_file(liar);
+    const qsizetype central = bytes.indexOf(QByteArray("PK\x01\x02", 4));
+    ASSERT_GT(central, 0);
+    qToLittleEndian<quint32>(100, bytes.data() + 22);
+    qToLittleEndian<quint32>(100, bytes.data() + central + 24);
+    lx::test::write_file(liar, bytes);
+    try {
+        docx::ZipPackage(liar).read_part("/big.xml");
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains("200 倍")) << e.message().toStdString();
+    }
+
+    // A picture costs only its own bytes: a blank one is saved whatever its ratio.
+    const QString blank = tmp.filePath("blank.docx");
+    lx::test::write_package(
+        blank, {{"_rels/.rels", rels},
+                {"word/document.xml", small},
+                {"word/_rels/document.xml.rels",
+                 lx::test::relationships(
+                     R"(<Relationship Id="r1" Type="http://schemas.openxmlformats.org/)"
+                     R"(officeDocument/2006/relationships/image" Target="media/blank.bmp"/>)")},
+                {"word/media/blank.bmp", QByteArray(big, '\0')}});
+    EXPECT_EQ(extract_docx_images(blank, tmp.filePath("pictures")), 1);
+}
+
+namespace {
+
+void* refuse_allocation(size_t) {
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(DocxPackage, RunningOutOfMemoryIsNotReportedAsDamage) {
+    // pugixml reports a failed allocation as a parse status; it must leave as std::bad_alloc,
+    // which the batch reports as "内存不足", never as a damaged file.
+    const pugi::allocation_function allocate = pugi::get_memory_allocation_function();
+    const pugi::deallocation_function deallocate = pugi::get_memory_deallocation_function();
+    pugi::set_memory_management_functions(refuse_allocation, deallocate);
+    pugi::xml_document doc;
+    EXPECT_THROW(docx::load_xml_part(doc, QByteArray("<a>") + QByteArray(1 << 20, 'x') + "</a>",
+                                     QStringLiteral("document.xml")),
+                 std::bad_alloc);
+    pugi::set_memory_management_functions(allocate, deallocate);
 }
 
 TEST(DocxPackage, PartNamesMatchIgnoringCaseAndPercentEncoding) {

@@ -44,10 +44,11 @@ TEST(ReadDocx, EveryWordFileOfTheCorpusReads) {
     const Known known[] = {
         {"test.docx", QStringLiteral("python-docx was here!\npython-docx was here too!")},
         {"doc-word-default-blank.docx", QString()},
-        // Tables read in their place.
+        // Tables read in their place; a one-cell table holding a nested table is one row, so
+        // one line.
         {"blk-paras-and-tables.docx",
-         QStringLiteral("Lorem ipsum dolor sit amet, consectetur adipiscing elit.\nText before\n"
-                        "Table\nBetween\nText after\n"
+         QStringLiteral("Lorem ipsum dolor sit amet, consectetur adipiscing elit.\n"
+                        "Text before Table Between Text after\n"
                         "Donec semper facilisis metus finibus malesuada.")},
         // Hyperlinks split over several runs read whole.
         {"par-hyperlinks.docx",
@@ -149,12 +150,13 @@ TEST(ReadDocx, RunContentTable) {
 
 TEST(ReadDocx, LibreOfficeTablesAndContentControls) {
     // A table of contents in a block content control, a 3×3 table with a two-paragraph cell and a
-    // nested table, and an inline content control.
+    // nested table, and an inline content control. Each row is one line: cells by tabs, what a
+    // cell holds by spaces.
     EXPECT_EQ(read_docx_text(data_path("docx/tables.docx")),
               QStringLiteral("目录\n第一章 概述\t1\n第一章 概述\n表格之前的段落。\n"
                              "姓名\t语文\t数学\n"
-                             "张三\t九十\t八十五\n（补考）\n"
-                             "李四\t甲\t乙\n丙\t丁\t七十\n"
+                             "张三\t九十\t八十五 （补考）\n"
+                             "李四\t甲 乙 丙 丁\t七十\n"
                              "表格之后的段落，内容控件里的文字。"));
 }
 
@@ -195,7 +197,7 @@ TEST(ReadDocx, BlockContentTable) {
          "<w:tbl><w:tr><w:tc><w:sdt><w:sdtContent><w:tbl><w:tr>" + cell("in") + cell("ner") +
              "</w:tr></w:tbl></w:sdtContent></w:sdt><w:p/></w:tc>" + cell("out") +
              "</w:tr></w:tbl>",
-         "in\tner\tout"},
+         "in ner\tout"},
         {"block alternate content takes one branch",
          QStringLiteral("<mc:AlternateContent %1><mc:Choice Requires=\"w14\"><w:p><w:r>"
                         "<w:t>choice</w:t></w:r></w:p></mc:Choice><mc:Fallback><w:p><w:r>"

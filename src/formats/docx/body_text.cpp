@@ -29,10 +29,9 @@ QStringList MainDocument::lines(bool strip_trailing_space, const ReadingState& s
         if (c.type() != pugi::node_element) continue;
         const ElementScope scope(root_scope_, c);
         const NamespaceScope::Name name = scope.name_of(c);
-        if (is_word_ns(name.uri) && name.local == "body") {
+        // Some producers write more than one body: each is read, in order.
+        if (is_word_ns(name.uri) && name.local == "body")
             walker.read_blocks(c, scope.get(), 1, lines);
-            break;
-        }
     }
     return lines;
 }

@@ -1,6 +1,8 @@
 // Block level: paragraphs, tables and the wrappers around them.
 #include "formats/docx/document_walker.h"
 
+#include <utility>
+
 #include "common/errors.h"
 #include "common/text.h"
 #include "formats/docx/element_scope.h"
@@ -13,6 +15,22 @@ namespace {
 // Real documents nest a few dozen levels; a crafted one could nest deeply enough to exhaust
 // the stack of a recursive walk.
 constexpr int kMaxDepth = 256;
+
+// A cell's content on one line: its paragraphs, breaks, tabs and the rows and cells of tables
+// nested in it joined with spaces, so that a tab only ever separates the cells of a row. Empty
+// paragraphs add nothing (a cell that holds a table ends with one).
+QString flattened_cell(const QStringList& lines) {
+    QString out;
+    for (const QString& line : lines) {
+        QString piece = line;
+        piece.replace(u'\t', u' ').replace(u'\n', u' ');
+        piece = trim_ws(piece);
+        if (piece.isEmpty()) continue;
+        if (!out.isEmpty()) out += u' ';
+        out += piece;
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -50,6 +68,8 @@ void DocumentWalker::for_each_item(const pugi::xml_node& container, const Namesp
             } else {
                 visit(c, own.get(), name.local, depth + 1);
             }
+        } else if (is_math_ns(name.uri) && (name.local == "oMathPara" || name.local == "oMath")) {
+            visit(c, own.get(), name.local, depth + 1);  // an equation standing as a block
         } else if (name.uri == kMarkupCompatibilityNs && name.local == "AlternateContent") {
             const pugi::xml_node branch = chosen_alternative(c, own.get());
             if (branch) {
@@ -62,55 +82,93 @@ void DocumentWalker::for_each_item(const pugi::xml_node& container, const Namesp
 
 void DocumentWalker::read_blocks(const pugi::xml_node& container, const NamespaceScope& scope,
                                  int depth, QStringList& lines) const {
+    QString drop_cap;
+    auto flush_drop_cap = [&] {
+        if (!drop_cap.isEmpty()) lines.append(std::exchange(drop_cap, QString()));
+    };
     for_each_item(
         container, scope, depth,
         [&](const pugi::xml_node& e, const NamespaceScope& s, std::string_view local, int d) {
             if (local == "p") {
-                read_paragraph(e, s, d, lines);
-            } else if (local == "tbl") {
+                read_paragraph(e, s, d, lines, drop_cap);
+                return;
+            }
+            flush_drop_cap();  // a drop cap before anything but a paragraph stays on its own
+            if (local == "tbl") {
                 read_table(e, s, d, lines);
+            } else if (local == "oMathPara" || local == "oMath") {
+                std::string text;
+                collect_math(e, s, d, text);
+                lines.append(QString::fromUtf8(text));
             }
         });
+    flush_drop_cap();
 }
 
-void DocumentWalker::read_paragraph(const pugi::xml_node& p, const NamespaceScope& scope, int depth,
-                                    QStringList& lines) const {
-    std::string text;
-    QStringList boxes;
-    collect_inline(p, scope, depth, text, boxes);
-    QString line = list_label(p, scope) + QString::fromUtf8(text);
-    lines.append(options_.strip_trailing_space ? rstrip_ws(line) : line);
-    lines += boxes;
-}
+namespace {
 
-QString DocumentWalker::list_label(const pugi::xml_node& p, const NamespaceScope& scope) const {
-    if (state_.numbering == nullptr || !state_.numbering->has_lists()) return QString();
+// What a paragraph's own properties say about its number and its frame. A recorded earlier
+// state (pPrChange) is not them.
+struct ParagraphProperties {
     std::string style;
     std::optional<std::string> num_id;
     std::optional<int> level;
+    bool drop_cap = false;
+};
+
+ParagraphProperties paragraph_properties(const pugi::xml_node& p, const NamespaceScope& scope,
+                                         bool numbering) {
+    ParagraphProperties props;
     // The properties come first in a paragraph.
     pugi::xml_node ppr = p.first_child();
     while (ppr && ppr.type() != pugi::node_element) ppr = ppr.next_sibling();
+    if (!ppr) return props;
     const ElementScope ps(scope, ppr);
-    const NamespaceScope::Name name = ppr ? ps.name_of(ppr) : NamespaceScope::Name{};
-    if (is_word_ns(name.uri) && name.local == "pPr") {
-        // Only the paragraph's own properties: a recorded earlier state (pPrChange) is not it.
-        for_each_word_child(
-            ppr, ps.get(),
-            [&](const pugi::xml_node& c, const NamespaceScope& cs, std::string_view local) {
-                if (local == "pStyle") {
-                    style = word_attribute(c, cs, "val").value_or(std::string());
-                } else if (local == "numPr") {
-                    for_each_word_child(
-                        c, cs,
-                        [&](const pugi::xml_node& n, const NamespaceScope& ns, std::string_view l) {
-                            if (l == "numId") num_id = word_attribute(n, ns, "val");
-                            if (l == "ilvl") level = word_int_attribute(n, ns, "val");
-                        });
-                }
-            });
+    const NamespaceScope::Name name = ps.name_of(ppr);
+    if (!is_word_ns(name.uri) || name.local != "pPr") return props;
+    if (const pugi::xml_node frame = find_word_child(ppr, ps.get(), "framePr")) {
+        const std::string drop =
+            word_attribute(frame, ElementScope(ps.get(), frame).get(), "dropCap").value_or("none");
+        props.drop_cap = drop == "drop" || drop == "margin";
     }
-    return state_.numbering->paragraph_label(style, num_id, level);
+    if (!numbering) return props;
+    for_each_word_child(
+        ppr, ps.get(),
+        [&](const pugi::xml_node& c, const NamespaceScope& cs, std::string_view local) {
+            if (local == "pStyle") {
+                props.style = word_attribute(c, cs, "val").value_or(std::string());
+            } else if (local == "numPr") {
+                for_each_word_child(
+                    c, cs,
+                    [&](const pugi::xml_node& n, const NamespaceScope& ns, std::string_view l) {
+                        if (l == "numId") props.num_id = word_attribute(n, ns, "val");
+                        if (l == "ilvl") props.level = word_int_attribute(n, ns, "val");
+                    });
+            }
+        });
+    return props;
+}
+
+}  // namespace
+
+void DocumentWalker::read_paragraph(const pugi::xml_node& p, const NamespaceScope& scope, int depth,
+                                    QStringList& lines, QString& drop_cap) const {
+    const bool numbering = state_.numbering != nullptr && state_.numbering->has_lists();
+    const ParagraphProperties props = paragraph_properties(p, scope, numbering);
+    std::string text;
+    QStringList boxes;
+    collect_inline(p, scope, depth, text, boxes);
+    if (props.drop_cap) {
+        drop_cap += trim_ws(QString::fromUtf8(text));
+        lines += boxes;
+        return;
+    }
+    const QString label =
+        numbering ? state_.numbering->paragraph_label(props.style, props.num_id, props.level)
+                  : QString();
+    QString line = label + std::exchange(drop_cap, QString()) + QString::fromUtf8(text);
+    lines.append(options_.strip_trailing_space ? rstrip_ws(line) : line);
+    lines += boxes;
 }
 
 void DocumentWalker::read_table(const pugi::xml_node& tbl, const NamespaceScope& scope, int depth,
@@ -124,18 +182,14 @@ void DocumentWalker::read_table(const pugi::xml_node& tbl, const NamespaceScope&
             }
             if (local != "tr") return;
             QStringList cells;
-            for_each_item(
-                tr, rs, d,
-                [&](const pugi::xml_node& tc, const NamespaceScope& cs, std::string_view cell_local,
-                    int cd) {
-                    if (cell_local != "tc") return;
-                    QStringList cell_lines;
-                    read_blocks(tc, cs, cd, cell_lines);
-                    // A cell ends with a paragraph, so one that holds a table ends with an empty
-                    // one.
-                    const QString cell_text = cell_lines.join(u'\n');
-                    cells.append(options_.strip_trailing_space ? rstrip_ws(cell_text) : cell_text);
-                });
+            for_each_item(tr, rs, d,
+                          [&](const pugi::xml_node& tc, const NamespaceScope& cs,
+                              std::string_view cell_local, int cd) {
+                              if (cell_local != "tc") return;
+                              QStringList cell_lines;
+                              read_blocks(tc, cs, cd, cell_lines);
+                              cells.append(flattened_cell(cell_lines));
+                          });
             lines.append(cells.join(u'\t'));
         });
 }

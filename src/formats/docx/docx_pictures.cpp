@@ -24,7 +24,8 @@ int extract_docx_images(const QString& docx_path, const QString& out_dir,
         if (!r.type.contains(QStringLiteral("image"))) continue;
         // A linked picture lives outside the package: there is nothing to copy.
         if (r.external) continue;
-        const QByteArray bytes = package.zip().read_part(r.target_part);
+        const QByteArray bytes =
+            package.zip().read_part(r.target_part, docx::ZipPackage::Content::Binary);
         // The folder is made for the first picture only: a document without any leaves none.
         if (count == 0 && !QDir().mkpath(out_dir)) {
             throw Error(

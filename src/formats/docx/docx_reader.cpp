@@ -1,4 +1,4 @@
-// read_docx_text: the body of the main document part as one text, then its notes.
+// read_docx_content: the body of the main document part as one text, then its notes.
 #include "formats/docx.h"
 
 #include <memory>
@@ -106,7 +106,7 @@ void append_notes(const docx::Notes& notes, size_t& next, const docx::DocumentWa
 
 }  // namespace
 
-QString read_docx_text(const QString& docx_path) {
+DocxContent read_docx_content(const QString& docx_path) {
     const docx::DocxPackage package(docx_path);
     const QString part = package.main_part();
     // The main part first: reading it is most of the work.
@@ -123,7 +123,8 @@ QString read_docx_text(const QString& docx_path) {
                           fn.start);
     docx::Notes endnotes(read_if_any(package, parts.endnotes), parts.endnotes.mid(1), en.format,
                          en.start);
-    const docx::ReadingState state{&numbering, &footnotes, &endnotes};
+    docx::ContentCounts counts;
+    const docx::ReadingState state{&numbering, &footnotes, &endnotes, &counts};
 
     QStringList lines = document->lines(true, state);
     document.reset();  // its parse is no longer needed: a large body is not held twice
@@ -133,7 +134,15 @@ QString read_docx_text(const QString& docx_path) {
     append_notes(footnotes, next_footnote, note_walker, lines);
     append_notes(endnotes, next_endnote, note_walker, lines);
     append_notes(footnotes, next_footnote, note_walker, lines);  // referred to by endnotes
-    return trim_ws(joined_lines(lines));
+    DocxContent content;
+    content.text = trim_ws(joined_lines(lines));
+    content.only_objects_or_pictures = content.text.isEmpty() && counts.pictures_or_objects > 0;
+    content.unknown_symbols = counts.unknown_symbols;
+    return content;
+}
+
+QString read_docx_text(const QString& docx_path) {
+    return read_docx_content(docx_path).text;
 }
 
 }  // namespace lx

@@ -73,6 +73,22 @@ inline pugi::xml_node word_child(const pugi::xml_node& parent, const NamespaceSc
     return found;
 }
 
+// The first child element of parent that is the Word element named local, found by comparing
+// the local part of each name before resolving any namespace: cheap enough for every run and
+// paragraph. Unlike word_child it does not look into alternate content, where properties do not
+// stand. Null when there is none.
+inline pugi::xml_node find_word_child(const pugi::xml_node& parent, const NamespaceScope& scope,
+                                      std::string_view local) {
+    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element) continue;
+        const std::string_view name = c.name();
+        const size_t colon = name.find(':');
+        if ((colon == std::string_view::npos ? name : name.substr(colon + 1)) != local) continue;
+        if (is_word_ns(ElementScope(scope, c).name_of(c).uri)) return c;
+    }
+    return {};
+}
+
 // Parses a whole part and calls f as for_each_word_child on the children of its root element.
 template <typename F>
 void for_each_part_element(const QByteArray& xml, const QString& part_label, const F& f) {

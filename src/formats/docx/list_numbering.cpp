@@ -1,7 +1,10 @@
 #include "formats/docx/list_numbering.h"
 
+#include <QList>
+
 #include "formats/docx/element_scope.h"
 #include "formats/docx/number_format.h"
+#include "formats/docx/symbol_fonts.h"
 #include "formats/docx/xml_text.h"
 
 namespace lx::docx {
@@ -35,16 +38,29 @@ ListNumbering::Level read_level(const pugi::xml_node& lvl, const NamespaceScope&
                 level.legal = word_on(c, s);
             } else if (local == "pStyle") {
                 level.style = word_attribute(c, s, "val").value_or(std::string());
+            } else if (local == "rPr") {
+                if (const pugi::xml_node fonts = word_child(c, s, "rFonts")) {
+                    level.font = word_attribute(fonts, ElementScope(s, fonts).get(), "ascii")
+                                     .value_or(std::string());
+                }
             }
         });
     return level;
 }
 
-// Private-use characters of symbol fonts (Symbol, Wingdings) mean nothing in plain text.
-QString bullet_text(const std::string& text) {
-    QString out = QString::fromUtf8(text);
-    for (QChar& c : out) {
-        if (c.unicode() >= 0xE000 && c.unicode() <= 0xF8FF) c = QChar(u'•');
+// A bullet in a symbol font keeps the font's code in the private range: the character it
+// stands for when the font is known (Wingdings' check mark, arrowhead, square), otherwise a
+// plain bullet, as private-use characters mean nothing in plain text.
+QString bullet_text(const std::string& text, const std::string& font) {
+    QString out;
+    for (const char32_t c : QString::fromUtf8(text).toUcs4()) {
+        if (c >= 0xE000 && c <= 0xF8FF) {
+            const std::optional<char32_t> known = symbol_character(font, c);
+            const char32_t shown = known && (*known < 0xE000 || *known > 0xF8FF) ? *known : U'•';
+            out += QString::fromUcs4(&shown, 1);
+        } else {
+            out += QString::fromUcs4(&c, 1);
+        }
     }
     return out;
 }
@@ -92,11 +108,9 @@ void ListNumbering::read_numbering(const QByteArray& xml) {
                                                     if (ol == "startOverride") {
                                                         n.start_override[size_t(*i)] =
                                                             word_int_attribute(o, os, "val");
-                                                        n.overrides_start = true;
                                                     } else if (ol == "lvl") {
                                                         n.level_override[size_t(*i)] =
                                                             read_level(o, os);
-                                                        n.overrides_start = true;
                                                     }
                                                 });
                         }
@@ -168,6 +182,12 @@ const ListNumbering::Level& ListNumbering::level_of(const Num& num, const Abstra
     return own ? *own : abstract.levels[size_t(level)];
 }
 
+std::optional<int> ListNumbering::override_start(const Num& num, int level) const {
+    if (num.start_override[size_t(level)]) return num.start_override[size_t(level)];
+    if (num.level_override[size_t(level)]) return num.level_override[size_t(level)]->start;
+    return std::nullopt;
+}
+
 QString ListNumbering::paragraph_label(const std::string& style_id,
                                        const std::optional<std::string>& num_id,
                                        std::optional<int> level) {
@@ -188,7 +208,7 @@ QString ListNumbering::paragraph_label(const std::string& style_id,
     std::string abstract_id;
     const Abstract* abstract = abstract_of(*id, &abstract_id);
     if (abstract == nullptr) return QString();
-    const Num& num = nums_.at(*id);
+    Num& num = nums_.at(*id);
     if (!level) level = style_level;
     if (!level) {
         // A level linked to the paragraph's style.
@@ -198,13 +218,20 @@ QString ListNumbering::paragraph_label(const std::string& style_id,
     }
     const int lv = level_index(level).value_or(0);
 
-    // Lists that share a definition count on together; one that restarts a level counts alone.
-    Counters& counters = counters_[num.overrides_start ? "n" + *id : "a" + abstract_id];
+    // Lists that share a definition count on together.
+    Counters& counters = counters_[abstract_id];
     auto start_of = [&](int l) {
-        return num.start_override[size_t(l)].value_or(level_of(num, *abstract, l).start);
+        return override_start(num, l).value_or(level_of(num, *abstract, l).start);
     };
-    counters.value[size_t(lv)] =
-        counters.started[size_t(lv)] ? counters.value[size_t(lv)] + 1 : start_of(lv);
+    const std::optional<int> restart_at =
+        num.used[size_t(lv)] ? std::nullopt : override_start(num, lv);
+    num.used[size_t(lv)] = true;
+    if (restart_at) {
+        counters.value[size_t(lv)] = *restart_at;
+    } else {
+        counters.value[size_t(lv)] =
+            counters.started[size_t(lv)] ? counters.value[size_t(lv)] + 1 : start_of(lv);
+    }
     counters.started[size_t(lv)] = true;
     for (int k = lv + 1; k < kLevels; ++k) {
         const std::optional<int> restart = level_of(num, *abstract, k).restart;
@@ -214,7 +241,7 @@ QString ListNumbering::paragraph_label(const std::string& style_id,
     const Level& def = level_of(num, *abstract, lv);
     if (!def.text) return QString();
     if (def.format == "bullet") {
-        const QString bullet = bullet_text(*def.text);
+        const QString bullet = bullet_text(*def.text, def.font);
         return bullet.isEmpty() ? bullet : bullet + QString::fromUtf8(def.suffix);
     }
     QString label;

@@ -11,7 +11,9 @@ namespace lx::docx {
 
 // Automatic paragraph numbering as a reader sees it: the definitions of the numbering part,
 // the numbering the paragraph styles carry, and the counters of each list as the document is
-// read in order.
+// read in order. As in Word, the lists (w:num) of one definition (w:abstractNum) count on
+// together; a list that overrides a level's start restarts the shared count where it first
+// numbers a paragraph at that level, and the lists count on from there.
 class ListNumbering {
 public:
     static constexpr int kLevels = 9;
@@ -36,6 +38,7 @@ public:
         const char* suffix = "\t";   // tab, space or nothing
         bool legal = false;          // every number of the text in decimal
         std::string style;           // the paragraph style linked to this level
+        std::string font;            // the number's own font (rFonts w:ascii), e.g. Wingdings
     };
 
 private:
@@ -47,7 +50,8 @@ private:
         std::string abstract_id;
         std::array<std::optional<int>, kLevels> start_override;
         std::array<std::optional<Level>, kLevels> level_override;
-        bool overrides_start = false;  // a list of its own, counted apart
+        // Levels this list has numbered a paragraph at: an override restarts a level once.
+        std::array<bool, kLevels> used{};
     };
     struct Style {
         std::string based_on;
@@ -64,6 +68,8 @@ private:
     // The abstract definition a list uses, following numbering-style links.
     const Abstract* abstract_of(const std::string& num_id, std::string* abstract_id) const;
     const Level& level_of(const Num& num, const Abstract& abstract, int level) const;
+    // The start a list's override gives a level; nothing without one.
+    std::optional<int> override_start(const Num& num, int level) const;
 
     std::map<std::string, Abstract> abstracts_;
     std::map<std::string, Num> nums_;

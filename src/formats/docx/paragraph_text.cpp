@@ -1,7 +1,12 @@
 // Inline level: the text of a paragraph's runs and of what wraps them.
 #include "formats/docx/document_walker.h"
+
+#include <charconv>
+#include <utility>
+
 #include "formats/docx/element_scope.h"
 #include "formats/docx/notes.h"
+#include "formats/docx/symbol_fonts.h"
 #include "formats/docx/xml_text.h"
 
 namespace lx::docx {
@@ -21,14 +26,37 @@ bool is_hidden_content(std::string_view local) {
     return false;
 }
 
-void append_character_data(const pugi::xml_node& element, std::string& out) {
-    for (pugi::xml_node c = element.first_child(); c; c = c.next_sibling()) {
-        if (c.type() == pugi::node_pcdata) {
-            append_xml_text(c.value(), out);
-        } else if (c.type() == pugi::node_cdata) {
-            out += c.value();
-        }
+// The character a symbol stands for; U+FFFD, counted, when its font's code has none.
+char32_t symbol_of(const pugi::xml_node& sym, const NamespaceScope& scope, ContentCounts* counts) {
+    const std::string font = word_attribute(sym, scope, "font").value_or(std::string());
+    const std::string hex = word_attribute(sym, scope, "char").value_or(std::string());
+    unsigned code = 0;
+    const auto [end, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), code, 16);
+    std::optional<char32_t> c;
+    if (ec == std::errc() && end == hex.data() + hex.size() && code <= 0x10FFFF) {
+        c = symbol_character(font, char32_t(code));
     }
+    if (c && (*c < 0xD800 || *c > 0xDFFF)) return *c;
+    if (counts != nullptr) ++counts->unknown_symbols;
+    return U'\uFFFD';
+}
+
+// The symbol font (Symbol, Wingdings) a run's own properties set for its text; empty for any
+// other font.
+std::string run_symbol_font(const pugi::xml_node& rpr, const NamespaceScope& scope) {
+    const pugi::xml_node fonts = find_word_child(rpr, scope, "rFonts");
+    if (!fonts) return {};
+    const ElementScope fs(scope, fonts);
+    for (const char* slot : {"ascii", "hAnsi"}) {
+        const std::optional<std::string> font = word_attribute(fonts, fs.get(), slot);
+        if (font && is_known_symbol_font(*font)) return *font;
+    }
+    return {};
+}
+
+std::string_view local_part(std::string_view name) {
+    const size_t colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
 }  // namespace
@@ -40,6 +68,30 @@ void DocumentWalker::collect_inline(const pugi::xml_node& parent, const Namespac
         if (child.type() == pugi::node_element) {
             collect_inline_element(child, scope, depth, out, boxes);
         }
+    }
+}
+
+void DocumentWalker::collect_run(const pugi::xml_node& run, const NamespaceScope& scope, int depth,
+                                 std::string& out, QStringList& boxes) const {
+    check_depth(depth);
+    std::string font;
+    const size_t from = out.size();
+    bool first = true;
+    for (pugi::xml_node child = run.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) continue;
+        // The properties, which come first, are looked at here for their font; they are no text.
+        if (std::exchange(first, false) && local_part(child.name()) == "rPr") {
+            const ElementScope rs(scope, child);
+            if (is_word_ns(rs.name_of(child).uri)) {
+                font = run_symbol_font(child, rs.get());
+                continue;
+            }
+        }
+        collect_inline_element(child, scope, depth, out, boxes);
+    }
+    if (!font.empty()) {
+        const int unknown = map_symbol_font_text(font, out, from);
+        if (state_.counts != nullptr) state_.counts->unknown_symbols += unknown;
     }
 }
 
@@ -72,7 +124,7 @@ void DocumentWalker::collect_inline_element(const pugi::xml_node& element,
 
     if (is_word_ns(name.uri)) {
         if (name.local == "t") {
-            append_character_data(element, out);
+            append_element_text(element, out);
         } else if (name.local == "tab" || name.local == "ptab") {
             out += '\t';
         } else if (name.local == "br" || name.local == "cr") {
@@ -92,7 +144,12 @@ void DocumentWalker::collect_inline_element(const pugi::xml_node& element,
             } else if (notes != nullptr) {
                 out += notes->take_reference(id).toStdString();
             }
+        } else if (name.local == "r") {
+            collect_run(element, scope.get(), depth + 1, out, boxes);
+        } else if (name.local == "sym") {
+            append_utf8(symbol_of(element, scope.get(), state_.counts), out);
         } else if (name.local == "drawing" || name.local == "pict" || name.local == "object") {
+            if (state_.counts != nullptr) ++state_.counts->pictures_or_objects;
             read_text_boxes(element, scope.get(), depth + 1, boxes);
         } else if (!is_hidden_content(name.local)) {
             // Runs, hyperlinks, smart tags, content controls, simple fields, insertions.
@@ -104,8 +161,10 @@ void DocumentWalker::collect_inline_element(const pugi::xml_node& element,
             const ElementScope inner(scope.get(), branch);
             collect_inline(branch, inner.get(), depth + 1, out, boxes);
         }
+    } else if (is_math_ns(name.uri) && (name.local == "oMathPara" || name.local == "oMath")) {
+        collect_math(element, parent_scope, depth + 1, out);
     }
-    // Elements of other vocabularies (math, extensions) are not paragraph text.
+    // Elements of other vocabularies (extensions) are not paragraph text.
 }
 
 }  // namespace lx::docx

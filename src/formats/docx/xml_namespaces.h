@@ -11,6 +11,9 @@ inline constexpr std::string_view kWordNs =
     "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 inline constexpr std::string_view kWordStrictNs =
     "http://purl.oclc.org/ooxml/wordprocessingml/main";
+inline constexpr std::string_view kMathNs =
+    "http://schemas.openxmlformats.org/officeDocument/2006/math";
+inline constexpr std::string_view kMathStrictNs = "http://purl.oclc.org/ooxml/officeDocument/math";
 inline constexpr std::string_view kMarkupCompatibilityNs =
     "http://schemas.openxmlformats.org/markup-compatibility/2006";
 
@@ -45,6 +48,10 @@ private:
 
 inline bool is_word_ns(std::string_view uri) {
     return uri == kWordNs || uri == kWordStrictNs;
+}
+
+inline bool is_math_ns(std::string_view uri) {
+    return uri == kMathNs || uri == kMathStrictNs;
 }
 
 }  // namespace lx::docx

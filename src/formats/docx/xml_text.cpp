@@ -1,6 +1,7 @@
 #include "formats/docx/xml_text.h"
 
 #include <cstring>
+#include <new>
 
 #include "common/errors.h"
 
@@ -13,6 +14,8 @@ bool is_xml_char(char32_t c) {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
            (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
+
+}  // namespace
 
 void append_utf8(char32_t c, std::string& out) {
     if (c < 0x80) {
@@ -31,6 +34,8 @@ void append_utf8(char32_t c, std::string& out) {
         out += char(0x80 | (c & 0x3F));
     }
 }
+
+namespace {
 
 // The value of a numeric reference body ("#123" or "#x1F"), or nothing when it is not one.
 // Values that overflow are clamped past the Unicode range, so they are dropped as invalid.
@@ -105,6 +110,8 @@ constexpr unsigned kParse = pugi::parse_cdata | pugi::parse_wconv_attribute | pu
                             pugi::parse_ws_pcdata_single;
 
 void check_parsed(const pugi::xml_parse_result& parsed, const QString& part_label) {
+    // Running out of memory says nothing about the file: it must not read as damage.
+    if (parsed.status == pugi::status_out_of_memory) throw std::bad_alloc();
     if (!parsed) {
         throw Error(QStringLiteral("DOCX 文件已损坏：无法解析 %1（%2，位置 %3）")
                         .arg(part_label, QString::fromUtf8(parsed.description()))
@@ -120,6 +127,16 @@ void load_xml_part(pugi::xml_document& doc, const QByteArray& bytes, const QStri
 
 void load_xml_part_in_place(pugi::xml_document& doc, QByteArray& bytes, const QString& part_label) {
     check_parsed(doc.load_buffer_inplace(bytes.data(), size_t(bytes.size()), kParse), part_label);
+}
+
+void append_element_text(const pugi::xml_node& element, std::string& out) {
+    for (pugi::xml_node c = element.first_child(); c; c = c.next_sibling()) {
+        if (c.type() == pugi::node_pcdata) {
+            append_xml_text(c.value(), out);
+        } else if (c.type() == pugi::node_cdata) {
+            out += c.value();
+        }
+    }
 }
 
 std::string xml_text(std::string_view raw) {

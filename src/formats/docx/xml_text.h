@@ -15,6 +15,9 @@ void append_xml_text(std::string_view raw, std::string& out);
 // The resolved text of raw character data or an attribute value.
 std::string xml_text(std::string_view raw);
 
+// Appends c (a Unicode scalar value) to out as UTF-8.
+void append_utf8(char32_t c, std::string& out);
+
 }  // namespace lx::docx
 
 #include <QByteArray>
@@ -28,5 +31,8 @@ namespace lx::docx {
 void load_xml_part(pugi::xml_document& doc, const QByteArray& bytes, const QString& part_label);
 // The same, parsing inside `bytes`, which must outlive doc and is changed by the parse.
 void load_xml_part_in_place(pugi::xml_document& doc, QByteArray& bytes, const QString& part_label);
+
+// Appends the resolved character data and CDATA directly inside element (w:t, m:t).
+void append_element_text(const pugi::xml_node& element, std::string& out);
 
 }  // namespace lx::docx
