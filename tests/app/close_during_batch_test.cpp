@@ -65,7 +65,11 @@ TEST(CloseDuringBatch, ChildSide) {
     QElapsedTimer t;
     t.start();
     qint64 child = 0;
-    while (!(child = running_ocr_child()) && t.elapsed() < 30000) QThread::msleep(20);
+    // The batch starts once its plan is made off this thread: events must be handled.
+    while (!(child = running_ocr_child()) && t.elapsed() < 30000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(20);
+    }
     lx::test::write_file(pid_file, QByteArray::number(child));
     f.window->close();  // what the window's close button does; main then leaves at once
     quit_now(0);
