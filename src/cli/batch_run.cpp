@@ -37,8 +37,10 @@ BatchRequest request_from(const CliOptions& o, const ToolPaths& tools) {
     r.kind = o.command == Command::Convert ? BatchKind::Documents : BatchKind::Images;
     for (const QString& path : o.paths) {
         const QString why = refusal_of(path);
-        if (!why.isEmpty())
+        if (!why.isEmpty()) {
             r.notes << QStringLiteral("[跳过] %1 %2").arg(escape_controls(path), why);
+            ++r.refused_paths;
+        }
     }
     QStringList undecodable;
     r.items = expand_batch_paths(r.kind, o.paths, &undecodable,
@@ -47,6 +49,7 @@ BatchRequest request_from(const CliOptions& o, const ToolPaths& tools) {
     for (const QString& path : undecodable) {
         r.notes << QStringLiteral("[跳过] %1 文件名不是有效的 UTF-8 编码，无法打开")
                        .arg(escape_controls(path));
+        ++r.refused_paths;
     }
     r.target = target_from_name(o.target).value_or(Target::Txt);
     r.lang = o.lang;

@@ -57,6 +57,7 @@ void BatchJob::start(const std::shared_ptr<BatchJob>& job) {
 void BatchJob::run() {
     running_.store(true, std::memory_order_release);
     BatchResult result;
+    result.skipped = plan_.refused_paths;
     try {
         if (plan_.kind == BatchKind::Documents) {
             run_documents(result);

@@ -1,6 +1,7 @@
 #include "engine/batch_plan.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -35,6 +36,12 @@ std::optional<int> parse_dpi(const QString& text) {
 }
 
 std::optional<QString> make_output_folder(const QString& folder) {
+    const QFileInfo link(folder);
+    if (link.isSymLink() && !link.exists()) {
+        // The system would only say "File exists" for a link to nowhere.
+        return QStringLiteral("它是一个链接，指向的位置不存在：%1")
+            .arg(QDir::toNativeSeparators(link.symLinkTarget()));
+    }
     std::error_code error;
     const std::filesystem::path path(folder.toStdU16String());
     std::filesystem::create_directories(path, error);
@@ -74,6 +81,7 @@ PlannedBatch plan_batch(const BatchRequest& request) {
     plan.items = request.items;
     plan.target = request.target;
     plan.notes = request.notes;
+    plan.refused_paths = request.refused_paths;
     plan.tools = request.tools;
     plan.jobs = request.jobs > 0 ? request.jobs : default_ocr_jobs();
     plan.ocr_lang = normalize_ocr_lang(request.lang.value_or(info.default_language));

@@ -35,6 +35,7 @@ struct BatchRequest {
     bool keep_folders = false;
     QHash<QString, QString> subfolders;
     QStringList notes;  // lines logged right after the header ("[跳过] …" for refused paths)
+    int refused_paths = 0;  // paths the front end refused with a "[跳过]" note: counted skipped
     ToolPaths tools;
     int jobs = 0;  // recognitions at once; 0: one per core, at most 8
 };
@@ -55,6 +56,7 @@ struct BatchPlan {
     // Where each item's output goes below out_dir; empty for out_dir itself.
     QHash<QString, QString> subfolders;
     QStringList notes;  // logged right after the header lines
+    int refused_paths = 0;  // counted among the skipped files
     ToolPaths tools;
     // The system's reason when the output folder could not be made: the batch then fails every
     // file.

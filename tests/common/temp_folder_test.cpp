@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "common/errors.h"
+#include "common/exclusive_file.h"
 #include "common/scratch_dir.h"
 #include "support/test_support.h"
 
@@ -29,13 +30,18 @@ TEST(TempFolder, AMissingTmpdirFallsBackToTheSystemFolder) {
 // process, which ctest runs for this test alone.)
 TEST(TempFolder, NoScratchFolderIsMadeAfterTheLastCleanUp) {
     QTemporaryDir tmp;
+    QTemporaryDir out;  // an output folder, outside the redirected temporary folder
     const QByteArray saved = qgetenv("TMPDIR");
     qputenv("TMPDIR", tmp.path().toUtf8());
     auto before = std::make_unique<lx::ScratchDir>(QStringLiteral("lx_tess"));
     const QString path = before->path();
+    // An output being written when the program leaves at once goes with the scratch folders.
+    const QString writing = lx::create_temp_file_in(out.path(), out.filePath("a.docx"));
     lx::remove_own_scratch_dirs();
     EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_FALSE(QFileInfo::exists(writing));
     EXPECT_THROW(lx::ScratchDir(QStringLiteral("lx_tess")), lx::Error);
+    EXPECT_THROW(lx::create_temp_file_in(out.path(), out.filePath("b.docx")), lx::Error);
     EXPECT_TRUE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     before.reset();
     qputenv("TMPDIR", saved);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "engine/batch_request.h"
@@ -145,4 +146,13 @@ TEST_F(BatchPlans, AFolderThatCannotBeMadeIsCarried) {
     ASSERT_TRUE(planned.plan);
     ASSERT_TRUE(planned.plan->folder_error);
     EXPECT_FALSE(planned.plan->folder_error->isEmpty());
+
+    // A link to nowhere is named as such.
+    const QString dangling = tmp.filePath("out-link");
+    ASSERT_TRUE(QFile::link(tmp.filePath("gone/away"), dangling));
+    r.out_dir = dangling;
+    const PlannedBatch linked = plan_batch(r);
+    ASSERT_TRUE(linked.plan && linked.plan->folder_error);
+    EXPECT_EQ(*linked.plan->folder_error,
+              QStringLiteral("它是一个链接，指向的位置不存在：") + tmp.filePath("gone/away"));
 }

@@ -1,6 +1,7 @@
 #include "engine/output_files.h"
 
 #include <gtest/gtest.h>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSet>
@@ -203,4 +204,21 @@ TEST(OutputNames, LongBasesAreShortenedToFitOneName) {
     const QString second = save_new_output(tmp.path(), base, "docx", write);
     EXPECT_NE(first, second);
     EXPECT_TRUE(second.endsWith(QStringLiteral("(1).docx"))) << second.toStdString();
+}
+
+// A start removes the temporary files of ours that a killed run left in the output folder,
+// once they are an hour old; a younger one may belong to a run still writing.
+TEST(NewOutput, StaleTemporaryFilesAreRemoved) {
+    QTemporaryDir tmp;
+    const QDir dir(tmp.path());
+    write_file(dir.filePath(".lx-abc123.tmp"), "old");
+    write_file(dir.filePath(".lx-def456.tmp"), "young");
+    write_file(dir.filePath("报告.txt"), "kept");
+    QFile old(dir.filePath(".lx-abc123.tmp"));
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTime().addSecs(-7200),
+                                QFileDevice::FileModificationTime));
+    old.close();
+    remove_stale_output_temps(tmp.path());
+    EXPECT_EQ(entries(tmp.path()), QStringList({".lx-def456.tmp", "报告.txt"}));
 }
