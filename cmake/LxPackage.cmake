@@ -18,8 +18,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${LX_HOMEPAGE_URL})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt's xcb and offscreen platform plugins come with libqt6gui6, which the libraries bring.
+# fonts-noto-cjk: LibreOffice's PDF export of Chinese documents (宋体, 黑体) needs real glyphs.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "tesseract-ocr, tesseract-ocr-chi-sim, tesseract-ocr-eng, poppler-utils, poppler-data, fonts-wqy-zenhei")
+    "tesseract-ocr, tesseract-ocr-chi-sim, tesseract-ocr-eng, poppler-utils, poppler-data, fonts-wqy-zenhei, fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "libreoffice-writer | libreoffice-writer-nogui, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

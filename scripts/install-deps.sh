@@ -15,6 +15,7 @@ BUILD_PKGS=(
 RUNTIME_PKGS=(
   tesseract-ocr tesseract-ocr-chi-sim tesseract-ocr-eng
   poppler-utils poppler-data fonts-wqy-zenhei
+  fonts-noto-cjk  # LibreOffice's PDF export draws 宋体/黑体 text with these glyphs
   qt6-qpa-plugins qt6-translations-l10n xvfb xauth
 )
 TEST_PKGS=(

@@ -1,5 +1,6 @@
 #include "formats/libreoffice_doc.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +27,17 @@ QString with_detail(const QString& message, const QString& detail) {
 }
 
 }  // namespace
+
+QString new_handover_folder() {
+    QTemporaryDir folder(system_temp_folder() + QStringLiteral("/lx_docx_") +
+                         QString::number(QCoreApplication::applicationPid()) +
+                         QStringLiteral("_XXXXXX"));
+    if (!folder.isValid()) {
+        throw Error(QStringLiteral("无法创建临时文件夹：%1").arg(folder.errorString()));
+    }
+    folder.setAutoRemove(false);
+    return folder.path();
+}
 
 QString convert_doc_to_docx_via_libreoffice(const QString& doc_path, const QString& soffice,
                                             int timeout_ms) {
@@ -72,15 +84,12 @@ QString convert_doc_to_docx_via_libreoffice(const QString& doc_path, const QStri
         throw Error(with_detail(QStringLiteral("LibreOffice 未能转换此文件"), said(run)));
     }
 
-    QTemporaryDir folder(system_temp_folder() + QStringLiteral("/doc_to_docx_XXXXXX"));
-    if (!folder.isValid()) {
-        throw Error(QStringLiteral("无法创建临时文件夹：%1").arg(folder.errorString()));
-    }
-    const QString target = folder.filePath(QStringLiteral("temp.docx"));
+    const QString folder = new_handover_folder();
+    const QString target = QDir(folder).filePath(QStringLiteral("temp.docx"));
     if (!QFile::rename(converted, target) && !QFile::copy(converted, target)) {
+        QDir(folder).removeRecursively();
         throw Error(QStringLiteral("无法保存转换结果：%1").arg(target));
     }
-    folder.setAutoRemove(false);
     return target;
 }
 

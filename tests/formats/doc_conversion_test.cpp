@@ -68,7 +68,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(scripts_.isValid());
         doc_ = scripts_.filePath("报告 1.doc");
-        test::write_file(doc_, "a DOC file");
+        ASSERT_TRUE(QFile::copy(test::data_path("doc/paragraphs.doc"), doc_));
     }
     // A shell script standing in for soffice; it records its arguments and its process id.
     QString stand_in(const QString& name, const QString& body) {
@@ -105,7 +105,7 @@ TEST_F(DocConversion, LibreOfficeRunsHeadlessWithItsOwnProfileOnACopy) {
     const QString out = convert_doc_to_docx_via_libreoffice(doc_, soffice);
 
     EXPECT_EQ(QFileInfo(out).fileName(), QStringLiteral("temp.docx"));
-    EXPECT_TRUE(QFileInfo(out).absolutePath().startsWith(tmp_.path() + "/doc_to_docx_"));
+    EXPECT_TRUE(QFileInfo(out).absolutePath().startsWith(tmp_.path() + "/lx_docx_"));
     EXPECT_EQ(read_docx_text(out), read_docx_text(test::data_path("docx/paragraphs.docx")));
     // Only the folder handed to the caller stays: profile and copy are gone.
     EXPECT_EQ(left_behind(), QStringList{QFileInfo(out).absoluteDir().dirName()});

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "common/errors.h"
+#include "common/stop_flag.h"
+
+// One LibreOffice for a whole batch. Starting LibreOffice costs seconds (more with a fresh
+// profile); a running one converts a Word file in a fraction of a second. So the session
+// starts one headless LibreOffice with a private profile when the first file needs it, keeps
+// it for the batch, and hands it one file at a time. The user's own profile is never used, so
+// a LibreOffice the user has open is neither used nor disturbed.
+//
+// How: LibreOffice forwards a `soffice --convert-to` call to the instance already running on
+// the same profile and waits until it is done; such an instance ends after a forwarded
+// conversion unless a document is open in it, so it is started with a small document of ours
+// that stays open. Measured on this project's 2-core machine under load, 24 DOC → DOCX: one
+// direct `soffice --convert-to` call over all files 14–15 s; a fresh soffice per file
+// (profile kept) 7–10 s a file; forwarded to the running instance 16 s in all (about 2 s for
+// the first file, 0.2–0.7 s for each following one). Groups per call would need the batch's
+// later files up front and a retry of the whole group when one file fails; the running
+// instance gives the same speed one file at a time.
+namespace lx {
+
+// The stop flag was set while a file was converted: the file ends as stopped, not failed.
+class ConversionStopped : public Error {
+public:
+    ConversionStopped() : Error(QStringLiteral("已停止")) {}
+};
+
+enum class OfficeTarget {
+    Docx,  // Word 2007–365 document
+    Pdf,   // LibreOffice's PDF export: the layout kept, text extractable, fonts embedded
+};
+
+struct OfficeSessionLimits {
+    int start_ms = 180'000;      // LibreOffice up and serving (a fresh profile on a busy machine)
+    int base_ms = 60'000;        // every conversion ...
+    int per_mib_ms = 20'000;     // ... plus this per MiB of the source
+    int max_ms = 30 * 60'000;    // and never longer
+};
+
+// How long the conversion of a source of `bytes` may take before it is killed.
+int office_time_limit_ms(qint64 bytes, const OfficeSessionLimits& limits = {});
+
+// Not thread-safe: one batch, one thread, one conversion at a time. The destructor ends
+// LibreOffice and removes the profile and every file the session made, results included.
+// kill_running_children() and remove_own_scratch_dirs() do the same for an exit that runs no
+// destructor; a process that was killed outright leaves nothing running (see run_process) and
+// its folders are removed by the next start's remove_stale_scratch_dirs().
+class OfficeSession {
+public:
+    explicit OfficeSession(QString soffice, OfficeSessionLimits limits = {});
+    ~OfficeSession();
+    OfficeSession(const OfficeSession&) = delete;
+    OfficeSession& operator=(const OfficeSession&) = delete;
+
+    // Converts `source` (DOC, DOCX, RTF, HTML — LibreOffice tells them by their content) and
+    // returns the path of the result, in a folder of its own inside the session's scratch
+    // folder: the caller may remove the file and then the folder early, else the session does
+    // at its end. Starts LibreOffice on first use, and again after one was killed.
+    // Failures: lx::Error with a Chinese reason, for this file only (a hung or crashed
+    // LibreOffice is killed, the next file gets a new one); ConversionStopped when `stop` is
+    // set while it runs (LibreOffice is killed).
+    QString convert(const QString& source, OfficeTarget target, const StopFlag* stop = nullptr);
+
+    // How many times LibreOffice was started, and whether one is running now.
+    int starts() const;
+    bool running() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace lx
