@@ -96,6 +96,7 @@ const DeathPipe& death_pipe() {
 // soon as that group is empty. It sits in a group of its own, so the group kill and the
 // group test do not count it.
 [[noreturn]] void watch_group(pid_t group, int read_end) {
+    prctl(PR_SET_NAME, "lx-watch", 0, 0, 0);  // in ps: not a second copy of the program
     setpgid(0, 0);
     signal(SIGHUP, SIG_IGN);
     signal(SIGINT, SIG_IGN);

@@ -58,7 +58,7 @@ QString convert_doc_to_docx(const QString& doc_path, const DocConverters& conver
         return converters.session->convert(doc_path, OfficeTarget::Docx, converters.stop);
     }
     return convert_doc_to_docx_via_libreoffice(doc_path, *converters.soffice,
-                                               converters.libreoffice_timeout_ms);
+                                               converters.libreoffice_timeout_ms, converters.stop);
 }
 
 QString convert_doc_to_docx(const QString& doc_path, const std::optional<QString>& soffice,

@@ -19,7 +19,7 @@ struct DocConverters {
     std::optional<QString> soffice;         // LibreOffice's soffice, when found
     int libreoffice_timeout_ms = kLibreOfficeTimeoutMs;
     OfficeSession* session = nullptr;  // the batch's LibreOffice: used instead of soffice
-    const StopFlag* stop = nullptr;    // cancels a session's conversion (ConversionStopped)
+    const StopFlag* stop = nullptr;    // cancels a LibreOffice conversion (ConversionStopped)
 };
 
 // The temporary DOCX made from doc_path, in a folder of its own: the caller removes the file,
@@ -28,7 +28,7 @@ struct DocConverters {
 // DOCX named .doc is handed over as a copy; RTF, HTML and Word XML go to the converter like a
 // DOC. Word first; LibreOffice when there is no Word automation or Word cannot be started.
 // With neither, fails with a message that names both. ConversionStopped: the stop flag was
-// set during a session's conversion.
+// set during LibreOffice's conversion.
 QString convert_doc_to_docx(const QString& doc_path, const DocConverters& converters);
 
 // The same with this system's converters: Word on Windows when COM_AVAILABLE, then the

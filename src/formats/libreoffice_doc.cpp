@@ -12,6 +12,7 @@
 #include "common/scratch_dir.h"
 #include "common/temp_folder.h"
 #include "common/text.h"
+#include "formats/office_session.h"
 
 namespace lx {
 namespace {
@@ -40,7 +41,7 @@ QString new_handover_folder() {
 }
 
 QString convert_doc_to_docx_via_libreoffice(const QString& doc_path, const QString& soffice,
-                                            int timeout_ms) {
+                                            int timeout_ms, const StopFlag* stop) {
     // Profile, source copy and LibreOffice's output live in a scratch folder removed on return;
     // only the finished DOCX moves to the folder handed to the caller.
     const ScratchDir scratch(QStringLiteral("lx_soffice"));
@@ -66,10 +67,16 @@ QString convert_doc_to_docx_via_libreoffice(const QString& doc_path, const QStri
                            QDir::toNativeSeparators(source)};
     ProcessOptions options;
     options.timeout_ms = timeout_ms;
+    options.cancel = stop;
+    // LibreOffice's own temporary files too: a killed run leaves none in the system's folder.
+    const QString temp = QDir::toNativeSeparators(scratch.file_path(QStringLiteral("tmp")));
+    QDir().mkpath(temp);
+    for (const char* name : {"TMPDIR", "TMP", "TEMP"}) options.env.insert(QLatin1String(name), temp);
     const ProcessResult run = run_process(soffice, args, options);
     if (!run.started) {
         throw Error(with_detail(QStringLiteral("无法启动 LibreOffice"), run.error));
     }
+    if (run.cancelled) throw ConversionStopped();
     if (run.timed_out) {
         throw Error(QStringLiteral("LibreOffice 转换超时（%1 秒），已终止").arg(timeout_ms / 1000));
     }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "common/stop_flag.h"
+
 // Legacy .doc files where Word automation is not available: LibreOffice saves them as DOCX.
 namespace lx {
 
@@ -19,8 +21,11 @@ QString new_handover_folder();
 // "temp.docx" in a new_handover_folder(): the caller removes the file, then the folder. The source is converted
 // from a copy, so no lock file appears beside it. After a failure nothing is left behind. A run
 // longer than timeout_ms is killed with everything it started; so is a run still going when
-// kill_running_children() is called.
+// kill_running_children() is called, and one whose `stop` is set (ConversionStopped).
+// A batch converts through its OfficeSession instead (office_session.h): this starts a new
+// LibreOffice, seconds each time.
 QString convert_doc_to_docx_via_libreoffice(const QString& doc_path, const QString& soffice,
-                                            int timeout_ms = kLibreOfficeTimeoutMs);
+                                            int timeout_ms = kLibreOfficeTimeoutMs,
+                                            const StopFlag* stop = nullptr);
 
 }  // namespace lx

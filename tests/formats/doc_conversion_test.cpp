@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <thread>
 
 #include "common/errors.h"
 #include "formats/docx.h"
+#include "formats/office_session.h"
 #include "formats/word_automation.h"
 #include "support/test_support.h"
 
@@ -174,6 +177,25 @@ TEST_F(DocConversion, AHungLibreOfficeIsKilledAtItsLimit) {
         }
         EXPECT_TRUE(stat.isEmpty() || stat.contains(") Z ")) << stat.toStdString();
     }
+    EXPECT_TRUE(left_behind().isEmpty());
+}
+
+// A stop during the run ends it at once: the file ends as stopped, nothing is left.
+TEST_F(DocConversion, AStopEndsALibreOfficeRun) {
+    const QString soffice = stand_in("hung", QStringLiteral("sleep 3600 & wait"));
+    StopFlag stop;
+    std::thread stopper([&] {
+        QThread::msleep(300);
+        stop.set();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    DocConverters converters;
+    converters.soffice = soffice;
+    converters.stop = &stop;
+    EXPECT_THROW(convert_doc_to_docx(doc_, converters), ConversionStopped);
+    stopper.join();
+    EXPECT_LT(clock.elapsed(), 10'000);
     EXPECT_TRUE(left_behind().isEmpty());
 }
 
