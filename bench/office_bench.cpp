@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
     QElapsedTimer total;
     total.start();
     lx::OfficeSession session(*soffice);
+    for (qsizetype i = 3; i < args.size(); ++i) session.expect(args[i], target);
     for (qsizetype i = 3; i < args.size(); ++i) {
         const QString name = QFileInfo(args[i]).fileName();
         QElapsedTimer timer;

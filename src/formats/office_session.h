@@ -56,6 +56,14 @@ public:
     OfficeSession(const OfficeSession&) = delete;
     OfficeSession& operator=(const OfficeSession&) = delete;
 
+    // Announces a file the batch will convert later, in the batch's order (call it for each
+    // before the first convert()). convert() then takes up to 8 expected files of the same
+    // target with the file asked for into one LibreOffice call, and hands their results out
+    // when they are asked for; when such a call fails as a whole (a file hangs or crashes
+    // LibreOffice), the rest are converted one by one. Files that sniff_doc_file refuses are
+    // not taken. Never needed: without it every file is a call of its own.
+    void expect(const QString& source, OfficeTarget target);
+
     // Converts `source` (DOC, DOCX, RTF, HTML — LibreOffice tells them by their content) and
     // returns the path of the result, in a folder of its own inside the session's scratch
     // folder: the caller may remove the file and then the folder early, else the session does

@@ -116,8 +116,13 @@ TEST_F(RealOfficeSession, ABatchOfDocFilesGoesThroughOneLibreOffice) {
         {source("docx/tables.docx", "docx in disguise.doc"), "text:第一章 概述"},
         {source("doc/layout.doc", "layout.doc"), "text:年度工作报告"},
     };
-    {
+    // File by file, and with the batch's files announced (converted in groups).
+    for (const bool grouped : {false, true}) {
+        SCOPED_TRACE(grouped ? "grouped" : "one by one");
         OfficeSession session(*soffice_);
+        if (grouped) {
+            for (const auto& f : files) session.expect(f.path, OfficeTarget::Docx);
+        }
         DocConverters converters;
         converters.session = &session;
         for (const auto& f : files) {
@@ -190,8 +195,8 @@ TEST_F(RealOfficeSession, WordFilesBecomePdfsWithTheirLayout) {
 
 // Speaks the session's two command lines: started on the keep document it leaves the lock
 // file LibreOffice would and waits with a child of its own (as soffice.bin under its
-// launcher); with --convert-to it writes a DOCX, or hangs when the file says HANG. Every
-// process id goes to `pids`.
+// launcher); with --convert-to it writes a DOCX for each file in turn, and hangs at a file
+// that says HANG. Every process id goes to `pids`.
 class StandInSession : public OfficeSessionTest {
 protected:
     void SetUp() override {
@@ -202,10 +207,12 @@ protected:
             "for a; do last=$a; done\n"
             "case \" $* \" in\n"
             "*' --convert-to '*)\n"
-            "  while [ $# -gt 0 ]; do [ \"$1\" = --outdir ] && out=$2; shift; done\n"
-            "  if grep -q HANG \"$last\"; then sleep 3600 & echo $$ $! >> '%1'; wait; fi\n"
-            "  name=$(basename \"$last\"); mkdir -p \"$out\"\n"
-            "  cp '%2' \"$out/${name%.*}.docx\" ;;\n"
+            "  while [ \"$1\" != --outdir ]; do shift; done\n"
+            "  out=$2; shift 2; mkdir -p \"$out\"\n"
+            "  for f; do\n"
+            "    if grep -q HANG \"$f\"; then sleep 3600 & echo $$ $! >> '%1'; wait; fi\n"
+            "    name=$(basename \"$f\"); cp '%2' \"$out/${name%.*}.docx\"\n"
+            "  done ;;\n"
             "*)\n"
             "  : > \"$(dirname \"$last\")/.~lock.$(basename \"$last\")#\"\n"
             "  sleep 3600 & echo $$ $! >> '%1'; wait ;;\n"
@@ -230,35 +237,49 @@ protected:
     QString soffice_, pids_;
 };
 
+// One by one, the hung file fails alone and the LibreOffice killed for it is replaced. In a
+// group, the call for the group is killed at the group's limit: the file before the hung one
+// keeps its result, and the rest are converted one by one.
 TEST_F(StandInSession, AHungFileFailsAtItsLimitAndTheNextOneConverts) {
     OfficeSessionLimits limits;
     limits.base_ms = 1500;
     limits.per_mib_ms = 0;
     const QString text = read_docx_text(test::data_path("docx/paragraphs.docx"));
-    {
-        OfficeSession session(soffice_, limits);
-        const struct {
-            const char* name;
-            const char* content;
-            const char* result;
-            int starts;
-        } files[] = {
-            {"a.doc", "fine", "text", 1},
-            {"hung.doc", "HANG", "error:LibreOffice 转换超时（1 秒），已终止", 1},
-            {"b.doc", "fine", "text", 2},  // a new LibreOffice after the hung one was killed
-        };
-        for (const auto& f : files) {
-            SCOPED_TRACE(f.name);
-            const QString path = write(QString::fromUtf8(f.name), f.content);
-            const QString got =
-                error_or_text([&] { return session.convert(path, OfficeTarget::Docx); });
-            EXPECT_EQ(got, f.result == QByteArray("text") ? "text:" + text
-                                                          : QString::fromUtf8(f.result));
-            EXPECT_EQ(session.starts(), f.starts);
+    const struct {
+        const char* name;
+        const char* content;
+        const char* result;
+        int starts_one_by_one, starts_grouped;
+    } files[] = {
+        {"a.doc", "fine", "text", 1, 1},
+        {"hung.doc", "HANG", "error:LibreOffice 转换超时（1 秒），已终止", 1, 2},
+        {"b.doc", "fine", "text", 2, 3},
+        {"c.doc", "fine", "text", 2, 3},
+    };
+    for (const bool grouped : {false, true}) {
+        SCOPED_TRACE(grouped ? "grouped" : "one by one");
+        {
+            OfficeSession session(soffice_, limits);
+            QStringList paths;
+            for (const auto& f : files) {
+                // A real DOC (a session takes only files that are one), marked for the stand-in.
+                paths << write(QString::fromUtf8(f.name),
+                               test::read_file(test::data_path("doc/paragraphs.doc")) + f.content);
+                if (grouped) session.expect(paths.back(), OfficeTarget::Docx);
+            }
+            for (qsizetype i = 0; i < paths.size(); ++i) {
+                const auto& f = files[i];
+                SCOPED_TRACE(f.name);
+                const QString got = error_or_text(
+                    [&] { return session.convert(paths[i], OfficeTarget::Docx); });
+                EXPECT_EQ(got, f.result == QByteArray("text") ? "text:" + text
+                                                              : QString::fromUtf8(f.result));
+                EXPECT_EQ(session.starts(), grouped ? f.starts_grouped : f.starts_one_by_one);
+            }
         }
+        expect_all_gone();
+        expect_nothing_left();
     }
-    expect_all_gone();
-    expect_nothing_left();
 }
 
 TEST_F(StandInSession, AStopEndsTheConversionAtOnce) {
