@@ -6,7 +6,7 @@
 # Prints the times, the ratios to the direct call (goal ≤ 1.3) and the session's per-file
 # cost of the first file against the following ones.
 #
-#   bench/doc.sh [BUILD_DIR]
+#   bench/doc.sh [BUILD_DIR]        (NO_CLI=1: the session alone, without the CLI run)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -41,6 +41,10 @@ awk '$1 != "total" { if (n++ == 0) first = $1; else { rest += $1; k++ } }
     "$work/session.txt"
 grep FAILED "$work/session.txt" || true
 
+if [[ ${NO_CLI:-} == 1 ]]; then
+    awk -v d="$direct" -v s="$session" 'BEGIN { printf "ratio session / direct: %.2f (goal <= 1.3)\n", s / d }'
+    exit 0
+fi
 start=$(ms_now)
 "$cli" convert --to docx --out "$work/cli" "${files[@]}" > "$work/cli.log" 2>/dev/null || true
 cli_ms=$(( $(ms_now) - start ))

@@ -4,7 +4,7 @@
 # OfficeSession (office_bench) and the CLI (`convert --to pdf`), each from a fresh private
 # profile. Prints the times and the ratios to the direct call (goal ≤ 1.3).
 #
-#   bench/docx_pdf.sh [BUILD_DIR]
+#   bench/docx_pdf.sh [BUILD_DIR]        (NO_CLI=1: the session alone, without the CLI run)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -36,6 +36,10 @@ session=$(awk '$1 == "total" { print $2 }' "$work/session.txt")
 echo "OfficeSession (office_bench):        ${session} ms, $(ls "$work/session" | wc -l) files"
 grep FAILED "$work/session.txt" || true
 
+if [[ ${NO_CLI:-} == 1 ]]; then
+    awk -v d="$direct" -v s="$session" 'BEGIN { printf "ratio session / direct: %.2f (goal <= 1.3)\n", s / d }'
+    exit 0
+fi
 start=$(ms_now)
 "$cli" convert --to pdf --out "$work/cli" "${files[@]}" > "$work/cli.log" 2>/dev/null || true
 cli_ms=$(( $(ms_now) - start ))

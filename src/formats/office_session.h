@@ -15,12 +15,18 @@
 // How: LibreOffice forwards a `soffice --convert-to` call to the instance already running on
 // the same profile and waits until it is done; such an instance ends after a forwarded
 // conversion unless a document is open in it, so it is started with a small document of ours
-// that stays open. Measured on this project's 2-core machine under load, 24 DOC → DOCX: one
-// direct `soffice --convert-to` call over all files 14–15 s; a fresh soffice per file
-// (profile kept) 7–10 s a file; forwarded to the running instance 16 s in all (about 2 s for
-// the first file, 0.2–0.7 s for each following one). Groups per call would need the batch's
-// later files up front and a retry of the whole group when one file fails; the running
-// instance gives the same speed one file at a time.
+// that stays open. The files a batch announces (expect) go in groups of up to 8 per call.
+// Measured on this project's 2-core machine, shared and loaded (bench/doc.sh, docx_pdf.sh;
+// 24 files each, fresh profile every time):
+//   DOC → DOCX: one direct `soffice --convert-to` call over all files 7.4 s; the session with
+//     groups 8.3 s (1.11×: first file 5.6 s with the start, then 0.11 s a file); the session
+//     one call per file 20.9 s against 14.2 s direct at a busier moment (1.48×: 0.6 s a
+//     file, most of it the client soffice's start); a new soffice per file (the old way,
+//     profile kept) 7–10 s a file, 136.6 s for the 24 through the CLI (9.7×).
+//   DOCX → PDF: direct 13.2 s, the session with groups 13.8 s (1.05×).
+// Groups alone (a new LibreOffice per group) would pay a start per group; the running
+// instance pays it once per batch and still takes one file at a time when nothing is
+// announced.
 namespace lx {
 
 // The stop flag was set while a file was converted: the file ends as stopped, not failed.

@@ -114,6 +114,13 @@ TEST_F(RealOfficeSession, ABatchOfDocFilesGoesThroughOneLibreOffice) {
         {source("doc/rich.doc", "rich.doc"), "text:中文段落：你好，世界。"},
         {write("random.doc", random), "error:不是有效的 DOC 文件"},
         {source("docx/tables.docx", "docx in disguise.doc"), "text:第一章 概述"},
+        {write("rtf in disguise.doc", "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 RTF body "
+                                       "\\u25253?\\u21578?\\par}"),
+         "text:RTF body 报告"},
+        {write("html in disguise.doc",
+               "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head>"
+               "<body><h1>网页标题</h1><p>网页正文</p></body></html>"),
+         "text:网页正文"},
         {source("doc/layout.doc", "layout.doc"), "text:年度工作报告"},
     };
     // File by file, and with the batch's files announced (converted in groups).
