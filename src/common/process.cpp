@@ -19,6 +19,7 @@
 #ifdef Q_OS_LINUX
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #endif
 #endif
 
@@ -108,7 +109,10 @@ const DeathPipe& death_pipe() {
         dup2(null, 1);
         dup2(null, 2);
     }
-    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    // Every other descriptor, QProcess's start-up pipe included (it waits for its end).
+    if (::syscall(SYS_close_range, 3U, ~0U, 0U) != 0) {
+        for (int fd = 3; fd < 65536; ++fd) ::close(fd);
+    }
     for (;;) {
         pollfd ends{0, POLLIN, 0};
         const int ready = ::poll(&ends, 1, 500);
