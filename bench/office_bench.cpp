@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: office_bench docx|pdf OUT_DIR FILE... (needs LibreOffice)\n");
         return 2;
     }
-    const lx::OfficeTarget target = args[1] == "docx" ? lx::OfficeTarget::Docx : lx::OfficeTarget::Pdf;
+    const lx::OfficeTarget target =
+        args[1] == "docx" ? lx::OfficeTarget::Docx : lx::OfficeTarget::Pdf;
     QDir().mkpath(args[2]);
     QElapsedTimer total;
     total.start();
@@ -34,8 +35,8 @@ int main(int argc, char** argv) {
         timer.start();
         try {
             const QString made = session.convert(args[i], target);
-            QFile::rename(made, QDir(args[2]).filePath(QFileInfo(args[i]).completeBaseName() +
-                                                       '.' + args[1]));
+            QFile::rename(made, QDir(args[2]).filePath(QFileInfo(args[i]).completeBaseName() + '.' +
+                                                       args[1]));
             std::printf("%lld %s\n", static_cast<long long>(timer.elapsed()), qPrintable(name));
         } catch (const std::exception& e) {
             std::printf("%lld %s FAILED: %s\n", static_cast<long long>(timer.elapsed()),

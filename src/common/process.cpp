@@ -145,13 +145,13 @@ void prepare_child(QProcess& proc, const ProcessOptions& options,
     // The child starts suspended and runs only once it is in the job (after_start), so that
     // nothing it starts itself escapes the job. QProcess keeps the process information until
     // it ends.
-    proc.setCreateProcessArgumentsModifier([process_information](
-                                               QProcess::CreateProcessArguments* a) {
-        a->flags |= CREATE_NO_WINDOW | CREATE_SUSPENDED;
-        a->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
-        a->startupInfo->wShowWindow = SW_HIDE;
-        *process_information = a->processInformation;
-    });
+    proc.setCreateProcessArgumentsModifier(
+        [process_information](QProcess::CreateProcessArguments* a) {
+            a->flags |= CREATE_NO_WINDOW | CREATE_SUSPENDED;
+            a->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
+            a->startupInfo->wShowWindow = SW_HIDE;
+            *process_information = a->processInformation;
+        });
 #else
     const pid_t parent = getpid();
 #ifdef Q_OS_LINUX

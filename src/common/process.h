@@ -50,8 +50,8 @@ ProcessResult run_process(const QString& program, const QStringList& args,
 // up. ProcessOptions::timeout_ms and cancel are not used. Use it from one thread.
 class BackgroundProcess {
 public:
-    BackgroundProcess(const QString& program, const QStringList& args,
-                      const QString& output_file, const ProcessOptions& options = {});
+    BackgroundProcess(const QString& program, const QStringList& args, const QString& output_file,
+                      const ProcessOptions& options = {});
     ~BackgroundProcess();
     BackgroundProcess(const BackgroundProcess&) = delete;
     BackgroundProcess& operator=(const BackgroundProcess&) = delete;

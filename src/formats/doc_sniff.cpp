@@ -65,9 +65,9 @@ public:
             if (entries.size() < sector_size_) return std::nullopt;
             for (qsizetype at = 0; at + 128 <= entries.size(); at += 128) {
                 const quint16 name_bytes = std::min<quint16>(u16(entries, at + 0x40), 64);
-                const QString name = QString::fromUtf16(
-                    reinterpret_cast<const char16_t*>(entries.constData() + at),
-                    std::max(0, name_bytes / 2 - 1));
+                const QString name =
+                    QString::fromUtf16(reinterpret_cast<const char16_t*>(entries.constData() + at),
+                                       std::max(0, name_bytes / 2 - 1));
                 const quint8 type = quint8(entries[at + 0x42]);
                 const Entry entry{u32(entries, at + 0x74),
                                   qFromLittleEndian<quint64>(entries.constData() + at + 0x78)};
@@ -198,20 +198,29 @@ DocKind sniff_doc_file(const QString& path) {
 
 QString doc_kind_failure(DocKind kind) {
     switch (kind) {
-        case DocKind::Empty: return QStringLiteral("文件为空");
-        case DocKind::EncryptedDoc: return QStringLiteral("文档受密码保护");
-        case DocKind::NotDoc: return QStringLiteral("不是有效的 DOC 文件");
-        default: return {};
+        case DocKind::Empty:
+            return QStringLiteral("文件为空");
+        case DocKind::EncryptedDoc:
+            return QStringLiteral("文档受密码保护");
+        case DocKind::NotDoc:
+            return QStringLiteral("不是有效的 DOC 文件");
+        default:
+            return {};
     }
 }
 
 QString disguised_format_name(DocKind kind) {
     switch (kind) {
-        case DocKind::Docx: return QStringLiteral("DOCX");
-        case DocKind::Rtf: return QStringLiteral("RTF");
-        case DocKind::Html: return QStringLiteral("HTML");
-        case DocKind::WordXml: return QStringLiteral("Word XML");
-        default: return {};
+        case DocKind::Docx:
+            return QStringLiteral("DOCX");
+        case DocKind::Rtf:
+            return QStringLiteral("RTF");
+        case DocKind::Html:
+            return QStringLiteral("HTML");
+        case DocKind::WordXml:
+            return QStringLiteral("Word XML");
+        default:
+            return {};
     }
 }
 

@@ -71,7 +71,8 @@ QString convert_doc_to_docx_via_libreoffice(const QString& doc_path, const QStri
     // LibreOffice's own temporary files too: a killed run leaves none in the system's folder.
     const QString temp = QDir::toNativeSeparators(scratch.file_path(QStringLiteral("tmp")));
     QDir().mkpath(temp);
-    for (const char* name : {"TMPDIR", "TMP", "TEMP"}) options.env.insert(QLatin1String(name), temp);
+    for (const char* name : {"TMPDIR", "TMP", "TEMP"})
+        options.env.insert(QLatin1String(name), temp);
     const ProcessResult run = run_process(soffice, args, options);
     if (!run.started) {
         throw Error(with_detail(QStringLiteral("无法启动 LibreOffice"), run.error));

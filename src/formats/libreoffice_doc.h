@@ -18,11 +18,11 @@ QString new_handover_folder();
 
 // Has LibreOffice (`soffice`, headless, with a profile of its own so that a LibreOffice the user
 // has open is neither used nor disturbed) save `doc_path` as DOCX, and returns the path of
-// "temp.docx" in a new_handover_folder(): the caller removes the file, then the folder. The source is converted
-// from a copy, so no lock file appears beside it. After a failure nothing is left behind. A run
-// longer than timeout_ms is killed with everything it started; so is a run still going when
-// kill_running_children() is called, and one whose `stop` is set (ConversionStopped).
-// A batch converts through its OfficeSession instead (office_session.h): this starts a new
+// "temp.docx" in a new_handover_folder(): the caller removes the file, then the folder. The source
+// is converted from a copy, so no lock file appears beside it. After a failure nothing is left
+// behind. A run longer than timeout_ms is killed with everything it started; so is a run still
+// going when kill_running_children() is called, and one whose `stop` is set (ConversionStopped). A
+// batch converts through its OfficeSession instead (office_session.h): this starts a new
 // LibreOffice, seconds each time.
 QString convert_doc_to_docx_via_libreoffice(const QString& doc_path, const QString& soffice,
                                             int timeout_ms = kLibreOfficeTimeoutMs,

@@ -182,8 +182,8 @@ struct OfficeSession::State {
             const int job = ++jobs;
             const QString suffix = QFileInfo(p.source).suffix().toLower();
             const QString name = QStringLiteral("in%1").arg(job);
-            Member m{scratch->file_path(
-                         name + '.' + (suffix.isEmpty() ? QStringLiteral("doc") : suffix)),
+            Member m{scratch->file_path(name + '.' +
+                                        (suffix.isEmpty() ? QStringLiteral("doc") : suffix)),
                      QDir(out_dir).filePath(name + '.' + suffix_of(target)),
                      scratch->file_path(QStringLiteral("out%1/").arg(job) + name + '.' +
                                         suffix_of(target))};
@@ -205,7 +205,8 @@ struct OfficeSession::State {
         }
         const qint64 log_offset = QFileInfo(log_path()).size();
         ProcessOptions options = this->options();
-        options.timeout_ms = int(std::min<qint64>(time_limit, std::max(limits.max_ms, limits.base_ms)));
+        options.timeout_ms =
+            int(std::min<qint64>(time_limit, std::max(limits.max_ms, limits.base_ms)));
         options.cancel = stop;
         const ProcessResult run = run_process(soffice, args, options);
         for (const Member& m : members) {
@@ -223,7 +224,7 @@ struct OfficeSession::State {
         const bool failed_as_whole =
             !run.started || run.cancelled || run.timed_out || !office->running();
         if (failed_as_whole) end_office();  // the next file gets a new LibreOffice
-        std::vector<Pending> again;  // not converted, through no fault of their own
+        std::vector<Pending> again;         // not converted, through no fault of their own
         for (size_t i = 1; i < members.size(); ++i) {
             const QString key = key_of(group[i].source, target);
             if (made[i]) {
@@ -285,15 +286,15 @@ void OfficeSession::expect(const QString& source, OfficeTarget target) {
         if (State::key_of(p.source, p.target) == key) return;
     }
     try {
-        if (!doc_kind_failure(sniff_doc_file(source)).isEmpty()) return;  // refused, never converted
+        if (!doc_kind_failure(sniff_doc_file(source)).isEmpty())
+            return;  // refused, never converted
     } catch (const Error&) {
         return;
     }
     s.pending.push_back({source, target, false});
 }
 
-QString OfficeSession::convert(const QString& source, OfficeTarget target,
-                               const StopFlag* stop) {
+QString OfficeSession::convert(const QString& source, OfficeTarget target, const StopFlag* stop) {
     if (stop_requested(stop)) throw ConversionStopped();
     State& s = *state_;
     const QString key = State::key_of(source, target);

@@ -41,10 +41,10 @@ enum class OfficeTarget {
 };
 
 struct OfficeSessionLimits {
-    int start_ms = 180'000;      // LibreOffice up and serving (a fresh profile on a busy machine)
-    int base_ms = 60'000;        // every conversion ...
-    int per_mib_ms = 20'000;     // ... plus this per MiB of the source
-    int max_ms = 30 * 60'000;    // and never longer
+    int start_ms = 180'000;    // LibreOffice up and serving (a fresh profile on a busy machine)
+    int base_ms = 60'000;      // every conversion ...
+    int per_mib_ms = 20'000;   // ... plus this per MiB of the source
+    int max_ms = 30 * 60'000;  // and never longer
 };
 
 // How long the conversion of a source of `bytes` may take before it is killed.

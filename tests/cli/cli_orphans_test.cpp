@@ -40,12 +40,13 @@ TEST(CliOrphans, NoLibreOfficeOutlivesTheProgram) {
         const QString pids = tmp.filePath("pids");
         const QString soffice = tmp.filePath("soffice");
         // Every process id this stand-in and its children have, whichever way it is called.
-        write_file(soffice, QStringLiteral("#!/bin/sh\n"
-                                           "for a; do last=$a; done\n"
-                                           ": > \"$(dirname \"$last\")/.~lock.$(basename \"$last\")#\"\n"
-                                           "sleep 3600 & echo $$ $! >> '%1'; wait\n")
-                                .arg(pids)
-                                .toUtf8());
+        write_file(soffice,
+                   QStringLiteral("#!/bin/sh\n"
+                                  "for a; do last=$a; done\n"
+                                  ": > \"$(dirname \"$last\")/.~lock.$(basename \"$last\")#\"\n"
+                                  "sleep 3600 & echo $$ $! >> '%1'; wait\n")
+                       .arg(pids)
+                       .toUtf8());
         QFile::setPermissions(soffice, QFile::ReadOwner | QFile::ExeOwner);
         const QString doc = tmp.filePath("报告.doc");
         ASSERT_TRUE(QFile::copy(data_path("doc/paragraphs.doc"), doc));
@@ -67,8 +68,8 @@ TEST(CliOrphans, NoLibreOfficeOutlivesTheProgram) {
             QThread::msleep(100);
         }
         ASSERT_TRUE(cli.waitForFinished(30'000));
-        const QStringList started_pids =
-            QString::fromUtf8(read_file(pids)).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+        const QStringList started_pids = QString::fromUtf8(read_file(pids))
+                                             .split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
         for (const QString& pid : started_pids) {
             SCOPED_TRACE(pid.toStdString());
             QDeadlineTimer deadline(5000);

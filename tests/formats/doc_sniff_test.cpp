@@ -81,8 +81,7 @@ TEST(DocSniff, TellsEachKindByItsContent) {
         {"OLE2 of another program", with_stream_renamed(doc, QStringLiteral("Workbook")),
          DocKind::NotDoc, "不是有效的 DOC 文件"},
         {"DOCX", fixture("docx/paragraphs.docx"), DocKind::Docx, ""},
-        {"zip that is no DOCX", zip_without_document(), DocKind::NotDoc,
-         "不是有效的 DOC 文件"},
+        {"zip that is no DOCX", zip_without_document(), DocKind::NotDoc, "不是有效的 DOC 文件"},
         {"RTF", "{\\rtf1\\ansi 报告}", DocKind::Rtf, ""},
         {"HTML after a BOM and blank lines", "\xEF\xBB\xBF\r\n  <!DOCTYPE HTML><html></html>",
          DocKind::Html, ""},
@@ -112,8 +111,9 @@ TEST(DocSniff, TellsEachKindByItsContent) {
     }
     EXPECT_EQ(disguised_format_name(DocKind::Rtf), QStringLiteral("RTF"));
     EXPECT_TRUE(disguised_format_name(DocKind::Doc).isEmpty());
-    EXPECT_TRUE(test::error_of([&] { sniff_doc_file(dir.filePath("missing.doc")); })
-                    .startsWith(QStringLiteral("无法读取文件：")));
+    EXPECT_TRUE(test::error_of([&] {
+                    sniff_doc_file(dir.filePath("missing.doc"));
+                }).startsWith(QStringLiteral("无法读取文件：")));
 }
 
 // Every broken directory a truncation or overwrite makes is read without a crash or a loop:

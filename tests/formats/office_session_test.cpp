@@ -36,7 +36,8 @@ QStringList processes_mentioning(const QString& text) {
         const QByteArray stat = test::read_file("/proc/" + pid + "/stat");
         if (stat.isEmpty() || stat.contains(") Z ")) continue;
         QByteArray cmdline = test::read_file("/proc/" + pid + "/cmdline");
-        if (cmdline.contains(needle)) found << pid + ": " + QString::fromUtf8(cmdline.replace('\0', ' '));
+        if (cmdline.contains(needle))
+            found << pid + ": " + QString::fromUtf8(cmdline.replace('\0', ' '));
     }
     return found;
 }
@@ -114,8 +115,9 @@ TEST_F(RealOfficeSession, ABatchOfDocFilesGoesThroughOneLibreOffice) {
         {source("doc/rich.doc", "rich.doc"), "text:中文段落：你好，世界。"},
         {write("random.doc", random), "error:不是有效的 DOC 文件"},
         {source("docx/tables.docx", "docx in disguise.doc"), "text:第一章 概述"},
-        {write("rtf in disguise.doc", "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 RTF body "
-                                       "\\u25253?\\u21578?\\par}"),
+        {write("rtf in disguise.doc",
+               "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 RTF body "
+               "\\u25253?\\u21578?\\par}"),
          "text:RTF body 报告"},
         {write("html in disguise.doc",
                "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head>"
@@ -134,7 +136,8 @@ TEST_F(RealOfficeSession, ABatchOfDocFilesGoesThroughOneLibreOffice) {
         converters.session = &session;
         for (const auto& f : files) {
             SCOPED_TRACE(f.path.toStdString());
-            const QString got = error_or_text([&] { return convert_doc_to_docx(f.path, converters); });
+            const QString got =
+                error_or_text([&] { return convert_doc_to_docx(f.path, converters); });
             const QString want = QString::fromUtf8(f.result);
             if (want.startsWith("text:")) {
                 EXPECT_TRUE(got.startsWith("text:") && got.contains(want.mid(5)))
@@ -160,22 +163,27 @@ TEST_F(RealOfficeSession, WordFilesBecomePdfsWithTheirLayout) {
         const QString pdf = session.convert(src, OfficeTarget::Pdf);
 
         const QString images = QString::fromUtf8(test::run_tool("pdfimages", {"-list", pdf}));
-        EXPECT_TRUE(images.contains(QRegularExpression(" image +240 +120 "))) << images.toStdString();
-        const QString layout = QString::fromUtf8(test::run_tool("pdftotext", {"-layout", pdf, "-"}));
+        EXPECT_TRUE(images.contains(QRegularExpression(" image +240 +120 ")))
+            << images.toStdString();
+        const QString layout =
+            QString::fromUtf8(test::run_tool("pdftotext", {"-layout", pdf, "-"}));
         for (const char* row : {"^ *部门 +人数 +备注$", "^ *技术部 +12 +含实习生$",
                                 "^ *市场部 +8 +Sales$", "^ *年度工作报告$"}) {
-            EXPECT_TRUE(layout.contains(QRegularExpression(QString::fromUtf8(row),
-                                                           QRegularExpression::MultilineOption)))
-                << row << "\n" << layout.toStdString();
+            EXPECT_TRUE(layout.contains(
+                QRegularExpression(QString::fromUtf8(row), QRegularExpression::MultilineOption)))
+                << row << "\n"
+                << layout.toStdString();
         }
         const QList<test::PdfFont> fonts = test::pdf_fonts(pdf);
         EXPECT_FALSE(fonts.isEmpty());
-        for (const test::PdfFont& font : fonts) EXPECT_TRUE(font.embedded) << font.name.toStdString();
+        for (const test::PdfFont& font : fonts)
+            EXPECT_TRUE(font.embedded) << font.name.toStdString();
 
         // LibreOffice's own export, with a profile of its own, rendered beside ours.
         const QString theirs_dir = own.filePath(QFileInfo(fixture).fileName());
-        test::run_tool(*soffice_, {"-env:UserInstallation=file://" + own.filePath("profile"),
-                                   "--headless", "--convert-to", "pdf", "--outdir", theirs_dir, src});
+        test::run_tool(*soffice_,
+                       {"-env:UserInstallation=file://" + own.filePath("profile"), "--headless",
+                        "--convert-to", "pdf", "--outdir", theirs_dir, src});
         const QString theirs = theirs_dir + "/" + QFileInfo(src).completeBaseName() + ".pdf";
         ASSERT_EQ(test::pdf_page_count(pdf), test::pdf_page_count(theirs));
         for (int page = 1; page <= test::pdf_page_count(pdf); ++page) {
@@ -209,26 +217,31 @@ protected:
     void SetUp() override {
         soffice_ = files_.filePath("soffice");
         pids_ = files_.filePath("pids");
-        test::write_file(soffice_, QStringLiteral(
-            "#!/bin/sh\n"
-            "for a; do last=$a; done\n"
-            "case \" $* \" in\n"
-            "*' --convert-to '*)\n"
-            "  while [ \"$1\" != --outdir ]; do shift; done\n"
-            "  out=$2; shift 2; mkdir -p \"$out\"\n"
-            "  for f; do\n"
-            "    if grep -q HANG \"$f\"; then sleep 3600 & echo $$ $! >> '%1'; wait; fi\n"
-            "    name=$(basename \"$f\"); cp '%2' \"$out/${name%.*}.docx\"\n"
-            "  done ;;\n"
-            "*)\n"
-            "  : > \"$(dirname \"$last\")/.~lock.$(basename \"$last\")#\"\n"
-            "  sleep 3600 & echo $$ $! >> '%1'; wait ;;\n"
-            "esac\n").arg(pids_, test::data_path("docx/paragraphs.docx")).toUtf8());
+        test::write_file(
+            soffice_,
+            QStringLiteral(
+                "#!/bin/sh\n"
+                "for a; do last=$a; done\n"
+                "case \" $* \" in\n"
+                "*' --convert-to '*)\n"
+                "  while [ \"$1\" != --outdir ]; do shift; done\n"
+                "  out=$2; shift 2; mkdir -p \"$out\"\n"
+                "  for f; do\n"
+                "    if grep -q HANG \"$f\"; then sleep 3600 & echo $$ $! >> '%1'; wait; fi\n"
+                "    name=$(basename \"$f\"); cp '%2' \"$out/${name%.*}.docx\"\n"
+                "  done ;;\n"
+                "*)\n"
+                "  : > \"$(dirname \"$last\")/.~lock.$(basename \"$last\")#\"\n"
+                "  sleep 3600 & echo $$ $! >> '%1'; wait ;;\n"
+                "esac\n")
+                .arg(pids_, test::data_path("docx/paragraphs.docx"))
+                .toUtf8());
         QFile::setPermissions(soffice_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     // Every process the stand-in started, gone (or a zombie).
     void expect_all_gone() {
-        const QStringList pids = QString::fromUtf8(test::read_file(pids_)).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+        const QStringList pids = QString::fromUtf8(test::read_file(pids_))
+                                     .split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
         EXPECT_FALSE(pids.isEmpty());
         for (const QString& pid : pids) {
             SCOPED_TRACE(pid.toStdString());
@@ -277,8 +290,8 @@ TEST_F(StandInSession, AHungFileFailsAtItsLimitAndTheNextOneConverts) {
             for (qsizetype i = 0; i < paths.size(); ++i) {
                 const auto& f = files[i];
                 SCOPED_TRACE(f.name);
-                const QString got = error_or_text(
-                    [&] { return session.convert(paths[i], OfficeTarget::Docx); });
+                const QString got =
+                    error_or_text([&] { return session.convert(paths[i], OfficeTarget::Docx); });
                 EXPECT_EQ(got, f.result == QByteArray("text") ? "text:" + text
                                                               : QString::fromUtf8(f.result));
                 EXPECT_EQ(session.starts(), grouped ? f.starts_grouped : f.starts_one_by_one);
@@ -331,8 +344,9 @@ TEST_F(StandInSession, ALibreOfficeThatCannotStartFailsTheFile) {
         OfficeSessionLimits limits;
         limits.start_ms = 1500;
         OfficeSession session(program, limits);
-        EXPECT_TRUE(test::error_of([&] { session.convert(doc, OfficeTarget::Docx); })
-                        .startsWith(QString::fromUtf8(c.error)));
+        EXPECT_TRUE(test::error_of([&] {
+                        session.convert(doc, OfficeTarget::Docx);
+                    }).startsWith(QString::fromUtf8(c.error)));
     }
     expect_nothing_left();
 }
