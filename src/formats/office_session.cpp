@@ -76,6 +76,7 @@ struct OfficeSession::State {
     std::unique_ptr<BackgroundProcess> office;
     int starts = 0;
     int jobs = 0;
+    int served = 0;                // files handed to the running LibreOffice
     std::deque<Pending> pending;   // expected, not converted yet, in the batch's order
     QHash<QString, Outcome> done;  // converted ahead with an earlier file, not asked for yet
 
@@ -103,7 +104,10 @@ struct OfficeSession::State {
         return o;
     }
 
-    void end_office() { office.reset(); }
+    void end_office() {
+        office.reset();
+        served = 0;
+    }
 
     // A serving LibreOffice, started when there is none (or the last one died or was killed).
     void ensure_running(const StopFlag* stop) {
@@ -209,6 +213,7 @@ struct OfficeSession::State {
             int(std::min<qint64>(time_limit, std::max(limits.max_ms, limits.base_ms)));
         options.cancel = stop;
         const ProcessResult run = run_process(soffice, args, options);
+        served += int(members.size());
         for (const Member& m : members) {
             if (!m.copy.isEmpty()) QFile::remove(m.copy);
         }
@@ -324,6 +329,7 @@ QString OfficeSession::convert(const QString& source, OfficeTarget target, const
         group.push_back(*next);
         s.pending.erase(next);
     }
+    if (s.served >= s.limits.files_per_start) s.end_office();
     try {
         s.ensure_running(stop);
     } catch (...) {

@@ -45,6 +45,8 @@ struct OfficeSessionLimits {
     int base_ms = 60'000;      // every conversion ...
     int per_mib_ms = 20'000;   // ... plus this per MiB of the source
     int max_ms = 30 * 60'000;  // and never longer
+    // A new LibreOffice after this many files: a long-running one grows.
+    int files_per_start = 250;
 };
 
 // How long the conversion of a source of `bytes` may take before it is killed.

@@ -302,6 +302,17 @@ TEST_F(StandInSession, AHungFileFailsAtItsLimitAndTheNextOneConverts) {
     }
 }
 
+TEST_F(StandInSession, ANewLibreOfficeAfterSoManyFiles) {
+    OfficeSessionLimits limits;
+    limits.files_per_start = 2;
+    OfficeSession session(soffice_, limits);
+    const QString doc = write("a.doc", test::read_file(test::data_path("doc/paragraphs.doc")));
+    for (const int starts : {1, 1, 2, 2, 3}) {
+        error_or_text([&] { return session.convert(doc, OfficeTarget::Docx); });
+        EXPECT_EQ(session.starts(), starts);
+    }
+}
+
 TEST_F(StandInSession, AStopEndsTheConversionAtOnce) {
     const QString hung = write("hung.doc", "HANG");
     StopFlag stop;
