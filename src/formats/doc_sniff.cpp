@@ -93,6 +93,7 @@ public:
         if (stream.size >= mini_cutoff_) return read_sector(stream.start).left(count);
         // A small stream lives in the mini stream, itself a chain of regular sectors from root.
         const qint64 offset = qint64(stream.start) << mini_shift_;
+        if (offset / sector_size_ >= sectors_) return {};  // beyond the file: no walk
         quint32 sector = root.start;
         for (qint64 skip = offset / sector_size_; skip > 0; --skip) {
             const std::optional<quint32> next = fat_entry(sector);

@@ -52,6 +52,33 @@ QByteArray with_stream_renamed(QByteArray doc, const QString& name) {
     return doc;
 }
 
+quint32 u32_at(const QByteArray& b, qsizetype at) {
+    return quint32(uchar(b[at])) | quint32(uchar(b[at + 1])) << 8 |
+           quint32(uchar(b[at + 2])) << 16 | quint32(uchar(b[at + 3])) << 24;
+}
+
+// The DOC with its WordDocument entry pointing at `start` with `size` bytes: below 4096 bytes a
+// stream lives in the mini stream, whose chain the reader walks; that chain is made a cycle
+// (its first sector's allocation entry points at itself).
+QByteArray with_word_document_at(QByteArray doc, quint32 start, quint32 size) {
+    const qsizetype root = (qsizetype(u32_at(doc, 0x30)) + 1) * 512;  // the first entry
+    const quint32 mini_stream = u32_at(doc, root + 0x74);
+    const qsizetype fat_entry = (qsizetype(u32_at(doc, 0x4C)) + 1) * 512 + 4 * mini_stream;
+    for (int i = 0; i < 4; ++i) doc[fat_entry + i] = char((mini_stream >> (8 * i)) & 0xFF);
+    const QString from = QStringLiteral("WordDocument");
+    const qsizetype at =
+        doc.indexOf(QByteArray(reinterpret_cast<const char*>(from.utf16()), from.size() * 2));
+    if (at < 0) {
+        ADD_FAILURE() << "no WordDocument entry";
+        return doc;
+    }
+    for (int i = 0; i < 4; ++i) {
+        doc[at + 0x74 + i] = char((start >> (8 * i)) & 0xFF);
+        doc[at + 0x78 + i] = char((size >> (8 * i)) & 0xFF);
+    }
+    return doc;
+}
+
 // A zip package with no word/document.xml in it.
 QByteArray zip_without_document() {
     return docx::build_zip({docx::ZipEntry(QStringLiteral("content.xml"), "<office/>")});
@@ -93,6 +120,8 @@ TEST(DocSniff, TellsEachKindByItsContent) {
         {"empty", "", DocKind::Empty, "文件为空"},
         {"20 KB of random bytes", random_bytes(20'000), DocKind::NotDoc, "不是有效的 DOC 文件"},
         {"OLE2 signature and nothing more", doc.left(8), DocKind::Doc, ""},
+        {"a small WordDocument far along a cyclic chain",
+         with_word_document_at(doc, 0xFFFFFF00, 100), DocKind::Doc, ""},
         {"plain text", "会议纪要\n", DocKind::NotDoc, "不是有效的 DOC 文件"},
     };
     QTemporaryDir dir;
