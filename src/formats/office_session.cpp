@@ -179,7 +179,8 @@ struct OfficeSession::State {
                          filter_of(target),
                          QStringLiteral("--outdir"),
                          QDir::toNativeSeparators(out_dir)};
-        qint64 time_limit = 0;
+        qint64 largest = 0;
+        int copied = 0;
         for (const Pending& p : group) {
             // LibreOffice reads a copy under a plain name: no lock file beside the user's file,
             // and no file name that its command line could take for something else.
@@ -202,11 +203,16 @@ struct OfficeSession::State {
                 done.insert(key_of(p.source, target), {QString(), why});
                 m.copy.clear();
             } else {
-                time_limit += office_time_limit_ms(QFileInfo(m.copy).size(), limits);
+                largest = std::max<qint64>(largest,
+                                           office_time_limit_ms(QFileInfo(m.copy).size(), limits));
+                ++copied;
                 args << QDir::toNativeSeparators(m.copy);
             }
             members.push_back(m);
         }
+        // The largest file's limit, and a little more for each other one: a file that hangs
+        // holds the group no longer than that before it is tried alone.
+        const qint64 time_limit = largest + qint64(copied - 1) * limits.group_member_ms;
         const qint64 log_offset = QFileInfo(log_path()).size();
         ProcessOptions options = this->options();
         options.timeout_ms =

@@ -45,6 +45,9 @@ struct OfficeSessionLimits {
     int base_ms = 60'000;      // every conversion ...
     int per_mib_ms = 20'000;   // ... plus this per MiB of the source
     int max_ms = 30 * 60'000;  // and never longer
+    // A group of files converted by one call may take the largest of their limits plus this
+    // for each further file.
+    int group_member_ms = 10'000;
     // A new LibreOffice after this many files: a long-running one grows.
     int files_per_start = 250;
 };
@@ -67,9 +70,11 @@ public:
     // Announces a file the batch will convert later, in the batch's order (call it for each
     // before the first convert()). convert() then takes up to 8 expected files of the same
     // target with the file asked for into one LibreOffice call, and hands their results out
-    // when they are asked for; when such a call fails as a whole (a file hangs or crashes
-    // LibreOffice), the rest are converted one by one. Files that sniff_doc_file refuses are
-    // not taken. Never needed: without it every file is a call of its own.
+    // when they are asked for. Such a call may take the largest of its files' time limits
+    // plus group_member_ms for each further file; when it fails as a whole (a file hangs or
+    // crashes LibreOffice), the files without a result are converted one by one. Files that
+    // sniff_doc_file refuses are not taken. Never needed: without it every file is a call of
+    // its own.
     void expect(const QString& source, OfficeTarget target);
 
     // Converts `source` (DOC, DOCX, RTF, HTML — LibreOffice tells them by their content) and

@@ -264,6 +264,7 @@ TEST_F(StandInSession, AHungFileFailsAtItsLimitAndTheNextOneConverts) {
     OfficeSessionLimits limits;
     limits.base_ms = 1500;
     limits.per_mib_ms = 0;
+    limits.group_member_ms = 500;
     const QString text = read_docx_text(test::data_path("docx/paragraphs.docx"));
     const struct {
         const char* name;
