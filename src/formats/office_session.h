@@ -24,6 +24,8 @@
 //     file, most of it the client soffice's start); a new soffice per file (the old way,
 //     profile kept) 7–10 s a file, 136.6 s for the 24 through the CLI (9.7×).
 //   DOCX → PDF: direct 13.2 s, the session with groups 13.8 s (1.05×).
+//   Later, on a quieter machine: DOC → DOCX direct 3.8 s, session 3.9 s (1.02×; first file
+//   2.7 s, then 0.05 s a file); DOCX → PDF direct 5.4 s, session 6.1 s (1.14×).
 // Groups alone (a new LibreOffice per group) would pay a start per group; the running
 // instance pays it once per batch and still takes one file at a time when nothing is
 // announced.
