@@ -18,8 +18,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${LX_HOMEPAGE_URL})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt's xcb and offscreen platform plugins come with libqt6gui6, which the libraries bring
-# (ICU's libicu72 as well). The fonts after the first are the PDF text writer's fallbacks for
-# Hangul, Arabic, Thai, emoji and CJK Extension B.
+# (ICU's libicu72 as well). fonts-noto-cjk: LibreOffice's PDF export of Chinese documents
+# (宋体, 黑体) needs real glyphs; it and the fonts after it are also the PDF text writer's
+# fallbacks for Hangul, Arabic, Thai, emoji and CJK Extension B.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "tesseract-ocr, tesseract-ocr-chi-sim, tesseract-ocr-eng, poppler-utils, poppler-data, fonts-wqy-zenhei, fonts-noto-cjk, fonts-dejavu-core, fonts-tlwg-garuda-ttf, fonts-symbola, fonts-hanazono")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS

@@ -16,7 +16,8 @@ BUILD_PKGS=(
 RUNTIME_PKGS=(
   tesseract-ocr tesseract-ocr-chi-sim tesseract-ocr-eng
   poppler-utils poppler-data fonts-wqy-zenhei
-  # The PDF text writer's fallback fonts: Hangul, Latin/Arabic, Thai, emoji, CJK Extension B.
+  # LibreOffice's PDF export draws 宋体/黑体 with Noto CJK; with the others they are the PDF
+  # text writer's fallback fonts: Hangul, Latin/Arabic, Thai, emoji, CJK Extension B.
   fonts-noto-cjk fonts-dejavu-core fonts-tlwg-garuda-ttf fonts-symbola fonts-hanazono
   qt6-qpa-plugins qt6-translations-l10n xvfb xauth
 )

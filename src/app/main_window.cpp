@@ -158,8 +158,10 @@ void MainWindow::end_batch(BatchTab* tab, const QString& folder, const BatchResu
     if (result.stopped) {
         // Only a stop between files finished the file in hand; a cut file is said as such.
         dialogs_.show_box(QMessageBox::Information, QStringLiteral("已停止"),
-                          result.cut > 0
+                          result.cut > result.cut_unsaved
                               ? QStringLiteral("已停止处理。未完成的文件已保存为“（未完成）”文件。")
+                          : result.cut > 0
+                              ? QStringLiteral("已停止处理。当前文件的转换已取消，未保存输出。")
                               : QStringLiteral("已停止处理（当前文件处理完成后停止）。"));
     } else {
         dialogs_.show_box(QMessageBox::Information, QStringLiteral("完成"),

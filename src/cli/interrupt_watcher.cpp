@@ -96,6 +96,7 @@ sigset_t interrupt_signals() {
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);  // a closed terminal: stop as for SIGTERM, children included
     return set;
 }
 }  // namespace

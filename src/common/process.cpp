@@ -10,12 +10,16 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #ifdef Q_OS_LINUX
+#include <poll.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #endif
 #endif
 
@@ -65,6 +69,120 @@ void kill_pid(qint64 pid) {
     // The child made itself a group leader before exec; its own children are in that group.
     ::kill(-static_cast<pid_t>(pid), SIGKILL);
     ::kill(static_cast<pid_t>(pid), SIGKILL);
+#endif
+}
+
+#ifdef Q_OS_LINUX
+// A pipe whose write end only this process keeps (close-on-exec, so children drop it when they
+// start their program). Its read end reports end-of-file once this process is gone, however it
+// ended. Made once, before any child, and never closed.
+struct DeathPipe {
+    int read_end = -1;
+    int write_end = -1;
+};
+
+const DeathPipe& death_pipe() {
+    static const DeathPipe pipe_ends = [] {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return DeathPipe{};
+        return DeathPipe{fds[0], fds[1]};
+    }();
+    return pipe_ends;
+}
+
+// Runs in a process forked from a new child before it starts its program, so only
+// async-signal-safe calls. The parent-death signal reaches only the child itself; what the
+// child starts (LibreOffice's soffice.bin under its launcher) would live on. This watcher
+// waits for the death pipe's end-of-file, then kills the child's whole group; it leaves as
+// soon as that group is empty. It sits in a group of its own, so the group kill and the
+// group test do not count it.
+[[noreturn]] void watch_group(pid_t group, int read_end) {
+    prctl(PR_SET_NAME, "lx-watch", 0, 0, 0);  // in ps: not a second copy of the program
+    setpgid(0, 0);
+    signal(SIGHUP, SIG_IGN);
+    signal(SIGINT, SIG_IGN);
+    signal(SIGPIPE, SIG_IGN);
+    // Nothing of the child's but the pipe: its output pipes must not stay open through us.
+    dup2(read_end, 0);
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0) {
+        dup2(null, 1);
+        dup2(null, 2);
+    }
+    // Every other descriptor, QProcess's start-up pipe included (it waits for its end).
+    if (::syscall(SYS_close_range, 3U, ~0U, 0U) != 0) {
+        for (int fd = 3; fd < 65536; ++fd) ::close(fd);
+    }
+    for (;;) {
+        pollfd ends{0, POLLIN, 0};
+        const int ready = ::poll(&ends, 1, 500);
+        if (ready > 0) {  // nobody ever writes: readable means the parent is gone
+            ::kill(-group, SIGKILL);
+            ::_exit(0);
+        }
+        if (::kill(-group, 0) != 0 && errno == ESRCH) ::_exit(0);
+    }
+}
+#endif
+
+// Sets up a QProcess as every child of ours starts: no console window on Windows; elsewhere a
+// fresh signal mask (a caller may block signals to handle them in one thread), a process group
+// of its own (a Ctrl-C in the terminal stops the batch between files instead of killing the
+// file being converted) and, on Linux, death with this process: the parent-death signal for
+// the child (even before it is registered), the watcher above for what it starts.
+void prepare_child(QProcess& proc, const ProcessOptions& options,
+                   [[maybe_unused]] void** process_information) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (auto it = options.env_defaults.begin(); it != options.env_defaults.end(); ++it) {
+        if (!env.contains(it.key())) env.insert(it.key(), it.value());
+    }
+    for (auto it = options.env.begin(); it != options.env.end(); ++it) {
+        env.insert(it.key(), it.value());
+    }
+    proc.setProcessEnvironment(env);
+    if (!options.working_dir.isEmpty()) proc.setWorkingDirectory(options.working_dir);
+#ifdef Q_OS_WIN
+    // The child starts suspended and runs only once it is in the job (after_start), so that
+    // nothing it starts itself escapes the job. QProcess keeps the process information until
+    // it ends.
+    proc.setCreateProcessArgumentsModifier(
+        [process_information](QProcess::CreateProcessArguments* a) {
+            a->flags |= CREATE_NO_WINDOW | CREATE_SUSPENDED;
+            a->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
+            a->startupInfo->wShowWindow = SW_HIDE;
+            *process_information = a->processInformation;
+        });
+#else
+    const pid_t parent = getpid();
+#ifdef Q_OS_LINUX
+    const DeathPipe pipe_ends = death_pipe();
+#endif
+    proc.setChildProcessModifier([=] {
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        setpgid(0, 0);
+#ifdef Q_OS_LINUX
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) ::_exit(127);
+        if (pipe_ends.read_end >= 0) {
+            const pid_t self = getpid();
+            if (::fork() == 0) watch_group(self, pipe_ends.read_end);
+        }
+#else
+        (void)parent;
+#endif
+    });
+#endif
+}
+
+// After a successful start: on Windows, the child joins the kill-on-close job and runs.
+void after_start([[maybe_unused]] void* process_information) {
+#ifdef Q_OS_WIN
+    if (auto* started = static_cast<PROCESS_INFORMATION*>(process_information)) {
+        if (HANDLE job = kill_on_close_job()) AssignProcessToJobObject(job, started->hProcess);
+        ResumeThread(started->hThread);
+    }
 #endif
 }
 
@@ -121,45 +239,8 @@ ProcessResult run_process(const QString& program, const QStringList& args,
                           const ProcessOptions& options) {
     ProcessResult result;
     QProcess proc;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (auto it = options.env_defaults.begin(); it != options.env_defaults.end(); ++it) {
-        if (!env.contains(it.key())) env.insert(it.key(), it.value());
-    }
-    for (auto it = options.env.begin(); it != options.env.end(); ++it) {
-        env.insert(it.key(), it.value());
-    }
-    proc.setProcessEnvironment(env);
-    if (!options.working_dir.isEmpty()) proc.setWorkingDirectory(options.working_dir);
-#ifdef Q_OS_WIN
-    // The child starts suspended and runs only once it is in the job, so that nothing it
-    // starts itself escapes the job. QProcess keeps the process information until it ends.
-    PROCESS_INFORMATION* started = nullptr;
-    proc.setCreateProcessArgumentsModifier([&started](QProcess::CreateProcessArguments* a) {
-        a->flags |= CREATE_NO_WINDOW | CREATE_SUSPENDED;
-        a->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
-        a->startupInfo->wShowWindow = SW_HIDE;
-        started = a->processInformation;
-    });
-#else
-    // In the child, before exec: a fresh signal mask (a caller may block signals to handle
-    // them in one thread) and a process group of its own, so that a Ctrl-C in the terminal
-    // stops the batch between files instead of killing the file being converted.
-    // On Linux the child is also killed when we die, even between its start and the moment
-    // it is registered for kill_running_children().
-    const pid_t parent = getpid();
-    proc.setChildProcessModifier([parent] {
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        setpgid(0, 0);
-#ifdef Q_OS_LINUX
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent) ::_exit(127);
-#else
-        (void)parent;
-#endif
-    });
-#endif
+    void* process_information = nullptr;
+    prepare_child(proc, options, &process_information);
     proc.setProgram(program);
     proc.setArguments(args);
     proc.start(QIODevice::ReadOnly);
@@ -168,12 +249,7 @@ ProcessResult run_process(const QString& program, const QStringList& args,
         return result;
     }
     result.started = true;
-#ifdef Q_OS_WIN
-    if (started) {
-        if (HANDLE job = kill_on_close_job()) AssignProcessToJobObject(job, started->hProcess);
-        ResumeThread(started->hThread);
-    }
-#endif
+    after_start(process_information);
     {
         const qint64 pid = proc.processId();
         Registration reg(pid);
@@ -188,6 +264,50 @@ ProcessResult run_process(const QString& program, const QStringList& args,
     result.crashed = proc.exitStatus() == QProcess::CrashExit;
     result.exit_code = proc.exitCode();
     return result;
+}
+
+struct BackgroundProcess::Child {
+    QProcess proc;
+    std::unique_ptr<Registration> registration;
+};
+
+BackgroundProcess::BackgroundProcess(const QString& program, const QStringList& args,
+                                     const QString& output_file, const ProcessOptions& options)
+    : child_(std::make_unique<Child>()) {
+    QProcess& proc = child_->proc;
+    void* process_information = nullptr;
+    prepare_child(proc, options, &process_information);
+    proc.setProcessChannelMode(QProcess::MergedChannels);
+    proc.setStandardOutputFile(output_file, QIODevice::Append);
+    proc.setStandardInputFile(QProcess::nullDevice());
+    proc.setProgram(program);
+    proc.setArguments(args);
+    proc.start(QIODevice::ReadOnly);
+    if (!proc.waitForStarted(-1)) {
+        error_ = proc.errorString();
+        return;
+    }
+    after_start(process_information);
+    pid_ = proc.processId();
+    child_->registration = std::make_unique<Registration>(pid_);
+}
+
+BackgroundProcess::~BackgroundProcess() {
+    end();
+}
+
+bool BackgroundProcess::running() const {
+    if (pid_ <= 0) return false;
+    child_->proc.waitForFinished(0);  // notices an end without an event loop
+    return child_->proc.state() != QProcess::NotRunning;
+}
+
+void BackgroundProcess::end() {
+    if (pid_ <= 0 || !child_->registration) return;
+    kill_pid(pid_);
+    child_->proc.kill();
+    child_->proc.waitForFinished(-1);
+    child_->registration.reset();
 }
 
 void kill_running_children() {

@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 #include "common/stop_flag.h"
 
@@ -36,8 +37,38 @@ struct ProcessOptions {
 // known to kill_running_children(). Elsewhere the child leads a process group of its own, and
 // a kill (time limit, kill_running_children) ends the whole group, so helpers that a launcher
 // such as LibreOffice's soffice starts die with it.
+// Nothing a child starts outlives this process, however it ends (SIGKILL included): on Linux a
+// small watcher forked beside each child kills the child's group when this process is gone;
+// on Windows every child is in a job that the system kills when this process ends.
 ProcessResult run_process(const QString& program, const QStringList& args,
                           const ProcessOptions& options = {});
+
+// A program left running while the caller goes on (a LibreOffice serving a batch). Started
+// like run_process's children (own process group, killed with this process however it ends)
+// and known to kill_running_children() while it runs; end() or the destructor kills it with
+// its group. Both output streams go to output_file (appended), never to a pipe that could fill
+// up. ProcessOptions::timeout_ms and cancel are not used. Use it from one thread.
+class BackgroundProcess {
+public:
+    BackgroundProcess(const QString& program, const QStringList& args, const QString& output_file,
+                      const ProcessOptions& options = {});
+    ~BackgroundProcess();
+    BackgroundProcess(const BackgroundProcess&) = delete;
+    BackgroundProcess& operator=(const BackgroundProcess&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    QString error() const { return error_; }  // why it did not start
+    qint64 pid() const { return pid_; }
+    bool running() const;
+    // Kills the program and everything in its group, and waits for it. Safe to call again.
+    void end();
+
+private:
+    struct Child;
+    std::unique_ptr<Child> child_;
+    qint64 pid_ = 0;
+    QString error_;
+};
 
 // Kills every child started by run_process that is still running. Used when the window
 // closes, so that no Tesseract or pdftoppm outlives the program.

@@ -12,6 +12,7 @@
 #include "engine/batch_request.h"
 #include "engine/output_files.h"
 #include "engine/routes.h"
+#include "formats/office_session.h"
 #include "formats/pdf_text_layers.h"
 #include "formats/text_file.h"
 #include "ocr/ocr_queue.h"
@@ -174,6 +175,24 @@ void BatchJob::run_documents(BatchResult& r) {
         page_status(k, count, page_count);
     };
     ctx.on_cut = [this](int done, int count) { cut_at(done, count); };
+    // One LibreOffice for the batch, started by the first file that needs it; the files it
+    // will convert are announced in order, so that it can take them in groups.
+    std::optional<OfficeSession> office;
+    if (plan_.tools.soffice) {
+        office.emplace(*plan_.tools.soffice);
+        ctx.office = &*office;
+        for (const QString& item : plan_.items) {
+            const QString ext = extension_of(file_name_of(item));
+            if (ext == QLatin1String(".doc") && plan_.target != Target::Pdf) {
+                office->expect(item, OfficeTarget::Docx);
+            } else if ((ext == QLatin1String(".doc") || ext == QLatin1String(".docx")) &&
+                       plan_.target == Target::Pdf && plan_.keep_layout) {
+                office->expect(item, OfficeTarget::Pdf);
+            } else if (ext == QLatin1String(".doc") && plan_.target == Target::Pdf) {
+                office->expect(item, OfficeTarget::Docx);
+            }
+        }
+    }
     for_each_file(r, [&](qsizetype, const QString& src, const QString&) {
         switch (convert_file(ctx, plan_.target, SourceFile::at(src, output_folder_of(src)))) {
             case RouteResult::Converted:
@@ -183,6 +202,9 @@ void BatchJob::run_documents(BatchResult& r) {
                 ++r.skipped;
                 return false;
             case RouteResult::Stopped:
+                break;
+            case RouteResult::Cancelled:
+                ++r.cut_unsaved;
                 break;
         }
         return true;

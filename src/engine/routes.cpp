@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <optional>
 
 #include "common/errors.h"
@@ -13,7 +14,9 @@
 #include "engine/output_files.h"
 #include "engine/pdf_reading.h"
 #include "formats/doc_conversion.h"
+#include "formats/doc_sniff.h"
 #include "formats/docx.h"
+#include "formats/office_session.h"
 #include "formats/pdf_text_layers.h"
 #include "formats/pdf_writer.h"
 #include "formats/text_file.h"
@@ -23,28 +26,43 @@ namespace lx {
 
 namespace {
 
-// The DOCX that Word or LibreOffice made from a DOC, removed (file, then its folder) when the
-// route ends.
-class TemporaryDocx {
-public:
-    TemporaryDocx(const QString& doc_path, const std::optional<QString>& soffice)
-        : path_(convert_doc_to_docx(doc_path, soffice)) {}
-    ~TemporaryDocx() {
-        if (!QFile::remove(path_)) return;
-        QDir().rmdir(QFileInfo(path_).absolutePath());
-    }
-    TemporaryDocx(const TemporaryDocx&) = delete;
-    TemporaryDocx& operator=(const TemporaryDocx&) = delete;
-    const QString& path() const { return path_; }
-
-private:
-    QString path_;
-};
-
 // A file's name as a log line shows it: control characters escaped.
 QString shown_name(const QString& path) {
     return escape_controls(file_name_of(path));
 }
+
+// What a file named .doc really holds, checked before any converter sees it: its failure
+// (empty, protected, not a Word file) fails the file; a DOCX, RTF or HTML in disguise is said
+// and converted as what it is.
+void check_doc_file(const RouteContext& ctx, const QString& src) {
+    // Without a converter the file fails with that message first, whatever it holds.
+    if (!doc_conversion_available(ctx.tools.soffice)) return;
+    const DocKind kind = convertible_doc_kind(src);
+    const QString real = disguised_format_name(kind);
+    if (!real.isEmpty()) {
+        ctx.log(QStringLiteral("[INFO] %1 实为 %2 文件，按其实际格式转换").arg(shown_name(src), real));
+    }
+}
+
+// The DOCX that Word or LibreOffice made from a DOC, removed (file, then its folder) when the
+// route ends.
+class TemporaryDocx {
+public:
+    TemporaryDocx(const RouteContext& ctx, const QString& doc_path)
+        : path_(convert_doc_to_docx(doc_path, ctx.tools.soffice, ctx.office, ctx.stop)) {}
+    ~TemporaryDocx() { remove_with_folder(path_); }
+    TemporaryDocx(const TemporaryDocx&) = delete;
+    TemporaryDocx& operator=(const TemporaryDocx&) = delete;
+    const QString& path() const { return path_; }
+
+    static void remove_with_folder(const QString& path) {
+        if (!QFile::remove(path)) return;
+        QDir().rmdir(QFileInfo(path).absolutePath());
+    }
+
+private:
+    QString path_;
+};
 
 QString ok_line(const QString& src, const QString& out, const QString& suffix = QString()) {
     return QStringLiteral("[OK] %1 -> %2%3").arg(shown_name(src), shown_name(out), suffix);
@@ -69,9 +87,11 @@ void extract_pictures(const RouteContext& ctx, const QString& src, const QString
     }
 }
 
-// Word's own file, with its bytes and its modification time, saved as a new output.
-QString copy_with_time(const QString& from, const QString& out_dir, const QString& base) {
-    return save_new_output(out_dir, base, QStringLiteral("docx"), [&](const QString& temp) {
+// A converter's own file, with its bytes (and, for Word's DOCX, its modification time), saved
+// as a new output.
+QString copy_as_output(const QString& from, const QString& out_dir, const QString& base,
+                       const QString& ext_no_dot, bool keep_time) {
+    return save_new_output(out_dir, base, ext_no_dot, [&](const QString& temp) {
         QFile source(from);
         QFile target(temp);
         if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly)) {
@@ -93,7 +113,9 @@ QString copy_with_time(const QString& from, const QString& out_dir, const QStrin
                 QStringLiteral("无法复制 %1 到 %2：%3")
                     .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(temp), why));
         }
-        target.setFileTime(QFileInfo(from).lastModified(), QFileDevice::FileModificationTime);
+        if (keep_time) {
+            target.setFileTime(QFileInfo(from).lastModified(), QFileDevice::FileModificationTime);
+        }
     });
 }
 
@@ -244,7 +266,8 @@ RouteResult convert_to_txt(const RouteContext& ctx, const SourceFile& file) {
         if (ext == QLatin1String(".docx")) {
             convert(src);
         } else {
-            TemporaryDocx docx(src, ctx.tools.soffice);
+            check_doc_file(ctx, src);
+            TemporaryDocx docx(ctx, src);
             convert(docx.path());
         }
         return RouteResult::Converted;
@@ -272,8 +295,9 @@ RouteResult convert_to_docx(const RouteContext& ctx, const SourceFile& file) {
         return RouteResult::Converted;
     }
     if (ext == QLatin1String(".doc")) {
-        TemporaryDocx docx(src, ctx.tools.soffice);
-        const QString out = copy_with_time(docx.path(), out_dir, base);
+        check_doc_file(ctx, src);
+        TemporaryDocx docx(ctx, src);
+        const QString out = copy_as_output(docx.path(), out_dir, base, QStringLiteral("docx"), true);
         ctx.log(ok_line(src, out, QStringLiteral("（DOC->DOCX）")));
         return RouteResult::Converted;
     }
@@ -291,6 +315,23 @@ RouteResult convert_to_pdf(const RouteContext& ctx, const SourceFile& file) {
     const QString& base = file.base;
     const QString rendered = QStringLiteral("（文本渲染）");
     if (ext == QLatin1String(".pdf")) return write_searchable_pdf(ctx, file);
+    const bool word = ext == QLatin1String(".docx") || ext == QLatin1String(".doc");
+    if (word && ext == QLatin1String(".doc")) {
+        if (!doc_conversion_available(ctx.tools.soffice)) {
+            throw Error(
+                QStringLiteral("DOC 转 PDF 需要 Windows 系统、已安装的 Microsoft Word 及其 COM "
+                               "自动化组件，或者已安装的 LibreOffice。"));
+        }
+        check_doc_file(ctx, src);
+    }
+    if (word && ctx.keep_layout && ctx.office != nullptr) {
+        // LibreOffice's export: tables, pictures, headings and page setup as Word shows them.
+        const QString exported = ctx.office->convert(src, OfficeTarget::Pdf, ctx.stop);
+        const auto cleanup = qScopeGuard([&] { TemporaryDocx::remove_with_folder(exported); });
+        const QString out = copy_as_output(exported, out_dir, base, QStringLiteral("pdf"), false);
+        ctx.log(ok_line(src, out, QStringLiteral("（保留版式）")));
+        return RouteResult::Converted;
+    }
     const QString pdf = QStringLiteral("pdf");
     QString out;
     if (ext == QLatin1String(".txt")) {
@@ -298,12 +339,7 @@ RouteResult convert_to_pdf(const RouteContext& ctx, const SourceFile& file) {
     } else if (ext == QLatin1String(".docx")) {
         out = save_text_as(ctx, src, pdf, out_dir, base, read_word_text(ctx, src, src));
     } else if (ext == QLatin1String(".doc")) {
-        if (!doc_conversion_available(ctx.tools.soffice)) {
-            throw Error(
-                QStringLiteral("DOC 转 PDF 需要 Windows 系统、已安装的 Microsoft Word 及其 COM "
-                               "自动化组件，或者已安装的 LibreOffice。"));
-        }
-        TemporaryDocx docx(src, ctx.tools.soffice);
+        TemporaryDocx docx(ctx, src);
         out = save_text_as(ctx, src, pdf, out_dir, base, read_word_text(ctx, src, docx.path()));
     } else {
         ctx.log(QStringLiteral("[跳过] %1 不支持转 PDF").arg(shown_name(src)));
@@ -314,15 +350,20 @@ RouteResult convert_to_pdf(const RouteContext& ctx, const SourceFile& file) {
 }
 
 RouteResult convert_file(const RouteContext& ctx, Target target, const SourceFile& src) {
-    switch (target) {
-        case Target::Docx:
-            return convert_to_docx(ctx, src);
-        case Target::Pdf:
-            return convert_to_pdf(ctx, src);
-        case Target::Txt:
-            break;
+    try {
+        switch (target) {
+            case Target::Docx:
+                return convert_to_docx(ctx, src);
+            case Target::Pdf:
+                return convert_to_pdf(ctx, src);
+            case Target::Txt:
+                break;
+        }
+        return convert_to_txt(ctx, src);
+    } catch (const ConversionStopped&) {
+        ctx.log(QStringLiteral("[停止] %1：转换已取消，未保存输出").arg(shown_name(src.path)));
+        return RouteResult::Cancelled;
     }
-    return convert_to_txt(ctx, src);
 }
 
 }  // namespace lx

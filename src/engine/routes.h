@@ -13,6 +13,8 @@
 
 namespace lx {
 
+class OfficeSession;
+
 // What every route of a batch shares: where its log lines go, the stop flag it hands to page
 // and picture loops, the outside programs, and the batch's decided settings.
 struct RouteContext {
@@ -25,6 +27,9 @@ struct RouteContext {
     bool extract_images = false;  // TXT from Word files: also save their pictures
     bool keep_layout = false;     // DOCX and DOC to PDF through LibreOffice's export
     int ocr_jobs = 1;             // pages recognised at once
+    // The batch's LibreOffice, for DOC files and Word documents kept as they look; null when
+    // LibreOffice was not found.
+    OfficeSession* office = nullptr;
     // Set when a language of ocr_lang has no data: a file that needs OCR fails with it.
     std::optional<QString> missing_language;
     // Called before the k-th of `count` pages of a PDF's OCR is waited for; page_count is the
@@ -51,7 +56,9 @@ struct SourceFile {
 
 // What became of one source. Stopped: the stop flag cut the file short; what was read is
 // written under "{base}（未完成）.{ext}" and the file counts as cut, neither done nor failed.
-enum class RouteResult { Converted, Skipped, Stopped };
+// Cancelled: the stop ended a conversion that leaves nothing to keep (LibreOffice's); the file
+// counts as cut too.
+enum class RouteResult { Converted, Skipped, Stopped, Cancelled };
 
 // Each route converts one source to one target format; an lx::Error: the file failed.
 RouteResult convert_to_txt(const RouteContext& ctx, const SourceFile& src);

@@ -1,5 +1,6 @@
 #include "formats/libreoffice_doc.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include "common/scratch_dir.h"
 #include "common/temp_folder.h"
 #include "common/text.h"
+#include "formats/office_session.h"
 
 namespace lx {
 namespace {
@@ -27,8 +29,19 @@ QString with_detail(const QString& message, const QString& detail) {
 
 }  // namespace
 
+QString new_handover_folder() {
+    QTemporaryDir folder(system_temp_folder() + QStringLiteral("/lx_docx_") +
+                         QString::number(QCoreApplication::applicationPid()) +
+                         QStringLiteral("_XXXXXX"));
+    if (!folder.isValid()) {
+        throw Error(QStringLiteral("无法创建临时文件夹：%1").arg(folder.errorString()));
+    }
+    folder.setAutoRemove(false);
+    return folder.path();
+}
+
 QString convert_doc_to_docx_via_libreoffice(const QString& doc_path, const QString& soffice,
-                                            int timeout_ms) {
+                                            int timeout_ms, const StopFlag* stop) {
     // Profile, source copy and LibreOffice's output live in a scratch folder removed on return;
     // only the finished DOCX moves to the folder handed to the caller.
     const ScratchDir scratch(QStringLiteral("lx_soffice"));
@@ -54,10 +67,17 @@ QString convert_doc_to_docx_via_libreoffice(const QString& doc_path, const QStri
                            QDir::toNativeSeparators(source)};
     ProcessOptions options;
     options.timeout_ms = timeout_ms;
+    options.cancel = stop;
+    // LibreOffice's own temporary files too: a killed run leaves none in the system's folder.
+    const QString temp = QDir::toNativeSeparators(scratch.file_path(QStringLiteral("tmp")));
+    QDir().mkpath(temp);
+    for (const char* name : {"TMPDIR", "TMP", "TEMP"})
+        options.env.insert(QLatin1String(name), temp);
     const ProcessResult run = run_process(soffice, args, options);
     if (!run.started) {
         throw Error(with_detail(QStringLiteral("无法启动 LibreOffice"), run.error));
     }
+    if (run.cancelled) throw ConversionStopped();
     if (run.timed_out) {
         throw Error(QStringLiteral("LibreOffice 转换超时（%1 秒），已终止").arg(timeout_ms / 1000));
     }
@@ -72,15 +92,12 @@ QString convert_doc_to_docx_via_libreoffice(const QString& doc_path, const QStri
         throw Error(with_detail(QStringLiteral("LibreOffice 未能转换此文件"), said(run)));
     }
 
-    QTemporaryDir folder(system_temp_folder() + QStringLiteral("/doc_to_docx_XXXXXX"));
-    if (!folder.isValid()) {
-        throw Error(QStringLiteral("无法创建临时文件夹：%1").arg(folder.errorString()));
-    }
-    const QString target = folder.filePath(QStringLiteral("temp.docx"));
+    const QString folder = new_handover_folder();
+    const QString target = QDir(folder).filePath(QStringLiteral("temp.docx"));
     if (!QFile::rename(converted, target) && !QFile::copy(converted, target)) {
+        QDir(folder).removeRecursively();
         throw Error(QStringLiteral("无法保存转换结果：%1").arg(target));
     }
-    folder.setAutoRemove(false);
     return target;
 }
 

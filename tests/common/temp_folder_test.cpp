@@ -1,6 +1,7 @@
 #include "common/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -24,6 +25,33 @@ TEST(TempFolder, AMissingTmpdirFallsBackToTheSystemFolder) {
     qputenv("TMPDIR", saved);
 }
 #endif
+
+// What a killed run left (LibreOffice's profile and the user's document copies included) goes at
+// the next start; what a running process owns, and what is not ours, stays.
+TEST(TempFolder, AStartRemovesTheScratchFoldersOfDeadRuns) {
+    lx::test::PrivateTempFolder tmp;
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    const struct {
+        QString name;
+        bool removed;
+    } cases[] = {
+        {"lx_tess_999999999_Ab12Cd", true},
+        {"lx_office_999999999_Ab12Cd", true},  // the batch's LibreOffice profile
+        {"lx_docx_999999999_Ab12Cd", true},    // a DOCX made from a user's DOC
+        {"lx_999999999_Ab12Cd", true},
+        {"lx_office_" + self + "_Ab12Cd", false},
+        {"doc_to_docx_Ab12Cd", false},
+        {"lx_office_notapid_Ab12Cd", false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(QDir().mkpath(tmp.path() + "/" + c.name + "/profile/user"));
+    }
+    lx::remove_stale_scratch_dirs();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(QFileInfo::exists(tmp.path() + "/" + c.name), !c.removed);
+    }
+}
 
 // The last clean-up before an immediate exit: this process's folders go, and a worker still
 // running cannot make a new one afterwards. (It ends scratch folders for the rest of this test

@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <thread>
 
 #include "common/errors.h"
 #include "formats/docx.h"
+#include "formats/office_session.h"
 #include "formats/word_automation.h"
 #include "support/test_support.h"
 
@@ -68,7 +71,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(scripts_.isValid());
         doc_ = scripts_.filePath("报告 1.doc");
-        test::write_file(doc_, "a DOC file");
+        ASSERT_TRUE(QFile::copy(test::data_path("doc/paragraphs.doc"), doc_));
     }
     // A shell script standing in for soffice; it records its arguments and its process id.
     QString stand_in(const QString& name, const QString& body) {
@@ -105,7 +108,7 @@ TEST_F(DocConversion, LibreOfficeRunsHeadlessWithItsOwnProfileOnACopy) {
     const QString out = convert_doc_to_docx_via_libreoffice(doc_, soffice);
 
     EXPECT_EQ(QFileInfo(out).fileName(), QStringLiteral("temp.docx"));
-    EXPECT_TRUE(QFileInfo(out).absolutePath().startsWith(tmp_.path() + "/doc_to_docx_"));
+    EXPECT_TRUE(QFileInfo(out).absolutePath().startsWith(tmp_.path() + "/lx_docx_"));
     EXPECT_EQ(read_docx_text(out), read_docx_text(test::data_path("docx/paragraphs.docx")));
     // Only the folder handed to the caller stays: profile and copy are gone.
     EXPECT_EQ(left_behind(), QStringList{QFileInfo(out).absoluteDir().dirName()});
@@ -174,6 +177,25 @@ TEST_F(DocConversion, AHungLibreOfficeIsKilledAtItsLimit) {
         }
         EXPECT_TRUE(stat.isEmpty() || stat.contains(") Z ")) << stat.toStdString();
     }
+    EXPECT_TRUE(left_behind().isEmpty());
+}
+
+// A stop during the run ends it at once: the file ends as stopped, nothing is left.
+TEST_F(DocConversion, AStopEndsALibreOfficeRun) {
+    const QString soffice = stand_in("hung", QStringLiteral("sleep 3600 & wait"));
+    StopFlag stop;
+    std::thread stopper([&] {
+        QThread::msleep(300);
+        stop.set();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    DocConverters converters;
+    converters.soffice = soffice;
+    converters.stop = &stop;
+    EXPECT_THROW(convert_doc_to_docx(doc_, converters), ConversionStopped);
+    stopper.join();
+    EXPECT_LT(clock.elapsed(), 10'000);
     EXPECT_TRUE(left_behind().isEmpty());
 }
 

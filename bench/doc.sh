@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# DOC → DOCX for a batch of 24 DOC files (made by LibreOffice from varied Chinese and English
+# documents): one direct `soffice --convert-to docx` call over all of them, the program's
+# OfficeSession (office_bench: one LibreOffice for the batch, one file at a time), and the CLI
+# (`convert --to docx`). Each starts from a fresh private profile, as a batch of ours does.
+# Prints the times, the ratios to the direct call (goal ≤ 1.3) and the session's per-file
+# cost of the first file against the following ones.
+#
+#   bench/doc.sh [BUILD_DIR]        (NO_CLI=1: the session alone, without the CLI run)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+cli=$build/src/cli/lanxu-docconv-cli
+bench=$build/bench/office_bench
+command -v soffice >/dev/null || { echo "missing: soffice" >&2; exit 1; }
+for exe in "$cli" "$bench"; do
+    [[ -x $exe ]] || { echo "missing: $exe (build first)" >&2; exit 1; }
+done
+source "$root/bench/office_files.sh"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+make_office_files doc "$work/in"
+files=("$work"/in/*.doc)
+echo "files: ${#files[@]} DOC, $(du -sk "$work/in" | cut -f1) KB (made by LibreOffice)"
+
+ms_now() { date +%s%3N; }
+
+start=$(ms_now)
+soffice -env:UserInstallation="file://$work/direct-profile" --headless \
+    --convert-to "docx:MS Word 2007 XML" --outdir "$work/direct" "${files[@]}" >/dev/null 2>&1
+direct=$(( $(ms_now) - start ))
+echo "soffice --convert-to docx (one call): ${direct} ms, $(ls "$work/direct" | wc -l) files"
+
+"$bench" docx "$work/session" "${files[@]}" > "$work/session.txt"
+session=$(awk '$1 == "total" { print $2 }' "$work/session.txt")
+echo "OfficeSession (office_bench):         ${session} ms, $(ls "$work/session" | wc -l) files"
+awk '$1 != "total" { if (n++ == 0) first = $1; else { rest += $1; k++ } }
+     END { printf "  per file: first %d ms (LibreOffice start included), following %.0f ms on average\n", first, rest / k }' \
+    "$work/session.txt"
+grep FAILED "$work/session.txt" || true
+
+if [[ ${NO_CLI:-} == 1 ]]; then
+    awk -v d="$direct" -v s="$session" 'BEGIN { printf "ratio session / direct: %.2f (goal <= 1.3)\n", s / d }'
+    exit 0
+fi
+start=$(ms_now)
+"$cli" convert --to docx --out "$work/cli" "${files[@]}" > "$work/cli.log" 2>/dev/null || true
+cli_ms=$(( $(ms_now) - start ))
+echo "lanxu-docconv-cli convert --to docx:  ${cli_ms} ms, $(grep -c '^\[OK\]' "$work/cli.log") [OK]"
+
+awk -v d="$direct" -v s="$session" -v c="$cli_ms" 'BEGIN {
+    printf "ratio session / direct: %.2f (goal <= 1.3)\n", s / d;
+    printf "ratio CLI / direct:     %.2f (goal <= 1.3)\n", c / d;
+}'

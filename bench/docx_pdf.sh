@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# DOCX → PDF with the layout kept, for 24 DOCX files (made by LibreOffice from varied Chinese
+# and English documents): one direct `soffice --convert-to pdf` call, the program's
+# OfficeSession (office_bench) and the CLI (`convert --to pdf`), each from a fresh private
+# profile. Prints the times and the ratios to the direct call (goal ≤ 1.3).
+#
+#   bench/docx_pdf.sh [BUILD_DIR]        (NO_CLI=1: the session alone, without the CLI run)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+cli=$build/src/cli/lanxu-docconv-cli
+bench=$build/bench/office_bench
+command -v soffice >/dev/null || { echo "missing: soffice" >&2; exit 1; }
+for exe in "$cli" "$bench"; do
+    [[ -x $exe ]] || { echo "missing: $exe (build first)" >&2; exit 1; }
+done
+source "$root/bench/office_files.sh"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+make_office_files docx "$work/in"
+files=("$work"/in/*.docx)
+echo "files: ${#files[@]} DOCX, $(du -sk "$work/in" | cut -f1) KB (made by LibreOffice)"
+
+ms_now() { date +%s%3N; }
+
+start=$(ms_now)
+soffice -env:UserInstallation="file://$work/direct-profile" --headless \
+    --convert-to pdf:writer_pdf_Export --outdir "$work/direct" "${files[@]}" >/dev/null 2>&1
+direct=$(( $(ms_now) - start ))
+echo "soffice --convert-to pdf (one call): ${direct} ms, $(ls "$work/direct" | wc -l) files"
+
+"$bench" pdf "$work/session" "${files[@]}" > "$work/session.txt"
+session=$(awk '$1 == "total" { print $2 }' "$work/session.txt")
+echo "OfficeSession (office_bench):        ${session} ms, $(ls "$work/session" | wc -l) files"
+grep FAILED "$work/session.txt" || true
+
+if [[ ${NO_CLI:-} == 1 ]]; then
+    awk -v d="$direct" -v s="$session" 'BEGIN { printf "ratio session / direct: %.2f (goal <= 1.3)\n", s / d }'
+    exit 0
+fi
+start=$(ms_now)
+"$cli" convert --to pdf --out "$work/cli" "${files[@]}" > "$work/cli.log" 2>/dev/null || true
+cli_ms=$(( $(ms_now) - start ))
+echo "lanxu-docconv-cli convert --to pdf:  ${cli_ms} ms, $(grep -c '^\[OK\]' "$work/cli.log") [OK]$(
+    grep -q '保留版式' "$work/cli.log" || echo ' (text rendering: the layout route is not wired yet)')"
+
+awk -v d="$direct" -v s="$session" -v c="$cli_ms" 'BEGIN {
+    printf "ratio session / direct: %.2f (goal <= 1.3)\n", s / d;
+    printf "ratio CLI / direct:     %.2f (goal <= 1.3)\n", c / d;
+}'

@@ -1,0 +1,368 @@
+// One LibreOffice for a batch: the real LibreOffice converting DOC files (good, damaged, not a
+// DOC at all) and Word files to PDF with their layout; a stand-in soffice that hangs on one
+// file or is stopped. After every session no LibreOffice process and no scratch folder is left.
+#include "formats/office_session.h"
+
+#include <gtest/gtest.h>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <thread>
+
+#include "formats/doc_conversion.h"
+#include "formats/docx.h"
+#include "ocr/tool_discovery.h"
+#include "pdf_probe.h"
+#include "support/test_support.h"
+
+using namespace lx;
+
+namespace {
+
+#ifdef Q_OS_LINUX
+
+// Processes (zombies aside) whose command line mentions `text`.
+QStringList processes_mentioning(const QString& text) {
+    QStringList found;
+    const QByteArray needle = text.toUtf8();
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+        if (pid.toInt() <= 0) continue;
+        const QByteArray stat = test::read_file("/proc/" + pid + "/stat");
+        if (stat.isEmpty() || stat.contains(") Z ")) continue;
+        QByteArray cmdline = test::read_file("/proc/" + pid + "/cmdline");
+        if (cmdline.contains(needle))
+            found << pid + ": " + QString::fromUtf8(cmdline.replace('\0', ' '));
+    }
+    return found;
+}
+
+// A killed process needs a turn on a processor to end: wait a little for them to go.
+QStringList processes_left(const QString& text) {
+    QDeadlineTimer deadline(5000);
+    QStringList left = processes_mentioning(text);
+    while (!left.isEmpty() && !deadline.hasExpired()) {
+        QThread::msleep(50);
+        left = processes_mentioning(text);
+    }
+    return left;
+}
+
+// "text:" and the text of the DOCX made (then removed, with its folder, as a route does), or
+// "error:" and the reason.
+QString error_or_text(const std::function<QString()>& convert) {
+    try {
+        const QString docx = convert();
+        const QString text = read_docx_text(docx);
+        QFile::remove(docx);
+        QDir().rmdir(QFileInfo(docx).absolutePath());
+        return QStringLiteral("text:") + text;
+    } catch (const std::exception& e) {
+        return QStringLiteral("error:") + error_text(e);
+    }
+}
+
+// The system temporary folder is a private one: the session's scratch folder (profile
+// included) lives there, and every process of the session mentions it.
+class OfficeSessionTest : public ::testing::Test {
+protected:
+    QString source(const QString& fixture, const QString& name) {
+        const QString path = files_.filePath(name);
+        EXPECT_TRUE(QFile::copy(test::data_path(fixture), path)) << fixture.toStdString();
+        return path;
+    }
+    QString write(const QString& name, const QByteArray& bytes) {
+        const QString path = files_.filePath(name);
+        test::write_file(path, bytes);
+        return path;
+    }
+    void expect_nothing_left() {
+        EXPECT_EQ(processes_left(tmp_.path()), QStringList());
+        EXPECT_EQ(tmp_.entries(), QStringList());
+    }
+
+    QTemporaryDir files_;  // made before the temporary folder is redirected
+    test::PrivateTempFolder tmp_;
+};
+
+// ---- the real LibreOffice ----
+
+class RealOfficeSession : public OfficeSessionTest {
+protected:
+    void SetUp() override {
+        soffice_ = detect_soffice_cmd();
+        ASSERT_TRUE(soffice_.has_value()) << "the tests need the real LibreOffice";
+    }
+    std::optional<QString> soffice_;
+};
+
+TEST_F(RealOfficeSession, ABatchOfDocFilesGoesThroughOneLibreOffice) {
+    QByteArray damaged = test::read_file(test::data_path("doc/rich.doc")).left(4096);
+    QByteArray random(20'000, '\0');
+    QRandomGenerator generator(29);
+    for (char& c : random) c = char(generator.bounded(256));
+    const struct {
+        QString path;
+        const char* result;  // "text:" and a piece of its text, or "error:" and the reason
+    } files[] = {
+        {source("doc/paragraphs.doc", "段落.doc"), "text:第二段"},
+        {write("damaged.doc", damaged), "error:LibreOffice 无法读取此文件（文件可能已损坏）"},
+        {source("doc/rich.doc", "rich.doc"), "text:中文段落：你好，世界。"},
+        {write("random.doc", random), "error:不是有效的 DOC 文件"},
+        {source("docx/tables.docx", "docx in disguise.doc"), "text:第一章 概述"},
+        {write("rtf in disguise.doc",
+               "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 RTF body "
+               "\\u25253?\\u21578?\\par}"),
+         "text:RTF body 报告"},
+        {write("html in disguise.doc",
+               "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head>"
+               "<body><h1>网页标题</h1><p>网页正文</p></body></html>"),
+         "text:网页正文"},
+        {source("doc/layout.doc", "layout.doc"), "text:年度工作报告"},
+    };
+    // File by file, and with the batch's files announced (converted in groups).
+    for (const bool grouped : {false, true}) {
+        SCOPED_TRACE(grouped ? "grouped" : "one by one");
+        OfficeSession session(*soffice_);
+        if (grouped) {
+            for (const auto& f : files) session.expect(f.path, OfficeTarget::Docx);
+        }
+        DocConverters converters;
+        converters.session = &session;
+        for (const auto& f : files) {
+            SCOPED_TRACE(f.path.toStdString());
+            const QString got =
+                error_or_text([&] { return convert_doc_to_docx(f.path, converters); });
+            const QString want = QString::fromUtf8(f.result);
+            if (want.startsWith("text:")) {
+                EXPECT_TRUE(got.startsWith("text:") && got.contains(want.mid(5)))
+                    << got.toStdString();
+            } else {
+                EXPECT_TRUE(got.startsWith(want)) << got.toStdString();
+            }
+        }
+        EXPECT_EQ(session.starts(), 1);  // one start, however many files failed
+        EXPECT_TRUE(session.running());
+    }
+    expect_nothing_left();
+}
+
+// A DOCX with a heading, a table, a picture and Chinese text, and the same saved as DOC,
+// exported to PDF through the session: as LibreOffice's own export of the same file.
+TEST_F(RealOfficeSession, WordFilesBecomePdfsWithTheirLayout) {
+    QTemporaryDir own;
+    OfficeSession session(*soffice_);
+    for (const char* fixture : {"docx/layout.docx", "doc/layout.doc"}) {
+        SCOPED_TRACE(fixture);
+        const QString src = source(QString::fromUtf8(fixture), QFileInfo(fixture).fileName());
+        const QString pdf = session.convert(src, OfficeTarget::Pdf);
+
+        const QString images = QString::fromUtf8(test::run_tool("pdfimages", {"-list", pdf}));
+        EXPECT_TRUE(images.contains(QRegularExpression(" image +240 +120 ")))
+            << images.toStdString();
+        const QString layout =
+            QString::fromUtf8(test::run_tool("pdftotext", {"-layout", pdf, "-"}));
+        for (const char* row : {"^ *部门 +人数 +备注$", "^ *技术部 +12 +含实习生$",
+                                "^ *市场部 +8 +Sales$", "^ *年度工作报告$"}) {
+            EXPECT_TRUE(layout.contains(
+                QRegularExpression(QString::fromUtf8(row), QRegularExpression::MultilineOption)))
+                << row << "\n"
+                << layout.toStdString();
+        }
+        const QList<test::PdfFont> fonts = test::pdf_fonts(pdf);
+        EXPECT_FALSE(fonts.isEmpty());
+        for (const test::PdfFont& font : fonts)
+            EXPECT_TRUE(font.embedded) << font.name.toStdString();
+
+        // LibreOffice's own export, with a profile of its own, rendered beside ours.
+        const QString theirs_dir = own.filePath(QFileInfo(fixture).fileName());
+        test::run_tool(*soffice_,
+                       {"-env:UserInstallation=file://" + own.filePath("profile"), "--headless",
+                        "--convert-to", "pdf", "--outdir", theirs_dir, src});
+        const QString theirs = theirs_dir + "/" + QFileInfo(src).completeBaseName() + ".pdf";
+        ASSERT_EQ(test::pdf_page_count(pdf), test::pdf_page_count(theirs));
+        for (int page = 1; page <= test::pdf_page_count(pdf); ++page) {
+            const auto render = [&](const QString& file, const QString& prefix) {
+                test::run_tool("pdftoppm", {"-gray", "-r", "50", "-f", QString::number(page), "-l",
+                                            QString::number(page), "-singlefile", file, prefix});
+                return test::read_file(prefix + ".pgm");
+            };
+            const QByteArray a = render(pdf, own.filePath("ours"));
+            const QByteArray b = render(theirs, own.filePath("theirs"));
+            ASSERT_EQ(a.size(), b.size());
+            qsizetype differing = 0;
+            for (qsizetype i = 0; i < a.size(); ++i) {
+                if (std::abs(uchar(a[i]) - uchar(b[i])) > 2) ++differing;
+            }
+            EXPECT_LE(double(differing) / double(a.size()), 0.001) << "page " << page;
+        }
+        QFile::remove(pdf);
+    }
+    EXPECT_EQ(session.starts(), 1);
+}
+
+// ---- a stand-in soffice ----
+
+// Speaks the session's two command lines: started on the keep document it leaves the lock
+// file LibreOffice would and waits with a child of its own (as soffice.bin under its
+// launcher); with --convert-to it writes a DOCX for each file in turn, and hangs at a file
+// that says HANG. Every process id goes to `pids`.
+class StandInSession : public OfficeSessionTest {
+protected:
+    void SetUp() override {
+        soffice_ = files_.filePath("soffice");
+        pids_ = files_.filePath("pids");
+        test::write_file(
+            soffice_,
+            QStringLiteral(
+                "#!/bin/sh\n"
+                "for a; do last=$a; done\n"
+                "case \" $* \" in\n"
+                "*' --convert-to '*)\n"
+                "  while [ \"$1\" != --outdir ]; do shift; done\n"
+                "  out=$2; shift 2; mkdir -p \"$out\"\n"
+                "  for f; do\n"
+                "    if grep -q HANG \"$f\"; then sleep 3600 & echo $$ $! >> '%1'; wait; fi\n"
+                "    name=$(basename \"$f\"); cp '%2' \"$out/${name%.*}.docx\"\n"
+                "  done ;;\n"
+                "*)\n"
+                "  : > \"$(dirname \"$last\")/.~lock.$(basename \"$last\")#\"\n"
+                "  sleep 3600 & echo $$ $! >> '%1'; wait ;;\n"
+                "esac\n")
+                .arg(pids_, test::data_path("docx/paragraphs.docx"))
+                .toUtf8());
+        QFile::setPermissions(soffice_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    // Every process the stand-in started, gone (or a zombie).
+    void expect_all_gone() {
+        const QStringList pids = QString::fromUtf8(test::read_file(pids_))
+                                     .split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+        EXPECT_FALSE(pids.isEmpty());
+        for (const QString& pid : pids) {
+            SCOPED_TRACE(pid.toStdString());
+            QDeadlineTimer deadline(5000);
+            QByteArray stat = test::read_file("/proc/" + pid + "/stat");
+            while (!stat.isEmpty() && !stat.contains(") Z ") && !deadline.hasExpired()) {
+                QThread::msleep(20);
+                stat = test::read_file("/proc/" + pid + "/stat");
+            }
+            EXPECT_TRUE(stat.isEmpty() || stat.contains(") Z ")) << stat.toStdString();
+        }
+    }
+    QString soffice_, pids_;
+};
+
+// One by one, the hung file fails alone and the LibreOffice killed for it is replaced. In a
+// group, the call for the group is killed at the group's limit: the file before the hung one
+// keeps its result, and the rest are converted one by one.
+TEST_F(StandInSession, AHungFileFailsAtItsLimitAndTheNextOneConverts) {
+    OfficeSessionLimits limits;
+    limits.base_ms = 1500;
+    limits.per_mib_ms = 0;
+    limits.group_member_ms = 500;
+    const QString text = read_docx_text(test::data_path("docx/paragraphs.docx"));
+    const struct {
+        const char* name;
+        const char* content;
+        const char* result;
+        int starts_one_by_one, starts_grouped;
+    } files[] = {
+        {"a.doc", "fine", "text", 1, 1},
+        {"hung.doc", "HANG", "error:LibreOffice 转换超时（1 秒），已终止", 1, 2},
+        {"b.doc", "fine", "text", 2, 3},
+        {"c.doc", "fine", "text", 2, 3},
+    };
+    for (const bool grouped : {false, true}) {
+        SCOPED_TRACE(grouped ? "grouped" : "one by one");
+        {
+            OfficeSession session(soffice_, limits);
+            QStringList paths;
+            for (const auto& f : files) {
+                // A real DOC (a session takes only files that are one), marked for the stand-in.
+                paths << write(QString::fromUtf8(f.name),
+                               test::read_file(test::data_path("doc/paragraphs.doc")) + f.content);
+                if (grouped) session.expect(paths.back(), OfficeTarget::Docx);
+            }
+            for (qsizetype i = 0; i < paths.size(); ++i) {
+                const auto& f = files[i];
+                SCOPED_TRACE(f.name);
+                const QString got =
+                    error_or_text([&] { return session.convert(paths[i], OfficeTarget::Docx); });
+                EXPECT_EQ(got, f.result == QByteArray("text") ? "text:" + text
+                                                              : QString::fromUtf8(f.result));
+                EXPECT_EQ(session.starts(), grouped ? f.starts_grouped : f.starts_one_by_one);
+            }
+        }
+        expect_all_gone();
+        expect_nothing_left();
+    }
+}
+
+TEST_F(StandInSession, ANewLibreOfficeAfterSoManyFiles) {
+    OfficeSessionLimits limits;
+    limits.files_per_start = 2;
+    OfficeSession session(soffice_, limits);
+    const QString doc = write("a.doc", test::read_file(test::data_path("doc/paragraphs.doc")));
+    for (const int starts : {1, 1, 2, 2, 3}) {
+        error_or_text([&] { return session.convert(doc, OfficeTarget::Docx); });
+        EXPECT_EQ(session.starts(), starts);
+    }
+}
+
+TEST_F(StandInSession, AStopEndsTheConversionAtOnce) {
+    const QString hung = write("hung.doc", "HANG");
+    StopFlag stop;
+    {
+        OfficeSession session(soffice_);
+        std::thread stopper([&] {
+            QThread::msleep(700);
+            stop.set();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_THROW(session.convert(hung, OfficeTarget::Docx, &stop), ConversionStopped);
+        stopper.join();
+        EXPECT_LT(clock.elapsed(), 10'000);
+        EXPECT_FALSE(session.running());
+        EXPECT_THROW(session.convert(hung, OfficeTarget::Docx, &stop), ConversionStopped);
+    }
+    expect_all_gone();
+    expect_nothing_left();
+}
+
+TEST_F(StandInSession, ALibreOfficeThatCannotStartFailsTheFile) {
+    const QString doc = write("a.doc", "fine");
+    const struct {
+        const char* name;
+        const char* body;
+        const char* error;
+    } cases[] = {
+        {"missing", nullptr, "无法启动 LibreOffice"},
+        {"quits", "exit 0", "LibreOffice 启动后立即退出"},
+        {"never ready", "exec sleep 3600", "LibreOffice 启动超时（1 秒），已终止"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString program = files_.filePath(c.name);
+        if (c.body) {
+            test::write_file(program, QByteArray("#!/bin/sh\n") + c.body + "\n");
+            QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
+        }
+        OfficeSessionLimits limits;
+        limits.start_ms = 1500;
+        OfficeSession session(program, limits);
+        EXPECT_TRUE(test::error_of([&] {
+                        session.convert(doc, OfficeTarget::Docx);
+                    }).startsWith(QString::fromUtf8(c.error)));
+    }
+    expect_nothing_left();
+}
+
+#endif  // Q_OS_LINUX
+
+}  // namespace
