@@ -4,6 +4,7 @@
 #include <functional>
 #include <utility>
 
+#include "common/paragraphs.h"
 #include "common/stop_flag.h"
 #include "common/tool_paths.h"
 
@@ -51,6 +52,7 @@ struct PdfTextResult {
     bool stopped = false;
     int pages_done = 0;
     int page_count = 0;
+    QList<Paragraph> paragraphs;  // the same text as paragraphs and headings, for a DOCX
 };
 
 // The text of a PDF: layout extractor, the MuPDF extractor only when the first fails, then OCR

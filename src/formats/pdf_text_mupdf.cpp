@@ -1,9 +1,15 @@
-// The MuPDF page reader: each page's structured text printed as plain text.
+// The MuPDF page reader: each page's structured text printed as plain text, and its blocks
+// joined into paragraphs in MuPDF's own reading order.
 #include <QByteArray>
+#include <QHash>
+#include <algorithm>
+#include <cmath>
 
 #include "common/errors.h"
 #include "formats/mupdf_document.h"
 #include "formats/pdf_file_check.h"
+#include "formats/pdf_layout.h"
+#include "formats/pdf_paragraphs.h"
 #include "formats/pdf_text_pages.h"
 
 namespace lx {
@@ -28,10 +34,74 @@ struct PageTextBuffers {
     fz_stext_page* text = nullptr;
 };
 
+// One structured-text line as a layout line.
+LayoutLine layout_line(const fz_stext_line* line) {
+    LayoutLine out;
+    out.box = {line->bbox.x0, line->bbox.y0, line->bbox.x1, line->bbox.y1};
+    QHash<int, int> sizes;  // half points -> characters
+    bool in_first_word = true;
+    for (const fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
+        const char32_t c = char32_t(ch->c);
+        out.text.append(QString::fromUcs4(&c, 1));
+        ++sizes[int(std::lround(ch->size * 2))];
+        if (ch == line->first_char) out.baseline = ch->origin.y;
+        if (in_first_word) {
+            if (c == U' ') {
+                in_first_word = false;
+            } else {
+                out.first_word_width = std::max(ch->quad.ur.x, ch->quad.lr.x) - out.box.x0;
+                // CJK breaks between any two characters, so one character is what must fit.
+                if (is_cjk(c)) in_first_word = false;
+            }
+        }
+    }
+    int most = -1;
+    for (auto it = sizes.cbegin(); it != sizes.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            out.font_size = it.key() / 2.0;
+        }
+    }
+    return out;
+}
+
+// The text blocks of the page in MuPDF's order. MuPDF cuts a line at a wide gap (the extra
+// space after a sentence in justified text); pieces on one baseline become one line again.
+QList<LayoutBlock> stext_blocks(const fz_stext_page* page) {
+    QList<LayoutBlock> blocks;
+    for (const fz_stext_block* block = page->first_block; block; block = block->next) {
+        if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
+        LayoutBlock out;
+        for (const fz_stext_line* line = block->u.t.first_line; line; line = line->next) {
+            LayoutLine next = layout_line(line);
+            if (next.text.isEmpty()) continue;
+            if (!out.lines.isEmpty()) {
+                LayoutLine& last = out.lines.last();
+                const double em = std::max(1.0, last.font_size);
+                if (std::abs(next.baseline - last.baseline) < 0.2 * em &&
+                    next.box.x0 >= last.box.x1 - 1) {
+                    if (!last.text.endsWith(u' ') && !next.text.startsWith(u' ')) {
+                        last.text.append(QLatin1Char(' '));
+                    }
+                    last.text.append(next.text);
+                    last.box.unite(next.box);
+                    continue;
+                }
+            }
+            out.lines.append(std::move(next));
+        }
+        if (out.lines.isEmpty()) continue;
+        out.box = out.lines.first().box;
+        for (const LayoutLine& line : out.lines) out.box.unite(line.box);
+        blocks.append(std::move(out));
+    }
+    return blocks;
+}
+
 // The page as `mutool draw -F txt` prints it: ligatures expanded, white space normalised,
 // characters outside the page box left out (invisible text parked off the page), each line
-// followed by LF and each block by one more LF.
-QString page_plain_text(fz_context* ctx, const MuPdfPage& page, int number) {
+// followed by LF and each block by one more LF; with the page's paragraphs.
+PageText read_page(fz_context* ctx, const MuPdfPage& page, int number) {
     const QString what = QStringLiteral("无法读取第 %1 页的文字").arg(number);
     PageTextBuffers b(ctx);
     fz_page* p = page.get();
@@ -54,7 +124,9 @@ QString page_plain_text(fz_context* ctx, const MuPdfPage& page, int number) {
     });
     unsigned char* data = nullptr;
     const size_t size = fz_buffer_storage(ctx, buffer, &data);
-    return QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    return {number,
+            QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)),
+            QString(), layout_paragraphs(stext_blocks(text))};
 }
 
 }  // namespace
@@ -80,7 +152,7 @@ PageTexts read_pdf_pages_by_mupdf(const QString& pdf_path, const StopFlag* stop_
         }
         try {
             const MuPdfPage page = doc.load_page(i);
-            result.pages.append({number, page_plain_text(ctx.get(), page, number), QString()});
+            result.pages.append(read_page(ctx.get(), page, number));
         } catch (const MuPdfError& e) {
             result.pages.append({number, QString(), e.detail()});
         }

@@ -1,5 +1,6 @@
 // The layout page reader: Poppler's TextOutputDev analyses each page into flows of text
-// blocks, the same analysis pdftotext runs in its default (reading-order) mode.
+// blocks, the same analysis pdftotext runs in its default (reading-order) mode; the blocks are
+// then put in column order and their lines joined into paragraphs.
 #include <poppler/Error.h>
 #include <poppler/ErrorCodes.h>
 #include <poppler/GlobalParams.h>
@@ -9,6 +10,8 @@
 #include <poppler/goo/GooString.h>
 
 #include <QFile>
+#include <QHash>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -16,6 +19,8 @@
 
 #include "common/errors.h"
 #include "formats/pdf_file_check.h"
+#include "formats/pdf_layout.h"
+#include "formats/pdf_paragraphs.h"
 #include "formats/pdf_text_pages.h"
 
 namespace lx {
@@ -84,28 +89,65 @@ std::unique_ptr<PDFDoc> open_document(const QString& pdf_path) {
     return doc;
 }
 
-// A block's lines in order, each ending with one LF; inside a line the words are joined
-// with a space where the analysis found one.
-void append_block(QString& out, const TextBlock* block) {
-    for (const TextLine* line = block->getLines(); line; line = line->getNext()) {
-        for (const TextWord* word = line->getWords(); word; word = word->getNext()) {
-            static_assert(sizeof(Unicode) == sizeof(char32_t));
-            out.append(QString::fromUcs4(reinterpret_cast<const char32_t*>(word->getChar(0)),
-                                         word->getLength()));
-            if (word->getSpaceAfter() && word->getNext()) out.append(QLatin1Char(' '));
+// One line of a block: its words joined with a space where the analysis found one, and the
+// geometry of the words.
+LayoutLine layout_line(const TextLine* line) {
+    LayoutLine out;
+    QHash<int, qsizetype> sizes;  // half points -> characters
+    bool first = true;
+    for (const TextWord* word = line->getWords(); word; word = word->getNext()) {
+        static_assert(sizeof(Unicode) == sizeof(char32_t));
+        const int length = word->getLength();
+        out.text.append(
+            QString::fromUcs4(reinterpret_cast<const char32_t*>(word->getChar(0)), length));
+        if (word->getSpaceAfter() && word->getNext()) out.text.append(QLatin1Char(' '));
+        LayoutBox box;
+        word->getBBox(&box.x0, &box.y0, &box.x1, &box.y1);
+        sizes[int(std::lround(word->getFontSize() * 2))] += length;
+        if (first) {
+            out.box = box;
+            out.baseline = word->getBaseline();
+            // CJK breaks between any two characters, so one character is what must fit.
+            const bool cjk = length > 0 && is_cjk(char32_t(*word->getChar(0)));
+            out.first_word_width =
+                cjk && length > 1 ? std::abs(word->getEdge(1) - word->getEdge(0)) : box.x1 - box.x0;
+            first = false;
+        } else {
+            out.box.unite(box);
         }
-        out.append(QLatin1Char('\n'));
     }
+    qsizetype most = -1;
+    for (auto it = sizes.cbegin(); it != sizes.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            out.font_size = it.key() / 2.0;
+        }
+    }
+    return out;
 }
 
-QString page_text(const TextOutputDev& dev) {
-    QString text;
+// The page's blocks in the analysis' order (flow by flow).
+QList<LayoutBlock> page_blocks(const TextOutputDev& dev) {
+    QList<LayoutBlock> blocks;
     for (const TextFlow* flow = dev.getFlows(); flow; flow = flow->getNext()) {
         for (const TextBlock* block = flow->getBlocks(); block; block = block->getNext()) {
-            append_block(text, block);
+            LayoutBlock out;
+            for (const TextLine* line = block->getLines(); line; line = line->getNext()) {
+                out.lines.append(layout_line(line));
+            }
+            if (out.lines.isEmpty()) continue;
+            out.box = out.lines.first().box;
+            for (const LayoutLine& line : out.lines) out.box.unite(line.box);
+            blocks.append(std::move(out));
         }
     }
-    return text;
+    return blocks;
+}
+
+// The page's text and paragraphs, its columns one after the other.
+PageText read_page(const TextOutputDev& dev, int number) {
+    const QList<LayoutBlock> blocks = in_column_order(page_blocks(dev));
+    return {number, layout_text(blocks), QString(), layout_paragraphs(blocks)};
 }
 
 }  // namespace
@@ -146,7 +188,7 @@ PageTexts read_pdf_pages_by_layout(const QString& pdf_path, const StopFlag* stop
             result.stopped = true;
             break;
         }
-        result.pages.append({number, page_text(dev), QString()});
+        result.pages.append(read_page(dev, number));
     }
     return result;
 }

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+// Paragraphs rebuilt from the lines of a page, and the rule that joins those lines.
+namespace lx {
+
+enum class ParagraphKind { Body, Heading1, Heading2 };
+
+struct Paragraph {
+    QString text;
+    ParagraphKind kind = ParagraphKind::Body;
+    // The page ends inside this paragraph: its last line runs to the right edge, so the first
+    // paragraph of the next page may carry it on.
+    bool runs_on = false;
+    // This paragraph may carry on the one before the page break: it starts the page at its
+    // block's left edge, without an indent.
+    bool may_continue = false;
+
+    bool operator==(const Paragraph&) const = default;
+};
+
+// Whether the code point belongs to a script written without spaces between words (Chinese,
+// Japanese, Korean) or is a full-width form or CJK punctuation.
+bool is_cjk(char32_t c);
+
+// Appends one line of a paragraph to the text so far: CJK next to CJK (or next to anything)
+// without a space, Latin with one space; a hyphen after a letter at the end, followed by a
+// lowercase letter, is dropped and the word closed up. The line's own white space at either
+// end goes; a blank line adds nothing.
+void append_paragraph_line(QString& paragraph, QStringView line);
+
+// The paragraphs of a plain text whose paragraphs are separated by blank lines (Tesseract's
+// text output): the lines of each are joined by append_paragraph_line. All are body text.
+QList<Paragraph> paragraphs_of_text(const QString& text);
+
+// The paragraphs of consecutive pages as one list: a paragraph that runs on at the end of a
+// page is joined with the next page's first when that one may continue it and both are body
+// text.
+QList<Paragraph> join_page_paragraphs(const QList<QList<Paragraph>>& pages);
+
+}  // namespace lx

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// The lines of a PDF page with the geometry that reading order and paragraphs are found from,
+// whichever library read them.
+namespace lx {
+
+// Coordinates in points, y growing downwards.
+struct LayoutBox {
+    double x0 = 0;
+    double y0 = 0;
+    double x1 = 0;
+    double y1 = 0;
+
+    void unite(const LayoutBox& other);
+    double y_mid() const { return (y0 + y1) / 2; }
+};
+
+struct LayoutLine {
+    QString text;
+    LayoutBox box;
+    double baseline = 0;
+    double font_size = 0;         // the size that carries most of the line's characters
+    double first_word_width = 0;  // width of the first word; of the first character for CJK
+};
+
+// Lines the library grouped into one block, in its line order.
+struct LayoutBlock {
+    QList<LayoutLine> lines;
+    LayoutBox box;
+};
+
+// The blocks in reading order: on a page of two or more columns each column is read top to
+// bottom before the next, and what spans the columns (a title, a footer) before or after them.
+// Block a precedes block b when they share some width and a is higher, or when a lies wholly
+// left of b, no block sharing width with both lies between them in height, and, if a lies
+// wholly below b, a's column runs beside b; blocks that no rule orders keep the order given. Pages of more blocks than the rules can afford keep it too.
+QList<LayoutBlock> in_column_order(const QList<LayoutBlock>& blocks);
+
+// The page as text: every line of every block followed by one LF, in the order given.
+QString layout_text(const QList<LayoutBlock>& blocks);
+
+}  // namespace lx

@@ -1,0 +1,171 @@
+#include "formats/pdf_paragraphs.h"
+
+#include <QHash>
+#include <algorithm>
+#include <cmath>
+
+namespace lx {
+
+namespace {
+
+constexpr double kHeading1Ratio = 1.45;
+constexpr double kHeading2Ratio = 1.12;
+constexpr int kHeadingMaxLines = 3;
+
+// The font size carrying most characters of the page, to half a point.
+double body_font_size(const QList<LayoutBlock>& blocks) {
+    QHash<int, qsizetype> chars;  // half points -> characters
+    for (const LayoutBlock& block : blocks) {
+        for (const LayoutLine& line : block.lines) {
+            chars[int(std::lround(line.font_size * 2))] += line.text.size();
+        }
+    }
+    int best = 0;
+    qsizetype most = -1;
+    for (auto it = chars.cbegin(); it != chars.cend(); ++it) {
+        if (it.value() > most || (it.value() == most && it.key() < best)) {
+            best = it.key();
+            most = it.value();
+        }
+    }
+    return best / 2.0;
+}
+
+double median(QList<double> values) {
+    if (values.isEmpty()) return 0;
+    const auto mid = values.begin() + values.size() / 2;
+    std::nth_element(values.begin(), mid, values.end());
+    return *mid;
+}
+
+// The block's usual left edge: the start shared by most of its lines, to a point.
+double usual_left(const LayoutBlock& block) {
+    QHash<int, int> starts;
+    for (const LayoutLine& line : block.lines) ++starts[int(std::lround(line.box.x0))];
+    int best = 0;
+    int most = -1;
+    for (auto it = starts.cbegin(); it != starts.cend(); ++it) {
+        if (it.value() > most || (it.value() == most && it.key() < best)) {
+            best = it.key();
+            most = it.value();
+        }
+    }
+    return best;
+}
+
+bool share_width(const LayoutBox& a, const LayoutBox& b) {
+    return std::min(a.x1, b.x1) > std::max(a.x0, b.x0);
+}
+
+double em_of(const LayoutLine& line) {
+    return line.font_size > 0 ? line.font_size : 10.0;
+}
+
+// The rules that decide where, inside one block, a new paragraph starts.
+class BlockRules {
+public:
+    explicit BlockRules(const LayoutBlock& block)
+        : lines_(block.lines), left_(usual_left(block)), right_(block.box.x1) {
+        QList<double> gaps;
+        for (qsizetype i = 1; i < lines_.size(); ++i) {
+            const double gap = lines_[i].baseline - lines_[i - 1].baseline;
+            if (gap > 0) gaps.append(gap);
+        }
+        if (gaps.size() >= 2) pitch_ = median(gaps);
+    }
+
+    bool starts_paragraph(qsizetype i) const {
+        const LayoutLine& before = lines_[i - 1];
+        const LayoutLine& line = lines_[i];
+        const double em = em_of(line);
+        if (std::abs(line.font_size - before.font_size) > std::max(0.5, 0.08 * em)) return true;
+        if (is_indented(line)) return true;
+        // The line-breaker would have put the next word here if it had fitted.
+        if (right_ - before.box.x1 > line.first_word_width + 0.5 * em) return true;
+        const double gap = line.baseline - before.baseline;
+        const double usual = pitch_ > 0 ? pitch_ : 1.5 * em;
+        return gap > usual * 1.3 + 0.5;
+    }
+
+    bool is_indented(const LayoutLine& line) const {
+        return line.box.x0 > left_ + 0.6 * em_of(line);
+    }
+    bool is_full(const LayoutLine& line) const { return right_ - line.box.x1 < em_of(line); }
+
+private:
+    const QList<LayoutLine>& lines_;
+    double left_;
+    double right_;
+    double pitch_ = 0;  // the usual distance between baselines; 0 with too few lines
+};
+
+struct Draft {
+    Paragraph paragraph;
+    int lines = 0;
+    double font_size = 0;
+};
+
+ParagraphKind kind_of(const Draft& d, double body) {
+    if (body <= 0 || d.lines > kHeadingMaxLines) return ParagraphKind::Body;
+    if (d.font_size >= body * kHeading1Ratio) return ParagraphKind::Heading1;
+    if (d.font_size >= body * kHeading2Ratio) return ParagraphKind::Heading2;
+    return ParagraphKind::Body;
+}
+
+// Whether the paragraph at the end of `before` goes on in `next`: the top of the next column,
+// or the block right below in the same column (a reader may cut a paragraph after its
+// indented first line). The last line is as full as the line-breaker leaves it, and `next`
+// starts without an indent in the same font size.
+bool carries_on(const LayoutBlock& before, const LayoutBlock& next, const BlockRules& next_rules) {
+    const LayoutLine& last = before.lines.last();
+    const LayoutLine& first = next.lines.first();
+    const double em = em_of(first);
+    const bool next_column = before.box.x1 <= next.box.x0 && before.lines.size() >= 2;
+    const bool right_below = share_width(before.box, next.box) &&
+                             first.baseline > last.baseline &&
+                             first.baseline - last.baseline <= 1.6 * em;
+    if (!next_column && !right_below) return false;
+    if (std::abs(first.font_size - last.font_size) > std::max(0.5, 0.08 * em)) return false;
+    if (next.lines.size() >= 2 && next_rules.is_indented(first)) return false;
+    const double right = right_below ? std::max(before.box.x1, next.box.x1) : before.box.x1;
+    return right - last.box.x1 <= first.first_word_width + 0.5 * em;
+}
+
+}  // namespace
+
+QList<Paragraph> layout_paragraphs(const QList<LayoutBlock>& blocks) {
+    const double body = body_font_size(blocks);
+    QList<Paragraph> out;
+    Draft draft;
+    const auto flush = [&] {
+        if (!draft.paragraph.text.isEmpty()) {
+            draft.paragraph.kind = kind_of(draft, body);
+            out.append(draft.paragraph);
+        }
+        draft = Draft();
+    };
+    for (qsizetype b = 0; b < blocks.size(); ++b) {
+        const LayoutBlock& block = blocks[b];
+        if (block.lines.isEmpty()) continue;
+        const BlockRules rules(block);
+        if (b == 0 || !carries_on(blocks[b - 1], block, rules)) flush();
+        for (qsizetype i = 0; i < block.lines.size(); ++i) {
+            const LayoutLine& line = block.lines[i];
+            if (i > 0 && rules.starts_paragraph(i)) flush();
+            if (draft.lines == 0) {
+                draft.font_size = line.font_size;
+                // Only the page's first paragraph can carry on the page before.
+                draft.paragraph.may_continue = out.isEmpty() && !rules.is_indented(line);
+            }
+            append_paragraph_line(draft.paragraph.text, line.text);
+            ++draft.lines;
+        }
+        // A page's last paragraph may go on at the next page when its last line is full.
+        draft.paragraph.runs_on = b + 1 == blocks.size() && block.lines.size() >= 2 &&
+                                  rules.is_full(block.lines.last());
+    }
+    flush();
+    return out;
+}
+
+}  // namespace lx
