@@ -1,6 +1,7 @@
 #include "formats/pdf_layout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace lx {
@@ -48,6 +49,80 @@ void LayoutBox::unite(const LayoutBox& other) {
     y0 = std::min(y0, other.y0);
     x1 = std::max(x1, other.x1);
     y1 = std::max(y1, other.y1);
+}
+
+LayoutBlock make_layout_block(const QList<LayoutLine>& lines) {
+    LayoutBlock block;
+    for (qsizetype start = 0; start < lines.size();) {
+        // The run of consecutive lines on the baseline of the first, left to right.
+        const double em = std::max(1.0, lines[start].font_size);
+        qsizetype end = start + 1;
+        while (end < lines.size() &&
+               std::abs(lines[end].baseline - lines[start].baseline) < 0.25 * em) {
+            ++end;
+        }
+        QList<LayoutLine> run = lines.mid(start, end - start);
+        std::stable_sort(run.begin(), run.end(), [](const LayoutLine& a, const LayoutLine& b) {
+            return a.box.x0 < b.box.x0;
+        });
+        for (qsizetype i = 0; i < run.size(); ++i) {
+            const LayoutLine& line = run[i];
+            if (i > 0 && line.box.x0 >= block.lines.last().box.x1 - 1) {
+                LayoutLine& last = block.lines.last();
+                if (!last.text.endsWith(u' ') && !line.text.startsWith(u' ')) {
+                    last.text.append(QLatin1Char(' '));
+                }
+                last.text.append(line.text);
+                last.box.unite(line.box);
+            } else {
+                block.lines.append(line);
+            }
+        }
+        start = end;
+    }
+    if (!block.lines.isEmpty()) block.box = block.lines.first().box;
+    for (const LayoutLine& line : block.lines) block.box.unite(line.box);
+    return block;
+}
+
+QList<LayoutBlock> join_cut_lines(QList<LayoutBlock> blocks) {
+    const qsizetype n = blocks.size();
+    if (n < 2 || n > kMaxOrderedBlocks) return blocks;
+    QList<bool> gone(n, false);
+    for (qsizetype r = 0; r < n; ++r) {
+        if (blocks[r].lines.size() != 1) continue;
+        const LayoutLine& cut = blocks[r].lines.first();
+        const double em = std::max(1.0, cut.font_size);
+        // The nearest block below the cut piece that shares its width.
+        const LayoutBox* under = nullptr;
+        for (qsizetype u = 0; u < n; ++u) {
+            const LayoutBox& box = blocks[u].box;
+            if (u == r || gone[u] || box.y0 < cut.box.y1 - 1 || !share_width(box, cut.box)) continue;
+            if (under == nullptr || box.y0 < under->y0) under = &box;
+        }
+        if (under == nullptr) continue;
+        for (qsizetype l = 0; l < n && !gone[r]; ++l) {
+            if (l == r || gone[l]) continue;
+            for (LayoutLine& line : blocks[l].lines) {
+                if (std::abs(line.baseline - cut.baseline) >= 0.25 * em ||
+                    std::abs(line.font_size - cut.font_size) > 0.5 || line.box.x1 > cut.box.x0 + 1 ||
+                    !share_width(*under, line.box)) {
+                    continue;
+                }
+                line.text.append(QLatin1Char(' '));
+                line.text.append(cut.text);
+                line.box.unite(cut.box);
+                blocks[l].box.unite(cut.box);
+                gone[r] = true;
+                break;
+            }
+        }
+    }
+    QList<LayoutBlock> out;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!gone[i]) out.append(blocks[i]);
+    }
+    return out;
 }
 
 QList<LayoutBlock> in_column_order(const QList<LayoutBlock>& blocks) {

@@ -32,6 +32,16 @@ struct LayoutBlock {
     LayoutBox box;
 };
 
+// A block made of its lines, with its box. A library may cut one line of justified text at
+// its widest gaps, in any order: consecutive lines on one baseline are put left to right and
+// those that do not overlap are joined again with a space between them.
+LayoutBlock make_layout_block(const QList<LayoutLine>& lines);
+
+// Joins a block of one line that a library cut off a line of another block (a wide gap in
+// justified text) back onto that line: on its baseline, in its font size, to its right, and
+// with the block right under it also under that line, so the two stand in one column.
+QList<LayoutBlock> join_cut_lines(QList<LayoutBlock> blocks);
+
 // The blocks in reading order: on a page of two or more columns each column is read top to
 // bottom before the next, and what spans the columns (a title, a footer) before or after them.
 // Block a precedes block b when they share some width and a is higher, or when a lies wholly

@@ -65,35 +65,17 @@ LayoutLine layout_line(const fz_stext_line* line) {
     return out;
 }
 
-// The text blocks of the page in MuPDF's order. MuPDF cuts a line at a wide gap (the extra
-// space after a sentence in justified text); pieces on one baseline become one line again.
+// The text blocks of the page in MuPDF's order.
 QList<LayoutBlock> stext_blocks(const fz_stext_page* page) {
     QList<LayoutBlock> blocks;
     for (const fz_stext_block* block = page->first_block; block; block = block->next) {
         if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
-        LayoutBlock out;
+        QList<LayoutLine> lines;
         for (const fz_stext_line* line = block->u.t.first_line; line; line = line->next) {
             LayoutLine next = layout_line(line);
-            if (next.text.isEmpty()) continue;
-            if (!out.lines.isEmpty()) {
-                LayoutLine& last = out.lines.last();
-                const double em = std::max(1.0, last.font_size);
-                if (std::abs(next.baseline - last.baseline) < 0.2 * em &&
-                    next.box.x0 >= last.box.x1 - 1) {
-                    if (!last.text.endsWith(u' ') && !next.text.startsWith(u' ')) {
-                        last.text.append(QLatin1Char(' '));
-                    }
-                    last.text.append(next.text);
-                    last.box.unite(next.box);
-                    continue;
-                }
-            }
-            out.lines.append(std::move(next));
+            if (!next.text.isEmpty()) lines.append(std::move(next));
         }
-        if (out.lines.isEmpty()) continue;
-        out.box = out.lines.first().box;
-        for (const LayoutLine& line : out.lines) out.box.unite(line.box);
-        blocks.append(std::move(out));
+        if (!lines.isEmpty()) blocks.append(make_layout_block(lines));
     }
     return blocks;
 }
@@ -126,7 +108,7 @@ PageText read_page(fz_context* ctx, const MuPdfPage& page, int number) {
     const size_t size = fz_buffer_storage(ctx, buffer, &data);
     return {number,
             QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)),
-            QString(), layout_paragraphs(stext_blocks(text))};
+            QString(), layout_paragraphs(join_cut_lines(stext_blocks(text)))};
 }
 
 }  // namespace

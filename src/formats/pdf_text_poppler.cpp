@@ -131,14 +131,11 @@ QList<LayoutBlock> page_blocks(const TextOutputDev& dev) {
     QList<LayoutBlock> blocks;
     for (const TextFlow* flow = dev.getFlows(); flow; flow = flow->getNext()) {
         for (const TextBlock* block = flow->getBlocks(); block; block = block->getNext()) {
-            LayoutBlock out;
+            QList<LayoutLine> lines;
             for (const TextLine* line = block->getLines(); line; line = line->getNext()) {
-                out.lines.append(layout_line(line));
+                lines.append(layout_line(line));
             }
-            if (out.lines.isEmpty()) continue;
-            out.box = out.lines.first().box;
-            for (const LayoutLine& line : out.lines) out.box.unite(line.box);
-            blocks.append(std::move(out));
+            if (!lines.isEmpty()) blocks.append(make_layout_block(lines));
         }
     }
     return blocks;
@@ -146,7 +143,7 @@ QList<LayoutBlock> page_blocks(const TextOutputDev& dev) {
 
 // The page's text and paragraphs, its columns one after the other.
 PageText read_page(const TextOutputDev& dev, int number) {
-    const QList<LayoutBlock> blocks = in_column_order(page_blocks(dev));
+    const QList<LayoutBlock> blocks = in_column_order(join_cut_lines(page_blocks(dev)));
     return {number, layout_text(blocks), QString(), layout_paragraphs(blocks)};
 }
 
