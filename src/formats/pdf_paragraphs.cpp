@@ -126,7 +126,10 @@ bool carries_on(const LayoutBlock& before, const LayoutBlock& next, const BlockR
                              first.baseline - last.baseline <= 1.6 * em;
     if (!next_column && !right_below) return false;
     if (std::abs(first.font_size - last.font_size) > std::max(0.5, 0.08 * em)) return false;
-    if (next.lines.size() >= 2 && next_rules.is_indented(first)) return false;
+    if (next.lines.size() >= 2 ? next_rules.is_indented(first)
+                               : right_below && first.box.x0 > usual_left(before) + 0.6 * em) {
+        return false;
+    }
     const double right = right_below ? std::max(before.box.x1, next.box.x1) : before.box.x1;
     return right - last.box.x1 <= first.first_word_width + 0.5 * em;
 }

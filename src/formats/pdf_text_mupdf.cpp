@@ -65,7 +65,7 @@ LayoutLine layout_line(const fz_stext_line* line) {
     return out;
 }
 
-// The text blocks of the page in MuPDF's order.
+// The text blocks of the page in MuPDF's order, those MuPDF cut at an indent glued again.
 QList<LayoutBlock> stext_blocks(const fz_stext_page* page) {
     QList<LayoutBlock> blocks;
     for (const fz_stext_block* block = page->first_block; block; block = block->next) {
@@ -75,7 +75,22 @@ QList<LayoutBlock> stext_blocks(const fz_stext_page* page) {
             LayoutLine next = layout_line(line);
             if (!next.text.isEmpty()) lines.append(std::move(next));
         }
-        if (!lines.isEmpty()) blocks.append(make_layout_block(lines));
+        if (lines.isEmpty()) continue;
+        // MuPDF starts a block at an indented line; a block right below the one before, in
+        // the same column and font size, is glued back so the paragraph rules see the indent.
+        if (!blocks.isEmpty()) {
+            const LayoutBlock& before = blocks.last();
+            const LayoutLine& last = before.lines.last();
+            const LayoutLine& first = lines.first();
+            const double em = std::max(1.0, first.font_size);
+            const double gap = first.baseline - last.baseline;
+            if (gap > 0 && gap <= 1.6 * em && std::abs(first.font_size - last.font_size) <= 0.5 &&
+                std::min(before.box.x1, first.box.x1) > std::max(before.box.x0, first.box.x0)) {
+                blocks.last() = make_layout_block(before.lines + lines);
+                continue;
+            }
+        }
+        blocks.append(make_layout_block(lines));
     }
     return blocks;
 }

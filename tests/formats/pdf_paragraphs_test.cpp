@@ -86,7 +86,7 @@ TEST(PdfParagraphs, FixturesComeBackAsTheirSourceParagraphs) {
         Reader read;
     } readers[] = {{"layout", read_pdf_pages_by_layout}, {"mupdf", read_pdf_pages_by_mupdf}};
     QTemporaryDir tmp;
-    for (const char* name : {"chinese", "english", "mixed", "two_columns"}) {
+    for (const char* name : {"chinese", "english", "mixed", "two_columns", "justified_columns"}) {
         const QStringList want = source_paragraphs(name);
         ASSERT_FALSE(want.isEmpty()) << name;
         for (const auto& reader : readers) {

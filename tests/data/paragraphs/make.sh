@@ -5,4 +5,4 @@
 set -eu
 cd "$(dirname "$0")"
 python3 make_fixtures.py
-soffice --headless --convert-to pdf --outdir . chinese.fodt english.fodt mixed.fodt two_columns.fodt >/dev/null
+soffice --headless --convert-to pdf --outdir . chinese.fodt english.fodt mixed.fodt two_columns.fodt justified_columns.fodt >/dev/null

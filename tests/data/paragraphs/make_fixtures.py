@@ -32,3 +32,8 @@ write_doc("mixed", [("j", t) for pair in zip(ZH, EN) for t in pair] +
 write_doc("two_columns", [("h1", "Two Columns 双栏")] +
           [("p", t) for t in (EN[0], ZH[0], EN[4], ZH[4], EN[3], ZH[3])],
           columns=2, columns_from=1, size=11)
+# Narrow justified columns: long words leave wide gaps that cut lines into pieces.
+write_doc("justified_columns", [("h1", "Justified Columns")] +
+          [("j", t) for t in (EN[1], HYPHENATED, EN[5], EN[3], HYPHENATED, EN[2], EN[0],
+                              HYPHENATED + " " + EN[4], EN[1] + " " + HYPHENATED)],
+          columns=2, columns_from=1, size=11, indent=0.7, space=0)
