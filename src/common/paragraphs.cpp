@@ -82,20 +82,37 @@ QList<Paragraph> paragraphs_of_text(const QString& text) {
     return out;
 }
 
+bool is_page_number(QStringView text) {
+    bool digit = false;
+    for (const QChar c : text) {
+        if (c.isDigit()) {
+            digit = true;
+        } else if (!c.isSpace() && !QStringView(u"-\u2013\u2014/第页").contains(c)) {
+            return false;
+        }
+    }
+    return digit && text.size() <= 12;
+}
+
 QList<Paragraph> join_page_paragraphs(const QList<QList<Paragraph>>& pages) {
     QList<Paragraph> out;
+    qsizetype open = -1;  // the paragraph the last page break cut, if any
     for (const QList<Paragraph>& page : pages) {
-        if (page.isEmpty() && !out.isEmpty()) out.last().runs_on = false;  // not over a blank page
         for (qsizetype i = 0; i < page.size(); ++i) {
             const Paragraph& p = page[i];
-            if (i == 0 && !out.isEmpty() && out.last().runs_on && p.may_continue &&
-                out.last().kind == ParagraphKind::Body && p.kind == ParagraphKind::Body) {
-                append_paragraph_line(out.last().text, p.text);
-                out.last().runs_on = p.runs_on && page.size() == 1;
+            if (i == 0 && open >= 0 && p.may_continue && p.kind == ParagraphKind::Body) {
+                append_paragraph_line(out[open].text, p.text);
+                out[open].runs_on = p.runs_on;
                 continue;
             }
             out.append(p);
-            if (i + 1 < page.size()) out.last().runs_on = false;
+        }
+        // The page's last paragraph, or the one before a page number closing the page.
+        open = out.size() - 1;
+        if (open > 0 && !page.isEmpty() && is_page_number(out[open].text)) --open;
+        if (page.isEmpty() || open < 0 || !out[open].runs_on ||
+            out[open].kind != ParagraphKind::Body) {
+            open = -1;
         }
     }
     return out;

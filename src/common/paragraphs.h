@@ -37,9 +37,12 @@ void append_paragraph_line(QString& paragraph, QStringView line);
 // text output): the lines of each are joined by append_paragraph_line. All are body text.
 QList<Paragraph> paragraphs_of_text(const QString& text);
 
+// A paragraph that is only a page number: digits with spaces, dashes, '/', 第 or 页.
+bool is_page_number(QStringView text);
+
 // The paragraphs of consecutive pages as one list: a paragraph that runs on at the end of a
-// page is joined with the next page's first when that one may continue it and both are body
-// text.
+// page (the last one, or the one before a closing page number) is joined with the next page's
+// first when that one may continue it and both are body text; the page number stays after it.
 QList<Paragraph> join_page_paragraphs(const QList<QList<Paragraph>>& pages);
 
 }  // namespace lx

@@ -44,6 +44,25 @@ bool precedes(const QList<LayoutBlock>& blocks, qsizetype ai, qsizetype bi) {
 
 }  // namespace
 
+void SizeTally::add(double size, qsizetype chars) {
+    Group& g = groups_[int(std::lround(size * 2))];
+    g.chars += chars;
+    g.weighted += size * double(chars);
+}
+
+double SizeTally::most_common() const {
+    int best_key = 0;
+    const Group* best = nullptr;
+    for (auto it = groups_.cbegin(); it != groups_.cend(); ++it) {
+        if (best == nullptr || it.value().chars > best->chars ||
+            (it.value().chars == best->chars && it.key() < best_key)) {
+            best_key = it.key();
+            best = &it.value();
+        }
+    }
+    return best == nullptr || best->chars == 0 ? 0 : best->weighted / double(best->chars);
+}
+
 void LayoutBox::unite(const LayoutBox& other) {
     x0 = std::min(x0, other.x0);
     y0 = std::min(y0, other.y0);

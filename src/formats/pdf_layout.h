@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -16,6 +17,21 @@ struct LayoutBox {
 
     void unite(const LayoutBox& other);
     double y_mid() const { return (y0 + y1) / 2; }
+};
+
+// Font sizes counted by the characters set in them, grouped to half a point.
+class SizeTally {
+public:
+    void add(double size, qsizetype chars);
+    // The mean size of the group with most characters (the smaller on a tie); 0 when empty.
+    double most_common() const;
+
+private:
+    struct Group {
+        qsizetype chars = 0;
+        double weighted = 0;  // sum of size times characters
+    };
+    QHash<int, Group> groups_;
 };
 
 struct LayoutLine {

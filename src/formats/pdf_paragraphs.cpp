@@ -12,23 +12,13 @@ constexpr double kHeading1Ratio = 1.45;
 constexpr double kHeading2Ratio = 1.12;
 constexpr int kHeadingMaxLines = 3;
 
-// The font size carrying most characters of the page, to half a point.
+// The font size carrying most characters of the page.
 double body_font_size(const QList<LayoutBlock>& blocks) {
-    QHash<int, qsizetype> chars;  // half points -> characters
+    SizeTally sizes;
     for (const LayoutBlock& block : blocks) {
-        for (const LayoutLine& line : block.lines) {
-            chars[int(std::lround(line.font_size * 2))] += line.text.size();
-        }
+        for (const LayoutLine& line : block.lines) sizes.add(line.font_size, line.text.size());
     }
-    int best = 0;
-    qsizetype most = -1;
-    for (auto it = chars.cbegin(); it != chars.cend(); ++it) {
-        if (it.value() > most || (it.value() == most && it.key() < best)) {
-            best = it.key();
-            most = it.value();
-        }
-    }
-    return best / 2.0;
+    return sizes.most_common();
 }
 
 double median(QList<double> values) {
@@ -163,11 +153,16 @@ QList<Paragraph> layout_paragraphs(const QList<LayoutBlock>& blocks) {
             append_paragraph_line(draft.paragraph.text, line.text);
             ++draft.lines;
         }
-        // A page's last paragraph may go on at the next page when its last line is full.
-        draft.paragraph.runs_on = b + 1 == blocks.size() && block.lines.size() >= 2 &&
-                                  rules.is_full(block.lines.last());
+        draft.paragraph.runs_on = block.lines.size() >= 2 && rules.is_full(block.lines.last());
     }
     flush();
+    // Only the page's last paragraph, or the one before a closing page number, may go on at
+    // the next page.
+    qsizetype open = out.size() - 1;
+    if (open > 0 && is_page_number(out[open].text)) --open;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (i != open) out[i].runs_on = false;
+    }
     return out;
 }
 

@@ -1,7 +1,6 @@
 // The MuPDF page reader: each page's structured text printed as plain text, and its blocks
 // joined into paragraphs in MuPDF's own reading order.
 #include <QByteArray>
-#include <QHash>
 #include <algorithm>
 #include <cmath>
 
@@ -38,12 +37,12 @@ struct PageTextBuffers {
 LayoutLine layout_line(const fz_stext_line* line) {
     LayoutLine out;
     out.box = {line->bbox.x0, line->bbox.y0, line->bbox.x1, line->bbox.y1};
-    QHash<int, int> sizes;  // half points -> characters
+    SizeTally sizes;
     bool in_first_word = true;
     for (const fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
         const char32_t c = char32_t(ch->c);
         out.text.append(QString::fromUcs4(&c, 1));
-        ++sizes[int(std::lround(ch->size * 2))];
+        sizes.add(ch->size, 1);
         if (ch == line->first_char) out.baseline = ch->origin.y;
         if (in_first_word) {
             if (c == U' ') {
@@ -55,13 +54,7 @@ LayoutLine layout_line(const fz_stext_line* line) {
             }
         }
     }
-    int most = -1;
-    for (auto it = sizes.cbegin(); it != sizes.cend(); ++it) {
-        if (it.value() > most) {
-            most = it.value();
-            out.font_size = it.key() / 2.0;
-        }
-    }
+    out.font_size = sizes.most_common();
     return out;
 }
 

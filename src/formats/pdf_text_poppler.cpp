@@ -10,7 +10,6 @@
 #include <poppler/goo/GooString.h>
 
 #include <QFile>
-#include <QHash>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -93,7 +92,7 @@ std::unique_ptr<PDFDoc> open_document(const QString& pdf_path) {
 // geometry of the words.
 LayoutLine layout_line(const TextLine* line) {
     LayoutLine out;
-    QHash<int, qsizetype> sizes;  // half points -> characters
+    SizeTally sizes;
     bool first = true;
     for (const TextWord* word = line->getWords(); word; word = word->getNext()) {
         static_assert(sizeof(Unicode) == sizeof(char32_t));
@@ -103,7 +102,7 @@ LayoutLine layout_line(const TextLine* line) {
         if (word->getSpaceAfter() && word->getNext()) out.text.append(QLatin1Char(' '));
         LayoutBox box;
         word->getBBox(&box.x0, &box.y0, &box.x1, &box.y1);
-        sizes[int(std::lround(word->getFontSize() * 2))] += length;
+        sizes.add(word->getFontSize(), length);
         if (first) {
             out.box = box;
             out.baseline = word->getBaseline();
@@ -116,13 +115,7 @@ LayoutLine layout_line(const TextLine* line) {
             out.box.unite(box);
         }
     }
-    qsizetype most = -1;
-    for (auto it = sizes.cbegin(); it != sizes.cend(); ++it) {
-        if (it.value() > most) {
-            most = it.value();
-            out.font_size = it.key() / 2.0;
-        }
-    }
+    out.font_size = sizes.most_common();
     return out;
 }
 

@@ -169,6 +169,10 @@ TEST(PdfParagraphs, PageBreakJoinsOnlyAParagraphThatRunsOn) {
         {"not over a blank page", {{runs}, {}, {goes_on}}, {"runs", "on"}},
         {"over two page breaks", {{runs}, {{"mid", ParagraphKind::Body, true, true}}, {goes_on}},
          {"runs mid on"}},
+        {"past a closing page number", {{runs, {"- 1 -"}}, {goes_on, ends}},
+         {"runs on", "- 1 -", "ends"}},
+        {"a closing number that is no page number", {{runs, {"see 1"}}, {goes_on}},
+         {"runs", "see 1", "on"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
