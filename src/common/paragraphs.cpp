@@ -98,22 +98,19 @@ QList<Paragraph> join_page_paragraphs(const QList<QList<Paragraph>>& pages) {
     QList<Paragraph> out;
     qsizetype open = -1;  // the paragraph the last page break cut, if any
     for (const QList<Paragraph>& page : pages) {
+        qsizetype last = -1;  // the page's last paragraph, a closing page number aside
         for (qsizetype i = 0; i < page.size(); ++i) {
             const Paragraph& p = page[i];
             if (i == 0 && open >= 0 && p.may_continue && p.kind == ParagraphKind::Body) {
                 append_paragraph_line(out[open].text, p.text);
                 out[open].runs_on = p.runs_on;
+                last = open;
                 continue;
             }
             out.append(p);
+            if (i + 1 < page.size() || !is_page_number(p.text)) last = out.size() - 1;
         }
-        // The page's last paragraph, or the one before a page number closing the page.
-        open = out.size() - 1;
-        if (open > 0 && !page.isEmpty() && is_page_number(out[open].text)) --open;
-        if (page.isEmpty() || open < 0 || !out[open].runs_on ||
-            out[open].kind != ParagraphKind::Body) {
-            open = -1;
-        }
+        open = last >= 0 && out[last].runs_on && out[last].kind == ParagraphKind::Body ? last : -1;
     }
     return out;
 }

@@ -171,6 +171,9 @@ TEST(PdfParagraphs, PageBreakJoinsOnlyAParagraphThatRunsOn) {
          {"runs mid on"}},
         {"past a closing page number", {{runs, {"- 1 -"}}, {goes_on, ends}},
          {"runs on", "- 1 -", "ends"}},
+        {"on and on past page numbers",
+         {{runs, {"1"}}, {{"mid", ParagraphKind::Body, true, true}, {"2"}}, {goes_on, {"3"}}},
+         {"runs mid on", "1", "2", "3"}},
         {"a closing number that is no page number", {{runs, {"see 1"}}, {goes_on}},
          {"runs", "see 1", "on"}},
     };
