@@ -111,6 +111,26 @@ TEST(PdfParagraphs, FixturesComeBackAsTheirSourceParagraphs) {
     }
 }
 
+// A scan of a fixture through the real Tesseract: its blank-line paragraphs, joined, give the
+// source paragraphs (headings as body text: OCR text carries no sizes).
+TEST(PdfParagraphs, TesseractParagraphsComeBackAsTheSource) {
+    if (!test::have_tool("tesseract")) GTEST_SKIP() << "tesseract not installed";
+    int code = -1;
+    const QString text = QString::fromUtf8(test::run_tool(
+        "tesseract", {data_path("paragraphs/english_scan.png"), "-", "-l", "eng"}, &code));
+    ASSERT_EQ(code, 0);
+    QStringList want;
+    for (QString p : source_paragraphs("english")) {
+        if (p.startsWith('#')) p = p.sliced(p.indexOf(' ') + 1);  // "# Heading" -> "Heading"
+        want.append(p);
+    }
+    QStringList got;
+    for (const Paragraph& p : paragraphs_of_text(text)) got.append(p.text);
+    const std::string shown = got.join("\n¶ ").toStdString();
+    EXPECT_EQ(squeezed(got), squeezed(want)) << shown;
+    EXPECT_GE(boundary_f1(got, want), 0.95) << shown;
+}
+
 TEST(PdfParagraphs, LinesJoinByScript) {
     const struct {
         const char* name;
