@@ -32,6 +32,7 @@ PACKAGE_PKGS=(
 # Only for the comparisons in bench/.
 BENCH_PKGS=(
   pandoc hyperfine time zip
+  python3 fonts-dejavu-core  # bench/pdf_paragraphs.sh writes its documents with python3, in DejaVu Serif
 )
 
 want=("${BUILD_PKGS[@]}" "${RUNTIME_PKGS[@]}")

@@ -43,6 +43,22 @@ double usual_left(const LayoutBlock& block) {
     return best;
 }
 
+// The block's usual right edge: where most of its lines end when at least two end there
+// (justified text; CJK punctuation may hang beyond it), else its rightmost end.
+double usual_right(const LayoutBlock& block) {
+    QHash<int, int> ends;
+    for (const LayoutLine& line : block.lines) ++ends[int(std::lround(line.box.x1))];
+    int best = 0;
+    int most = 0;
+    for (auto it = ends.cbegin(); it != ends.cend(); ++it) {
+        if (it.value() > most || (it.value() == most && it.key() > best)) {
+            best = it.key();
+            most = it.value();
+        }
+    }
+    return most >= 2 ? best + 0.5 : block.box.x1;
+}
+
 bool share_width(const LayoutBox& a, const LayoutBox& b) {
     return std::min(a.x1, b.x1) > std::max(a.x0, b.x0);
 }
@@ -55,7 +71,7 @@ double em_of(const LayoutLine& line) {
 class BlockRules {
 public:
     explicit BlockRules(const LayoutBlock& block)
-        : lines_(block.lines), left_(usual_left(block)), right_(block.box.x1) {
+        : lines_(block.lines), left_(usual_left(block)), right_(usual_right(block)) {
         QList<double> gaps;
         for (qsizetype i = 1; i < lines_.size(); ++i) {
             const double gap = lines_[i].baseline - lines_[i - 1].baseline;
@@ -80,7 +96,6 @@ public:
     bool is_indented(const LayoutLine& line) const {
         return line.box.x0 > left_ + 0.6 * em_of(line);
     }
-    bool is_full(const LayoutLine& line) const { return right_ - line.box.x1 < em_of(line); }
 
 private:
     const QList<LayoutLine>& lines_;
@@ -102,15 +117,31 @@ ParagraphKind kind_of(const Draft& d, double body) {
     return ParagraphKind::Body;
 }
 
+// The right edge the lines of block b run to: its own, or for a block of one line (whose edge
+// is that line's end) the edge of the nearest block of more lines before it in the same
+// column; 0 when unknown.
+double right_edge(const QList<LayoutBlock>& blocks, qsizetype b) {
+    const LayoutBlock& block = blocks[b];
+    if (block.lines.size() >= 2) return usual_right(block);
+    for (qsizetype before = b - 1; before >= 0; --before) {
+        const LayoutBlock& other = blocks[before];
+        if (other.lines.size() >= 2 && share_width(other.box, block.box)) {
+            return std::max(usual_right(other), block.box.x1);
+        }
+    }
+    return 0;
+}
+
 // Whether the paragraph at the end of `before` goes on in `next`: the top of the next column,
 // or the block right below in the same column (a reader may cut a paragraph after its
-// indented first line). The last line is as full as the line-breaker leaves it, and `next`
-// starts without an indent in the same font size.
-bool carries_on(const LayoutBlock& before, const LayoutBlock& next, const BlockRules& next_rules) {
+// indented first line). The last line is as full as the line-breaker leaves it (before_right:
+// the edge it runs to), and `next` starts without an indent in the same font size.
+bool carries_on(const LayoutBlock& before, double before_right, const LayoutBlock& next,
+                const BlockRules& next_rules) {
     const LayoutLine& last = before.lines.last();
     const LayoutLine& first = next.lines.first();
     const double em = em_of(first);
-    const bool next_column = before.box.x1 <= next.box.x0 && before.lines.size() >= 2;
+    const bool next_column = before.box.x1 <= next.box.x0 && before_right > 0;
     const bool right_below = share_width(before.box, next.box) &&
                              first.baseline > last.baseline &&
                              first.baseline - last.baseline <= 1.6 * em;
@@ -120,7 +151,8 @@ bool carries_on(const LayoutBlock& before, const LayoutBlock& next, const BlockR
                                : right_below && first.box.x0 > usual_left(before) + 0.6 * em) {
         return false;
     }
-    const double right = right_below ? std::max(before.box.x1, next.box.x1) : before.box.x1;
+    const double right =
+        right_below ? std::max(usual_right(before), usual_right(next)) : before_right;
     return right - last.box.x1 <= first.first_word_width + 0.5 * em;
 }
 
@@ -141,7 +173,9 @@ QList<Paragraph> layout_paragraphs(const QList<LayoutBlock>& blocks) {
         const LayoutBlock& block = blocks[b];
         if (block.lines.isEmpty()) continue;
         const BlockRules rules(block);
-        if (b == 0 || !carries_on(blocks[b - 1], block, rules)) flush();
+        if (b == 0 || !carries_on(blocks[b - 1], right_edge(blocks, b - 1), block, rules)) {
+            flush();
+        }
         for (qsizetype i = 0; i < block.lines.size(); ++i) {
             const LayoutLine& line = block.lines[i];
             if (i > 0 && rules.starts_paragraph(i)) flush();
@@ -153,7 +187,10 @@ QList<Paragraph> layout_paragraphs(const QList<LayoutBlock>& blocks) {
             append_paragraph_line(draft.paragraph.text, line.text);
             ++draft.lines;
         }
-        draft.paragraph.runs_on = block.lines.size() >= 2 && rules.is_full(block.lines.last());
+        // Full to the edge: the paragraph may go on at the next page.
+        const double right = right_edge(blocks, b);
+        draft.paragraph.runs_on =
+            right > 0 && right - block.lines.last().box.x1 < em_of(block.lines.last());
     }
     flush();
     // Only the page's last paragraph, or the one before a closing page number, may go on at
