@@ -42,6 +42,17 @@ bool precedes(const QList<LayoutBlock>& blocks, qsizetype ai, qsizetype bi) {
     return false;
 }
 
+// Appends a piece of the same line lying to its right: with a space where there is a gap.
+void append_piece(LayoutLine& line, const LayoutLine& piece) {
+    const double gap = piece.box.x0 - line.box.x1;
+    if (gap > 0.15 * std::max(1.0, line.font_size) && !line.text.endsWith(u' ') &&
+        !piece.text.startsWith(u' ')) {
+        line.text.append(QLatin1Char(' '));
+    }
+    line.text.append(piece.text);
+    line.box.unite(piece.box);
+}
+
 }  // namespace
 
 void SizeTally::add(double size, qsizetype chars) {
@@ -87,12 +98,7 @@ LayoutBlock make_layout_block(const QList<LayoutLine>& lines) {
         for (qsizetype i = 0; i < run.size(); ++i) {
             const LayoutLine& line = run[i];
             if (i > 0 && line.box.x0 >= block.lines.last().box.x1 - 1) {
-                LayoutLine& last = block.lines.last();
-                if (!last.text.endsWith(u' ') && !line.text.startsWith(u' ')) {
-                    last.text.append(QLatin1Char(' '));
-                }
-                last.text.append(line.text);
-                last.box.unite(line.box);
+                append_piece(block.lines.last(), line);
             } else {
                 block.lines.append(line);
             }
@@ -128,9 +134,7 @@ QList<LayoutBlock> join_cut_lines(QList<LayoutBlock> blocks) {
                     !share_width(*under, line.box)) {
                     continue;
                 }
-                line.text.append(QLatin1Char(' '));
-                line.text.append(cut.text);
-                line.box.unite(cut.box);
+                append_piece(line, cut);
                 blocks[l].box.unite(cut.box);
                 gone[r] = true;
                 break;

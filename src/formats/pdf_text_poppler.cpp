@@ -88,6 +88,19 @@ std::unique_ptr<PDFDoc> open_document(const QString& pdf_path) {
     return doc;
 }
 
+// Whether the next word is a hyphen closing the line, set just after this one: the analysis
+// may count its small gap as a space, which would keep the broken word from closing up.
+bool hyphen_follows(const TextWord* word) {
+    const TextWord* next = word->getNext();
+    if (next == nullptr || next->getNext() != nullptr || next->getLength() != 1) return false;
+    const Unicode c = *next->getChar(0);
+    if (c != u'-' && c != 0x2010 && c != 0xAD) return false;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0, next_x0 = 0;
+    word->getBBox(&x0, &y0, &x1, &y1);
+    next->getBBox(&next_x0, &y0, &x0, &y1);
+    return next_x0 - x1 < 0.25 * word->getFontSize();
+}
+
 // One line of a block: its words joined with a space where the analysis found one, and the
 // geometry of the words.
 LayoutLine layout_line(const TextLine* line) {
@@ -99,7 +112,9 @@ LayoutLine layout_line(const TextLine* line) {
         const int length = word->getLength();
         out.text.append(
             QString::fromUcs4(reinterpret_cast<const char32_t*>(word->getChar(0)), length));
-        if (word->getSpaceAfter() && word->getNext()) out.text.append(QLatin1Char(' '));
+        if (word->getSpaceAfter() && word->getNext() && !hyphen_follows(word)) {
+            out.text.append(QLatin1Char(' '));
+        }
         LayoutBox box;
         word->getBBox(&box.x0, &box.y0, &box.x1, &box.y1);
         sizes.add(word->getFontSize(), length);
