@@ -42,8 +42,8 @@ QString old_page_text(const TextOutputDev& dev) {
 }
 
 void convert_old(const QString& pdf, const QString& docx) {
-    auto doc = std::make_unique<PDFDoc>(
-        std::make_unique<GooString>(QFile::encodeName(pdf).constData()));
+    auto doc =
+        std::make_unique<PDFDoc>(std::make_unique<GooString>(QFile::encodeName(pdf).constData()));
     if (!doc->isOk()) throw lx::Error(QStringLiteral("cannot open ") + pdf);
     TextOutputDev dev(nullptr, false, 0, false, false);
     QStringList pages;

@@ -54,8 +54,7 @@ void append_paragraph_line(QString& paragraph, QStringView line) {
         return;
     }
     const qsizetype n = paragraph.size();
-    if (n >= 2 && is_hyphen(paragraph[n - 1]) && paragraph[n - 2].isLetter() &&
-        line[0].isLower()) {
+    if (n >= 2 && is_hyphen(paragraph[n - 1]) && paragraph[n - 2].isLetter() && line[0].isLower()) {
         paragraph.chop(1);  // a word broken at the line end: closed up again
         paragraph.append(line);
         return;

@@ -230,7 +230,9 @@ void ocr_blank_image_pages(const RouteContext& ctx, const QString& src, const QS
 // the text line by line.
 QString save_pdf_text_as(const QString& ext_no_dot, const QString& out_dir, const QString& base,
                          const PdfTextResult& pdf) {
-    if (ext_no_dot != QLatin1String("docx")) return save_text_as(ext_no_dot, out_dir, base, pdf.text);
+    if (ext_no_dot != QLatin1String("docx")) {
+        return save_text_as(ext_no_dot, out_dir, base, pdf.text);
+    }
     return save_new_output(out_dir, base, ext_no_dot, [&](const QString& temp) {
         write_docx_paragraphs(temp, pdf.paragraphs);
     });

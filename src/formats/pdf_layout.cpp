@@ -122,7 +122,8 @@ QList<LayoutBlock> join_cut_lines(QList<LayoutBlock> blocks) {
         const LayoutBox* under = nullptr;
         for (qsizetype u = 0; u < n; ++u) {
             const LayoutBox& box = blocks[u].box;
-            if (u == r || gone[u] || box.y0 < cut.box.y1 - 1 || !share_width(box, cut.box)) continue;
+            if (u == r || gone[u] || box.y0 < cut.box.y1 - 1 || !share_width(box, cut.box))
+                continue;
             if (under == nullptr || box.y0 < under->y0) under = &box;
         }
         if (under == nullptr) continue;
@@ -130,8 +131,8 @@ QList<LayoutBlock> join_cut_lines(QList<LayoutBlock> blocks) {
             if (l == r || gone[l]) continue;
             for (LayoutLine& line : blocks[l].lines) {
                 if (std::abs(line.baseline - cut.baseline) >= 0.25 * em ||
-                    std::abs(line.font_size - cut.font_size) > 0.5 || line.box.x1 > cut.box.x0 + 1 ||
-                    !share_width(*under, line.box)) {
+                    std::abs(line.font_size - cut.font_size) > 0.5 ||
+                    line.box.x1 > cut.box.x0 + 1 || !share_width(*under, line.box)) {
                     continue;
                 }
                 append_piece(line, cut);
@@ -151,8 +152,9 @@ QList<LayoutBlock> join_cut_lines(QList<LayoutBlock> blocks) {
 QList<LayoutBlock> in_column_order(const QList<LayoutBlock>& blocks) {
     const qsizetype n = blocks.size();
     if (n < 2 || n > kMaxOrderedBlocks) return blocks;
-    std::vector<std::vector<qsizetype>> after(static_cast<size_t>(n));  // blocks each one must come before
-    std::vector<int> waiting(static_cast<size_t>(n), 0);                // blocks each one must come after
+    std::vector<std::vector<qsizetype>> after(
+        static_cast<size_t>(n));                          // blocks each one must come before
+    std::vector<int> waiting(static_cast<size_t>(n), 0);  // blocks each one must come after
     for (qsizetype a = 0; a < n; ++a) {
         for (qsizetype b = 0; b < n; ++b) {
             if (a != b && precedes(blocks, a, b)) {

@@ -62,7 +62,8 @@ QList<LayoutBlock> join_cut_lines(QList<LayoutBlock> blocks);
 // bottom before the next, and what spans the columns (a title, a footer) before or after them.
 // Block a precedes block b when they share some width and a is higher, or when a lies wholly
 // left of b, no block sharing width with both lies between them in height, and, if a lies
-// wholly below b, a's column runs beside b; blocks that no rule orders keep the order given. Pages of more blocks than the rules can afford keep it too.
+// wholly below b, a's column runs beside b. Blocks that no rule orders keep the order given;
+// so do pages of more blocks than the rules can afford.
 QList<LayoutBlock> in_column_order(const QList<LayoutBlock>& blocks);
 
 // The page as text: every line of every block followed by one LF, in the order given.

@@ -142,8 +142,7 @@ bool carries_on(const LayoutBlock& before, double before_right, const LayoutBloc
     const LayoutLine& first = next.lines.first();
     const double em = em_of(first);
     const bool next_column = before.box.x1 <= next.box.x0 && before_right > 0;
-    const bool right_below = share_width(before.box, next.box) &&
-                             first.baseline > last.baseline &&
+    const bool right_below = share_width(before.box, next.box) && first.baseline > last.baseline &&
                              first.baseline - last.baseline <= 1.6 * em;
     if (!next_column && !right_below) return false;
     if (std::abs(first.font_size - last.font_size) > std::max(0.5, 0.08 * em)) return false;

@@ -21,7 +21,8 @@ QStringList marked_paragraphs(const QString& docx) {
     const QByteArray xml = docx::ZipPackage(docx).read_part("/word/document.xml");
     const QStringList texts = docx::body_paragraph_texts(xml, "document.xml");
     static const QRegularExpression paragraph(QStringLiteral("<w:p[ >/]"));
-    static const QRegularExpression style(QStringLiteral(R"re(^<w:p><w:pPr><w:pStyle w:val="Heading(\d)")re"));
+    static const QRegularExpression style(
+        QStringLiteral(R"re(^<w:p><w:pPr><w:pStyle w:val="Heading(\d)")re"));
     QStringList out;
     const QString all = QString::fromUtf8(xml);
     qsizetype i = 0;
@@ -59,9 +60,9 @@ TEST(PdfDocxRoute, ParagraphsAndHeadingsReachTheDocument) {
         QStringList log;
         const RouteContext ctx{[&log](const QString& line) { log.append(line); }, nullptr,
                                discover_tools()};
-        EXPECT_EQ(convert_to_docx(ctx, data_path(c.pdf), ".pdf", out.path(), "out", "eng", 200,
-                                  false),
-                  RouteResult::Converted);
+        EXPECT_EQ(
+            convert_to_docx(ctx, data_path(c.pdf), ".pdf", out.path(), "out", "eng", 200, false),
+            RouteResult::Converted);
         const QStringList got = marked_paragraphs(out.filePath("out.docx"));
         EXPECT_EQ(got.mid(0, c.paragraphs.size()), c.paragraphs) << got.join("\n").toStdString();
     }

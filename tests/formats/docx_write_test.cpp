@@ -143,8 +143,8 @@ TEST(WriteDocx, WritesExactlyThePathItIsGiven) {
     for (const auto& write : writers) {
         write(path);
         EXPECT_EQ(read_docx_text(path), QStringLiteral("第一行\n第二行"));
-        EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden | QDir::Dirs |
-                                             QDir::NoDotAndDotDot),
+        EXPECT_EQ(QDir(tmp.path())
+                      .entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot),
                   QStringList({"报告.docx"}));
 
         const QString elsewhere = tmp.filePath("新建/子目录/报告.docx");

@@ -38,8 +38,10 @@ QStringList docx_paragraphs(const QString& docx) {
     QStringList out;
     for (pugi::xml_node p : doc.document_element().child("w:body").children("w:p")) {
         QString text;
-        for (pugi::xml_node t : p.child("w:r").children("w:t")) text += QString::fromUtf8(t.text().get());
-        const std::string_view style = p.child("w:pPr").child("w:pStyle").attribute("w:val").value();
+        for (pugi::xml_node t : p.child("w:r").children("w:t"))
+            text += QString::fromUtf8(t.text().get());
+        const std::string_view style =
+            p.child("w:pPr").child("w:pStyle").attribute("w:val").value();
         const QString mark = style == "Heading1" ? "# " : style == "Heading2" ? "## " : "";
         out.append(mark + text);
     }
@@ -137,12 +139,17 @@ TEST(PdfParagraphs, LinesJoinByScript) {
         QStringList lines;
         QString paragraph;
     } cases[] = {
-        {"CJK to CJK without a space", {"批量转换工具可以", "把多个文件"}, "批量转换工具可以把多个文件"},
+        {"CJK to CJK without a space",
+         {"批量转换工具可以", "把多个文件"},
+         "批量转换工具可以把多个文件"},
         {"Latin with one space", {"one file ", "  after another"}, "one file after another"},
-        {"hyphen before a lowercase letter closes the word", {"compre-", "hensive"}, "comprehensive"},
+        {"hyphen before a lowercase letter closes the word",
+         {"compre-", "hensive"},
+         "comprehensive"},
         {"hyphen before a capital stays", {"Jean-", "Paul"}, "Jean- Paul"},
         {"hyphen after a digit stays", {"pages 3-", "four"}, "pages 3- four"},
-        {"soft hyphen and U+2010 too", {"inter\u00AD", "national hy\u2010", "phen"},
+        {"soft hyphen and U+2010 too",
+         {"inter\u00AD", "national hy\u2010", "phen"},
          "international hyphen"},
         {"CJK next to Latin without a space", {"使用", "Linux 系统", "and"}, "使用Linux 系统and"},
         {"CJK punctuation at the end", {"结束。", "Next"}, "结束。Next"},
@@ -181,20 +188,24 @@ TEST(PdfParagraphs, PageBreakJoinsOnlyAParagraphThatRunsOn) {
         QList<QList<Paragraph>> pages;
         QStringList texts;
     } cases[] = {
-        {"runs on into a paragraph that may continue", {{ends, runs}, {goes_on, ends}},
+        {"runs on into a paragraph that may continue",
+         {{ends, runs}, {goes_on, ends}},
          {"ends", "runs on", "ends"}},
         {"ended paragraph", {{ends}, {goes_on}}, {"ends", "on"}},
         {"next page starts indented", {{runs}, {ends}}, {"runs", "ends"}},
         {"next page starts with a heading", {{runs}, {heading}}, {"runs", "H"}},
         {"not over a blank page", {{runs}, {}, {goes_on}}, {"runs", "on"}},
-        {"over two page breaks", {{runs}, {{"mid", ParagraphKind::Body, true, true}}, {goes_on}},
+        {"over two page breaks",
+         {{runs}, {{"mid", ParagraphKind::Body, true, true}}, {goes_on}},
          {"runs mid on"}},
-        {"past a closing page number", {{runs, {"- 1 -"}}, {goes_on, ends}},
+        {"past a closing page number",
+         {{runs, {"- 1 -"}}, {goes_on, ends}},
          {"runs on", "- 1 -", "ends"}},
         {"on and on past page numbers",
          {{runs, {"1"}}, {{"mid", ParagraphKind::Body, true, true}, {"2"}}, {goes_on, {"3"}}},
          {"runs mid on", "1", "2", "3"}},
-        {"a closing number that is no page number", {{runs, {"see 1"}}, {goes_on}},
+        {"a closing number that is no page number",
+         {{runs, {"see 1"}}, {goes_on}},
          {"runs", "see 1", "on"}},
     };
     for (const auto& c : cases) {

@@ -167,15 +167,15 @@ TEST(PdfText, LayoutTextMatchesPdftotextCharacters) {
     const struct {
         QString pdf;
         bool same_order;
-    } files[] = {
-        {data_path("pdf/two_columns.pdf"), true},
-        {corpus_path("pdf/pdflatex-4-pages.pdf"), true},
-        {corpus_path("pdf/multicolumn.pdf"), false},
-        {corpus_path("pdf/crazyones-pdfa.pdf"), true},
-        {corpus_path("pdf/002-trivial-libre-office-writer.pdf"), true}};
+    } files[] = {{data_path("pdf/two_columns.pdf"), true},
+                 {corpus_path("pdf/pdflatex-4-pages.pdf"), true},
+                 {corpus_path("pdf/multicolumn.pdf"), false},
+                 {corpus_path("pdf/crazyones-pdfa.pdf"), true},
+                 {corpus_path("pdf/002-trivial-libre-office-writer.pdf"), true}};
     for (const auto& f : files) {
         SCOPED_TRACE(f.pdf.toStdString());
-        const QString printed = squeeze(QString::fromUtf8(test::run_tool("pdftotext", {f.pdf, "-"})));
+        const QString printed =
+            squeeze(QString::fromUtf8(test::run_tool("pdftotext", {f.pdf, "-"})));
         ASSERT_FALSE(printed.isEmpty());
         const QString ours = squeeze(extract_pdf_text_by_layout(f.pdf));
         if (f.same_order) {
