@@ -4,6 +4,9 @@
 # (`soffice --infilter=writer_pdf_import --convert-to docx`) turn them back into DOCX, and each
 # is scored by paragraph-boundary precision, recall and F1. Then our conversion is timed against
 # the former line-per-paragraph output (pdf_paragraphs_bench old), in one process each.
+# "same text": documents whose characters (white space aside) equal the source's. In some
+# justified lines that mix Chinese and Latin, LibreOffice leaves out the CJK punctuation it
+# would hang past the margin, so a few PDFs lack a "，" or "。" of their source themselves.
 # Usage: bench/pdf_paragraphs.sh [BUILD_DIR] [COUNT] [RUNS]   (build pdf_paragraphs_bench first)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
