@@ -100,9 +100,11 @@ QList<Paragraph> join_page_paragraphs(const QList<QList<Paragraph>>& pages) {
         qsizetype last = -1;  // the page's last paragraph, a closing page number aside
         for (qsizetype i = 0; i < page.size(); ++i) {
             const Paragraph& p = page[i];
-            if (i == 0 && open >= 0 && p.may_continue && p.kind == ParagraphKind::Body) {
+            if (i == 0 && open >= 0 && p.may_continue && p.kind == ParagraphKind::Body &&
+                out[open].room_left <= p.room_needed) {
                 append_paragraph_line(out[open].text, p.text);
                 out[open].runs_on = p.runs_on;
+                out[open].room_left = p.room_left;
                 last = open;
                 continue;
             }

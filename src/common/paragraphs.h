@@ -13,12 +13,15 @@ enum class ParagraphKind { Body, Heading1, Heading2 };
 struct Paragraph {
     QString text;
     ParagraphKind kind = ParagraphKind::Body;
-    // The page ends inside this paragraph: its last line runs to the right edge, so the first
-    // paragraph of the next page may carry it on.
+    // The page may end inside this paragraph: it is the page's last and its right edge is
+    // known; room_left is the width, in points, left free after its last line.
     bool runs_on = false;
+    double room_left = 0;
     // This paragraph may carry on the one before the page break: it starts the page at its
-    // block's left edge, without an indent.
+    // block's left edge, without an indent; room_needed is the width its first word would have
+    // needed on the line before (the line-breaker moved it here when less was left).
     bool may_continue = false;
+    double room_needed = 0;
 
     bool operator==(const Paragraph&) const = default;
 };
@@ -42,7 +45,8 @@ bool is_page_number(QStringView text);
 
 // The paragraphs of consecutive pages as one list: a paragraph that runs on at the end of a
 // page (the last one, or the one before a closing page number) is joined with the next page's
-// first when that one may continue it and both are body text; the page number stays after it.
+// first when that one may continue it, its first word did not fit in the room left, and both
+// are body text; the page number stays after it.
 QList<Paragraph> join_page_paragraphs(const QList<QList<Paragraph>>& pages);
 
 }  // namespace lx

@@ -182,14 +182,15 @@ QList<Paragraph> layout_paragraphs(const QList<LayoutBlock>& blocks) {
                 draft.font_size = line.font_size;
                 // Only the page's first paragraph can carry on the page before.
                 draft.paragraph.may_continue = out.isEmpty() && !rules.is_indented(line);
+                draft.paragraph.room_needed = line.first_word_width + 0.5 * em_of(line);
             }
             append_paragraph_line(draft.paragraph.text, line.text);
             ++draft.lines;
         }
-        // Full to the edge: the paragraph may go on at the next page.
+        // With its right edge known, the page's last paragraph may go on at the next page.
         const double right = right_edge(blocks, b);
-        draft.paragraph.runs_on =
-            right > 0 && right - block.lines.last().box.x1 < em_of(block.lines.last());
+        draft.paragraph.runs_on = right > 0;
+        draft.paragraph.room_left = right - block.lines.last().box.x1;
     }
     flush();
     // Only the page's last paragraph, or the one before a closing page number, may go on at

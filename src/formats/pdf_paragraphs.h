@@ -14,8 +14,9 @@ namespace lx {
 // block ends its last paragraph. Lines are joined by append_paragraph_line. A paragraph of at
 // most three lines in a font clearly larger than the page's body text (the size of most of its
 // characters) is a heading: level 1 from 1.45 times that size, level 2 from 1.12 times.
-// The last paragraph (or the one before a closing page number) runs on when its last line is
-// full; the first may continue the page before when it starts without an indent.
+// The last paragraph (or the one before a closing page number) runs on when its right edge is
+// known, with the room left after its last line; the first may continue the page before when
+// it starts without an indent, with the room its first word needs.
 QList<Paragraph> layout_paragraphs(const QList<LayoutBlock>& blocks);
 
 }  // namespace lx

@@ -179,10 +179,15 @@ TEST(PdfParagraphs, OcrTextJoinsByBlankLines) {
 }
 
 TEST(PdfParagraphs, PageBreakJoinsOnlyAParagraphThatRunsOn) {
-    const Paragraph runs{"runs", ParagraphKind::Body, true, false};
-    const Paragraph ends{"ends", ParagraphKind::Body, false, false};
-    const Paragraph goes_on{"on", ParagraphKind::Body, false, true};
-    const Paragraph heading{"H", ParagraphKind::Heading2, false, true};
+    // Room in points: 10 left after the last line; a first word needing 30 did not fit there.
+    const Paragraph runs{.text = "runs", .runs_on = true, .room_left = 10};
+    const Paragraph ends{.text = "ends"};
+    const Paragraph goes_on{.text = "on", .may_continue = true, .room_needed = 30};
+    const Paragraph mid{
+        .text = "mid", .runs_on = true, .room_left = 10, .may_continue = true, .room_needed = 30};
+    const Paragraph short_word{.text = "a", .may_continue = true, .room_needed = 8};
+    const Paragraph heading{
+        .text = "H", .kind = ParagraphKind::Heading2, .may_continue = true, .room_needed = 30};
     const struct {
         const char* name;
         QList<QList<Paragraph>> pages;
@@ -195,14 +200,15 @@ TEST(PdfParagraphs, PageBreakJoinsOnlyAParagraphThatRunsOn) {
         {"next page starts indented", {{runs}, {ends}}, {"runs", "ends"}},
         {"next page starts with a heading", {{runs}, {heading}}, {"runs", "H"}},
         {"not over a blank page", {{runs}, {}, {goes_on}}, {"runs", "on"}},
-        {"over two page breaks",
-         {{runs}, {{"mid", ParagraphKind::Body, true, true}}, {goes_on}},
-         {"runs mid on"}},
+        {"its first word would have fitted before the break",
+         {{runs}, {short_word}},
+         {"runs", "a"}},
+        {"over two page breaks", {{runs}, {mid}, {goes_on}}, {"runs mid on"}},
         {"past a closing page number",
          {{runs, {"- 1 -"}}, {goes_on, ends}},
          {"runs on", "- 1 -", "ends"}},
         {"on and on past page numbers",
-         {{runs, {"1"}}, {{"mid", ParagraphKind::Body, true, true}, {"2"}}, {goes_on, {"3"}}},
+         {{runs, {"1"}}, {mid, {"2"}}, {goes_on, {"3"}}},
          {"runs mid on", "1", "2", "3"}},
         {"a closing number that is no page number",
          {{runs, {"see 1"}}, {goes_on}},
