@@ -262,6 +262,48 @@ TEST(PdfParagraphs, BlocksAreReadColumnByColumn) {
     }
 }
 
+// A line of one block as text, box and baseline (at its bottom), at 10 pt.
+LayoutLine line_at(const char* text, double x0, double y0, double x1) {
+    return {text, {x0, y0, x1, y0 + 10}, y0 + 8, 10, 20};
+}
+
+// A piece cut off a justified line into a block of its own goes back onto its line when the
+// block under it also lies under that line (one column); beside a line of the other column
+// it stays where it is.
+TEST(PdfParagraphs, CutPiecesRejoinTheirLineOnlyWithinAColumn) {
+    const struct {
+        const char* name;
+        QList<QList<LayoutLine>> blocks;
+        QStringList texts;  // each block's lines joined with "|"
+    } cases[] = {
+        {"a piece cut off the first line of a column",
+         {{line_at("Nevertheless, contemporary", 310, 50, 430),
+           line_at("on and on.", 310, 62, 400)},
+          {line_at("underestimate", 457, 50, 538)},
+          {line_at("Next paragraph of the column", 310, 80, 538),
+           line_at("goes on here.", 310, 92, 400)}},
+         {"Nevertheless, contemporary underestimate|on and on.",
+          "Next paragraph of the column|goes on here."}},
+        {"a heading of the right column beside a line of the left one",
+         {{line_at("left column line one", 50, 50, 290), line_at("left two", 50, 62, 290)},
+          {line_at("Right heading", 310, 50, 400)},
+          {line_at("right column text", 310, 62, 550), line_at("and more", 310, 74, 550)}},
+         {"left column line one|left two", "Right heading", "right column text|and more"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<LayoutBlock> blocks;
+        for (const QList<LayoutLine>& lines : c.blocks) blocks.append(make_layout_block(lines));
+        QStringList texts;
+        for (const LayoutBlock& block : join_cut_lines(blocks)) {
+            QStringList lines;
+            for (const LayoutLine& line : block.lines) lines.append(line.text);
+            texts.append(lines.join('|'));
+        }
+        EXPECT_EQ(texts, c.texts);
+    }
+}
+
 // A LaTeX paper in two columns under a title: the layout reader's text follows MuPDF's
 // reading, which takes the left column before the right. (Its third page is a table, which
 // MuPDF reads row by row and the block rules column by column.)
