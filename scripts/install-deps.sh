@@ -36,7 +36,8 @@ PACKAGE_PKGS=(
 )
 # Only for the comparisons in bench/.
 BENCH_PKGS=(
-  pandoc hyperfine time zip python3
+  pandoc hyperfine time zip
+  python3 fonts-dejavu-core  # bench/pdf_paragraphs.sh writes its documents with python3, in DejaVu Serif
 )
 
 want=("${BUILD_PKGS[@]}" "${RUNTIME_PKGS[@]}")

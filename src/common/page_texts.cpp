@@ -17,6 +17,15 @@ QStringList PageTexts::texts() const {
     return out;
 }
 
+QList<Paragraph> PageTexts::paragraphs() const {
+    QList<QList<Paragraph>> each;
+    each.reserve(pages.size());
+    for (const PageText& page : pages) {
+        each.append(page.paragraphs.isEmpty() ? paragraphs_of_text(page.text) : page.paragraphs);
+    }
+    return join_page_paragraphs(each);
+}
+
 QList<PageText> PageTexts::unreadable() const {
     QList<PageText> out;
     for (const PageText& page : pages) {

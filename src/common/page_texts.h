@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "common/paragraphs.h"
+
 namespace lx {
 
 // The text of a document from the texts of its pages: empty pages leave no trace, the others
@@ -15,6 +17,9 @@ struct PageText {
     int number = 0;   // 1-based, in the document's page order
     QString text;     // empty for a page that could not be read
     QString problem;  // why the page could not be read; empty when it was read
+    // The page's paragraphs in reading order, when the reader saw its layout; empty when only
+    // the text is known (OCR), whose blank lines then separate the paragraphs.
+    QList<Paragraph> paragraphs = {};
 };
 
 // The pages of one document, in order, as far as a page loop went.
@@ -28,6 +33,8 @@ struct PageTexts {
 
     QStringList texts() const;
     QString joined() const { return join_page_texts(texts()); }
+    // The paragraphs of all pages in order, a paragraph cut by a page break joined again.
+    QList<Paragraph> paragraphs() const;
     // Pages handled, of page_count.
     int done() const { return static_cast<int>(pages.size()); }
     QList<PageText> unreadable() const;

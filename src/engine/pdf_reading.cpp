@@ -157,7 +157,7 @@ PdfTextResult acquire_pdf_text(const RouteContext& ctx, const QString& src) {
     if (!pages.stopped && whole_file_ocr && is_blank(text)) {
         ctx.log(QStringLiteral("[WARN] %1 未识别到文字").arg(name));
     }
-    return {text, pages.stopped, pages.done(), pages.page_count};
+    return {text, pages.stopped, pages.done(), pages.page_count, pages.paragraphs()};
 }
 
 }  // namespace lx

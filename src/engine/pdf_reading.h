@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "common/page_texts.h"
+#include "common/paragraphs.h"
 #include "engine/routes.h"
 
 // How the routes read a PDF: which reader, which pages go through OCR, and what is logged.
@@ -15,6 +16,7 @@ struct PdfTextResult {
     bool stopped = false;
     int pages_done = 0;
     int page_count = 0;
+    QList<Paragraph> paragraphs;  // the same text as paragraphs and headings, for a DOCX
 };
 
 // The text of a PDF: layout extractor, the MuPDF extractor only when the first fails, then OCR

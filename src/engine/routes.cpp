@@ -168,6 +168,18 @@ QString read_text(const RouteContext& ctx, const QString& src) {
     return text;
 }
 
+// What was read of a PDF saved as a new output: a DOCX gets the paragraphs and headings, the
+// other formats the text line by line.
+QString save_pdf_text_as(const RouteContext& ctx, const QString& src, const QString& ext_no_dot,
+                         const QString& out_dir, const QString& base, const PdfTextResult& pdf) {
+    if (ext_no_dot != QLatin1String("docx")) {
+        return save_text_as(ctx, src, ext_no_dot, out_dir, base, pdf.text);
+    }
+    return save_new_output(out_dir, base, ext_no_dot, [&](const QString& temp) {
+        write_docx_paragraphs(temp, pdf.paragraphs);
+    });
+}
+
 // Writes what was read of a PDF: under the chosen name when the reading went to its end, and
 // under "{base}（未完成）" when a stop cut it short, so a partial text never passes for the
 // whole document.
@@ -177,12 +189,12 @@ RouteResult write_pdf_text(const RouteContext& ctx, const SourceFile& file,
     const QString& out_dir = file.out_dir;
     const QString& base = file.base;
     if (!pdf.stopped) {
-        const QString out = save_text_as(ctx, src, ext_no_dot, out_dir, base, pdf.text);
+        const QString out = save_pdf_text_as(ctx, src, ext_no_dot, out_dir, base, pdf);
         ctx.log(ok_line(src, out));
         return RouteResult::Converted;
     }
     const QString partial =
-        save_text_as(ctx, src, ext_no_dot, out_dir, base + QStringLiteral("（未完成）"), pdf.text);
+        save_pdf_text_as(ctx, src, ext_no_dot, out_dir, base + QStringLiteral("（未完成）"), pdf);
     ctx.log(QStringLiteral("[停止] %1 -> %2：已处理 %3/%4 页")
                 .arg(shown_name(src), shown_name(partial), QString::number(pdf.pages_done),
                      QString::number(pdf.page_count)));

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "common/paragraphs.h"
 #include "common/stop_flag.h"
 
 namespace lx {
@@ -22,9 +23,13 @@ struct DocxContent {
 DocxContent read_docx_content(const QString& docx_path);
 
 // Writes a DOCX made from the program's default template with one paragraph per line of the
-// text ("（未提取到文字）" for an empty text). Saved under a temporary name beside the output and
-// then renamed over it, so a reader never sees a half-written file under the output name.
+// text ("（未提取到文字）" for an empty text) to exactly `path`: its folder must exist, and the
+// caller chooses a path no reader looks at before the file is complete.
 void write_docx_file(const QString& path, const QString& text);
+
+// The same with one paragraph per entry, headings in the styles "Heading 1" and "Heading 2",
+// the rest in "Normal" ("（未提取到文字）" for an empty list).
+void write_docx_paragraphs(const QString& path, const QList<Paragraph>& paragraphs);
 
 // Saves every picture of the main document part into out_dir as "image_{n}{ext}" and returns
 // how many were saved. Tests the stop flag before each relationship.

@@ -12,8 +12,9 @@ namespace lx {
 // cannot be read (not a PDF, empty, damaged, locked by a password) fails with an lx::Error
 // whose message says why. Each call owns its library objects, so any thread may call.
 
-// Poppler's layout analysis: a page's text is its text blocks in reading order, each line
-// ending with one LF. The flag is tested after each page is analysed.
+// Poppler's layout analysis: a page's text is its text blocks in reading order (on a page of
+// columns, each column top to bottom before the next), each line ending with one LF. The flag
+// is tested after each page is analysed.
 QString extract_pdf_text_by_layout(const QString& pdf_path, const StopFlag* stop_evt = nullptr);
 
 // MuPDF's plain text of each page (as `mutool draw -F txt` prints it, without the page

@@ -15,7 +15,8 @@ namespace lx {
 // Lets a caller follow the pages; tests use it to stop in the middle of a document.
 using PdfPageHook = std::function<void(int page_index)>;
 
-// The text of each page kept, in page order, empty texts included. A page that cannot be
+// The text of each page kept, in page order, empty texts included, with the page's paragraphs
+// and headings (pdf_paragraphs.h). A page that cannot be
 // loaded or analysed is kept with an empty text and the reason; the other pages are still
 // read. Each page is read once, also when the page tree reaches it twice.
 PageTexts read_pdf_pages_by_layout(const QString& pdf_path, const StopFlag* stop_evt,

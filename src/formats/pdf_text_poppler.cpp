@@ -1,5 +1,6 @@
 // The layout page reader: Poppler's TextOutputDev analyses each page into flows of text
-// blocks, the same analysis pdftotext runs in its default (reading-order) mode.
+// blocks, the same analysis pdftotext runs in its default (reading-order) mode; the blocks are
+// then put in column order and their lines joined into paragraphs.
 #include <poppler/Error.h>
 #include <poppler/ErrorCodes.h>
 #include <poppler/GlobalParams.h>
@@ -9,6 +10,7 @@
 #include <poppler/goo/GooString.h>
 
 #include <QFile>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -16,6 +18,8 @@
 
 #include "common/errors.h"
 #include "formats/pdf_file_check.h"
+#include "formats/pdf_layout.h"
+#include "formats/pdf_paragraphs.h"
 #include "formats/pdf_text_pages.h"
 
 namespace lx {
@@ -84,28 +88,71 @@ std::unique_ptr<PDFDoc> open_document(const QString& pdf_path) {
     return doc;
 }
 
-// A block's lines in order, each ending with one LF; inside a line the words are joined
-// with a space where the analysis found one.
-void append_block(QString& out, const TextBlock* block) {
-    for (const TextLine* line = block->getLines(); line; line = line->getNext()) {
-        for (const TextWord* word = line->getWords(); word; word = word->getNext()) {
-            static_assert(sizeof(Unicode) == sizeof(char32_t));
-            out.append(QString::fromUcs4(reinterpret_cast<const char32_t*>(word->getChar(0)),
-                                         word->getLength()));
-            if (word->getSpaceAfter() && word->getNext()) out.append(QLatin1Char(' '));
-        }
-        out.append(QLatin1Char('\n'));
-    }
+// Whether the next word is a hyphen closing the line, set just after this one: the analysis
+// may count its small gap as a space, which would keep the broken word from closing up.
+bool hyphen_follows(const TextWord* word) {
+    const TextWord* next = word->getNext();
+    if (next == nullptr || next->getNext() != nullptr || next->getLength() != 1) return false;
+    const Unicode c = *next->getChar(0);
+    if (c != u'-' && c != 0x2010 && c != 0xAD) return false;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0, next_x0 = 0;
+    word->getBBox(&x0, &y0, &x1, &y1);
+    next->getBBox(&next_x0, &y0, &x0, &y1);
+    return next_x0 - x1 < 0.25 * word->getFontSize();
 }
 
-QString page_text(const TextOutputDev& dev) {
-    QString text;
-    for (const TextFlow* flow = dev.getFlows(); flow; flow = flow->getNext()) {
-        for (const TextBlock* block = flow->getBlocks(); block; block = block->getNext()) {
-            append_block(text, block);
+// One line of a block: its words joined with a space where the analysis found one, and the
+// geometry of the words.
+LayoutLine layout_line(const TextLine* line) {
+    LayoutLine out;
+    SizeTally sizes;
+    bool first = true;
+    for (const TextWord* word = line->getWords(); word; word = word->getNext()) {
+        static_assert(sizeof(Unicode) == sizeof(char32_t));
+        const int length = word->getLength();
+        out.text.append(
+            QString::fromUcs4(reinterpret_cast<const char32_t*>(word->getChar(0)), length));
+        if (word->getSpaceAfter() && word->getNext() && !hyphen_follows(word)) {
+            out.text.append(QLatin1Char(' '));
+        }
+        LayoutBox box;
+        word->getBBox(&box.x0, &box.y0, &box.x1, &box.y1);
+        sizes.add(word->getFontSize(), length);
+        if (first) {
+            out.box = box;
+            out.baseline = word->getBaseline();
+            // CJK breaks between any two characters, so one character is what must fit.
+            const bool cjk = length > 0 && is_cjk(char32_t(*word->getChar(0)));
+            out.first_word_width =
+                cjk && length > 1 ? std::abs(word->getEdge(1) - word->getEdge(0)) : box.x1 - box.x0;
+            first = false;
+        } else {
+            out.box.unite(box);
         }
     }
-    return text;
+    out.font_size = sizes.most_common();
+    return out;
+}
+
+// The page's blocks in the analysis' order (flow by flow).
+QList<LayoutBlock> page_blocks(const TextOutputDev& dev) {
+    QList<LayoutBlock> blocks;
+    for (const TextFlow* flow = dev.getFlows(); flow; flow = flow->getNext()) {
+        for (const TextBlock* block = flow->getBlocks(); block; block = block->getNext()) {
+            QList<LayoutLine> lines;
+            for (const TextLine* line = block->getLines(); line; line = line->getNext()) {
+                lines.append(layout_line(line));
+            }
+            if (!lines.isEmpty()) blocks.append(make_layout_block(lines));
+        }
+    }
+    return blocks;
+}
+
+// The page's text and paragraphs, its columns one after the other.
+PageText read_page(const TextOutputDev& dev, int number) {
+    const QList<LayoutBlock> blocks = in_column_order(join_cut_lines(page_blocks(dev)));
+    return {number, layout_text(blocks), QString(), layout_paragraphs(blocks)};
 }
 
 }  // namespace
@@ -146,7 +193,7 @@ PageTexts read_pdf_pages_by_layout(const QString& pdf_path, const StopFlag* stop
             result.stopped = true;
             break;
         }
-        result.pages.append({number, page_text(dev), QString()});
+        result.pages.append(read_page(dev, number));
     }
     return result;
 }

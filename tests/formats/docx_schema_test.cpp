@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 
 #include "common/process.h"
 #include "formats/docx.h"
@@ -24,19 +25,12 @@ void check(const QString& program, const QStringList& args) {
     EXPECT_EQ(r.exit_code, 0) << r.std_out.toStdString() << r.std_err.toStdString();
 }
 
-}  // namespace
-
-TEST(DocxSchema, WrittenPackageIsValid) {
-    const bool jing = lx::test::have_tool("jing");
-    const bool xmllint = lx::test::have_tool("xmllint");
-    if (!jing && !xmllint) GTEST_SKIP() << "neither jing nor xmllint installed";
-
-    QTemporaryDir tmp;
-    const QString docx = tmp.filePath("out.docx");
-    write_docx_file(docx, QStringLiteral("  第一行\t制表 <&>\n\n\x01最后一行  \n"));
+void check_package(const QTemporaryDir& tmp, const QString& docx, bool jing, bool xmllint) {
+    SCOPED_TRACE(docx.toStdString());
     const docx::ZipPackage package(docx);
+    const QString unpacked = tmp.filePath(QFileInfo(docx).completeBaseName());
     auto unpack = [&](const QString& part) {
-        const QString file = tmp.filePath("unpacked" + part);
+        const QString file = unpacked + part;
         lx::test::write_file(file, package.read_part(part));
         return file;
     };
@@ -66,4 +60,24 @@ TEST(DocxSchema, WrittenPackageIsValid) {
         // Core properties import Dublin Core schemas from the web: check well-formedness only.
         check("xmllint", {"--noout", unpack("/docProps/core.xml")});
     }
+}
+
+}  // namespace
+
+TEST(DocxSchema, WrittenPackageIsValid) {
+    const bool jing = lx::test::have_tool("jing");
+    const bool xmllint = lx::test::have_tool("xmllint");
+    if (!jing && !xmllint) GTEST_SKIP() << "neither jing nor xmllint installed";
+
+    QTemporaryDir tmp;
+    const QString docx = tmp.filePath("out.docx");
+    write_docx_file(docx, QStringLiteral("  第一行\t制表 <&>\n\n\x01最后一行  \n"));
+    // The same parts with the heading styles in use.
+    const QString headings = tmp.filePath("headings.docx");
+    write_docx_paragraphs(headings, {{QStringLiteral("标题 <1>"), ParagraphKind::Heading1},
+                                     {QStringLiteral("小节"), ParagraphKind::Heading2},
+                                     {QStringLiteral("正文\t& body")},
+                                     {QString(), ParagraphKind::Heading1}});
+    check_package(tmp, docx, jing, xmllint);
+    check_package(tmp, headings, jing, xmllint);
 }

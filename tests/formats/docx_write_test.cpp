@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 
 #include "common/errors.h"
 #include "formats/docx.h"
@@ -127,25 +128,73 @@ TEST(WriteDocx, DefaultStyleWithoutNormalChangesNothing) {
     EXPECT_EQ(before.str(), after.str());
 }
 
-TEST(WriteDocx, SavesThroughATemporaryFileAndReplacesTheOutput) {
+// The engine hands the writer a fresh temporary path and moves the file into place itself: the
+// writer writes that path and nothing else, and makes no folders.
+TEST(WriteDocx, WritesExactlyThePathItIsGiven) {
     QTemporaryDir tmp;
-    const QString path = tmp.filePath("新建/子目录/报告.docx");
-    // A file named like a temporary one is not this writer's: it stays as it is.
-    const QString other = path + ".tmp";
-    write_file(other, "someone else's file");
+    const QString path = tmp.filePath("报告.docx");
     write_file(path, "an older output");
-    write_docx_file(path, QStringLiteral("第一行\n第二行"));
-    EXPECT_EQ(read_file(other), "someone else's file");
-    EXPECT_EQ(read_docx_text(path), QStringLiteral("第一行\n第二行"));
-    EXPECT_EQ(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden),
-              QStringList({"报告.docx", "报告.docx.tmp"}));
+    const QList<std::function<void(const QString&)>> writers = {
+        [](const QString& p) { write_docx_file(p, QStringLiteral("第一行\n第二行")); },
+        [](const QString& p) {
+            write_docx_paragraphs(p, {{QStringLiteral("第一行")}, {QStringLiteral("第二行")}});
+        },
+    };
+    for (const auto& write : writers) {
+        write(path);
+        EXPECT_EQ(read_docx_text(path), QStringLiteral("第一行\n第二行"));
+        EXPECT_EQ(QDir(tmp.path())
+                      .entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot),
+                  QStringList({"报告.docx"}));
+
+        const QString elsewhere = tmp.filePath("新建/子目录/报告.docx");
+        EXPECT_THROW(write(elsewhere), Error);
+        EXPECT_FALSE(QFileInfo::exists(tmp.filePath("新建")));
+    }
 }
 
-TEST(WriteDocx, FailureToReplaceTheOutputIsReported) {
+TEST(WriteDocx, FailureToWriteTheOutputIsReported) {
     QTemporaryDir tmp;
     const QString path = tmp.filePath("dir.docx");
-    QDir().mkpath(path + "/inside");  // a non-empty folder cannot be replaced by a file
+    QDir().mkpath(path + "/inside");  // a folder cannot be written as a file
     EXPECT_THROW(write_docx_file(path, QStringLiteral("x")), Error);
-    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_TRUE(QFileInfo(path + "/inside").isDir());
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// Headings get Word's built-in heading styles, the rest none; a text of nothing gives the
+// placeholder as with lines.
+TEST(WriteDocx, ParagraphsCarryTheirHeadingStyles) {
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath("out.docx");
+    write_docx_paragraphs(path, {{QStringLiteral("标题"), ParagraphKind::Heading1},
+                                 {QStringLiteral("Section <1>"), ParagraphKind::Heading2},
+                                 {QStringLiteral("正文\tbody & more")},
+                                 {QString(), ParagraphKind::Heading2}});
+    pugi::xml_document doc;
+    const QByteArray xml = part_of(path, "/word/document.xml");
+    ASSERT_TRUE(doc.load_buffer(xml.constData(), size_t(xml.size())));
+    QStringList styles;
+    for (pugi::xml_node p : doc.document_element().child("w:body").children("w:p")) {
+        styles.append(p.child("w:pPr").child("w:pStyle").attribute("w:val").value());
+    }
+    EXPECT_EQ(styles, QStringList({"Heading1", "Heading2", "", "Heading2"}));
+    EXPECT_EQ(stored_paragraphs(path),
+              QStringList({"标题", "Section <1>", "正文\tbody & more", ""}));
+
+    pugi::xml_document style_part;
+    const QByteArray style_xml = part_of(path, "/word/styles.xml");
+    ASSERT_TRUE(style_part.load_buffer(style_xml.constData(), size_t(style_xml.size())));
+    for (const auto& [id, name] : {std::pair{"Heading1", "heading 1"}, {"Heading2", "heading 2"}}) {
+        SCOPED_TRACE(id);
+        pugi::xml_node found;
+        for (pugi::xml_node s : style_part.document_element().children("w:style")) {
+            if (std::string_view(s.attribute("w:styleId").value()) == id) found = s;
+        }
+        EXPECT_STREQ(found.child("w:name").attribute("w:val").value(), name);
+        EXPECT_STREQ(found.child("w:basedOn").attribute("w:val").value(), "Normal");
+    }
+
+    write_docx_paragraphs(path, {});
+    EXPECT_EQ(stored_paragraphs(path), QStringList({"（未提取到文字）"}));
 }

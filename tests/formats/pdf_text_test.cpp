@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 
 #include "common/errors.h"
@@ -146,9 +147,10 @@ TEST(PdfText, MupdfPagesMatchMutool) {
     }
 }
 
-// The layout reader sees the same characters in the same order as pdftotext, which runs the
-// same analysis (pdftotext also joins hyphenated lines, so hyphens and white space are
-// left out of the comparison).
+// The layout reader sees the same characters as pdftotext, which runs the same analysis, and
+// in the same order on pages of one column (pdftotext also joins hyphenated lines, so hyphens
+// and white space are left out of the comparison). On pages of columns the blocks are put in
+// column order, where pdftotext may read the top of the next column first.
 TEST(PdfText, LayoutTextMatchesPdftotextCharacters) {
     if (!test::have_tool("pdftotext")) GTEST_SKIP() << "pdftotext not installed";
     const auto squeeze = [](const QString& s) {
@@ -158,15 +160,29 @@ TEST(PdfText, LayoutTextMatchesPdftotextCharacters) {
         }
         return out;
     };
-    const QStringList files = {
-        data_path("pdf/two_columns.pdf"), corpus_path("pdf/pdflatex-4-pages.pdf"),
-        corpus_path("pdf/multicolumn.pdf"), corpus_path("pdf/crazyones-pdfa.pdf"),
-        corpus_path("pdf/002-trivial-libre-office-writer.pdf")};
-    for (const QString& pdf : files) {
-        SCOPED_TRACE(pdf.toStdString());
-        const QString printed = QString::fromUtf8(test::run_tool("pdftotext", {pdf, "-"}));
+    const auto sorted = [](QString s) {
+        std::sort(s.begin(), s.end());
+        return s;
+    };
+    const struct {
+        QString pdf;
+        bool same_order;
+    } files[] = {{data_path("pdf/two_columns.pdf"), true},
+                 {corpus_path("pdf/pdflatex-4-pages.pdf"), true},
+                 {corpus_path("pdf/multicolumn.pdf"), false},
+                 {corpus_path("pdf/crazyones-pdfa.pdf"), true},
+                 {corpus_path("pdf/002-trivial-libre-office-writer.pdf"), true}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.pdf.toStdString());
+        const QString printed =
+            squeeze(QString::fromUtf8(test::run_tool("pdftotext", {f.pdf, "-"})));
         ASSERT_FALSE(printed.isEmpty());
-        EXPECT_EQ(squeeze(extract_pdf_text_by_layout(pdf)), squeeze(printed));
+        const QString ours = squeeze(extract_pdf_text_by_layout(f.pdf));
+        if (f.same_order) {
+            EXPECT_EQ(ours, printed);
+        } else {
+            EXPECT_EQ(sorted(ours), sorted(printed));
+        }
     }
 }
 

@@ -71,24 +71,26 @@ void append_escaped(QByteArray& out, const QString& text) {
     }
 }
 
-// The paragraphs of a text as WordprocessingML, made a piece at a time: each call gives the
-// next stretch of about kChunk bytes, a long line spread over as many calls as it needs.
+// Paragraphs as WordprocessingML, made a piece at a time: each call gives the next stretch of
+// about kChunk bytes, a long paragraph spread over as many calls as it needs.
 class ParagraphStream {
 public:
-    explicit ParagraphStream(QStringView text) : text_(text) {}
+    explicit ParagraphStream(ParagraphSource source) : source_(std::move(source)) {}
 
     QByteArray next() {
         QByteArray out;
         while (out.size() < kChunk) {
             if (!in_line_) {
-                if (!next_line(text_, &pos_, &line_)) break;
+                if (!source_(&line_, &style_)) break;
+                out += "<w:p>";
+                if (!style_.isEmpty()) out += "<w:pPr><w:pStyle w:val=\"" + style_ + "\"/></w:pPr>";
                 bool any = false;
                 for (qsizetype i = 0; i < line_.size() && !any; ++i) any = is_xml_safe(line_, i);
                 if (!any) {
-                    out += "<w:p/>";
+                    out += "</w:p>";
                     continue;
                 }
-                out += "<w:p><w:r>";
+                out += "<w:r>";
                 in_line_ = true;
                 line_pos_ = 0;
             }
@@ -115,12 +117,24 @@ public:
 private:
     static constexpr qsizetype kChunk = 1 << 16;
     static constexpr qsizetype kPiece = 1 << 14;
-    QStringView text_;
-    qsizetype pos_ = 0;
+    ParagraphSource source_;
     QStringView line_;
+    QByteArray style_;
     qsizetype line_pos_ = 0;
     bool in_line_ = false;
 };
+
+QByteArray style_id_of(ParagraphKind kind) {
+    switch (kind) {
+        case ParagraphKind::Heading1:
+            return QByteArrayLiteral("Heading1");
+        case ParagraphKind::Heading2:
+            return QByteArrayLiteral("Heading2");
+        case ParagraphKind::Body:
+            break;
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -180,6 +194,26 @@ void DocxDocument::save(const QString& path) const {
 }
 
 void DocxDocument::save_with_lines(const QString& path, QStringView text) const {
+    qsizetype pos = 0;
+    save_streamed(path, [text, pos](QStringView* line, QByteArray* style) mutable {
+        style->clear();
+        return next_line(text, &pos, line);
+    });
+}
+
+void DocxDocument::save_with_paragraphs(const QString& path,
+                                        const QList<Paragraph>& paragraphs) const {
+    qsizetype i = 0;
+    save_streamed(path, [&paragraphs, i](QStringView* text, QByteArray* style) mutable {
+        if (i >= paragraphs.size()) return false;
+        *text = paragraphs[i].text;
+        *style = style_id_of(paragraphs[i].kind);
+        ++i;
+        return true;
+    });
+}
+
+void DocxDocument::save_streamed(const QString& path, const ParagraphSource& source) const {
     // The main part around a marker where the streamed paragraphs go.
     pugi::xml_document copy;
     copy.reset(document_);
@@ -193,7 +227,7 @@ void DocxDocument::save_with_lines(const QString& path, QStringView text) const 
     QByteArray head = xml.left(at);
     QByteArray tail = xml.mid(at + marker.size());
 
-    ParagraphStream paragraphs(text);
+    ParagraphStream paragraphs(source);
     int stage = 0;
     const StreamedZipEntry document{QStringLiteral("word/document.xml"), [&]() -> QByteArray {
                                         for (;;) {

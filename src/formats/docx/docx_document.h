@@ -3,9 +3,18 @@
 #include <pugixml.hpp>
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringView>
+#include <functional>
+
+#include "common/paragraphs.h"
 
 namespace lx::docx {
+
+// Hands out the paragraphs a package is written with, one per call: the text and the style id
+// ("" for Normal); false once there are no more. The text stays valid until the next call.
+using ParagraphSource = std::function<bool(QStringView* text, QByteArray* style_id)>;
 
 // A new document made from the default template, built in memory and saved as a package.
 class DocxDocument {
@@ -29,8 +38,14 @@ public:
     // cuts them) after those appended, made while the file is written: memory stays bounded
     // whatever the text's size or the length of a line.
     void save_with_lines(const QString& path, QStringView text) const;
+    // The same with one paragraph per entry after those appended, a heading in the style
+    // "Heading1" or "Heading2" of the template.
+    void save_with_paragraphs(const QString& path, const QList<Paragraph>& paragraphs) const;
 
 private:
+    // Writes the package with the source's paragraphs streamed into the body.
+    void save_streamed(const QString& path, const ParagraphSource& source) const;
+
     pugi::xml_document document_;
     pugi::xml_document styles_;
     pugi::xml_node body_;
