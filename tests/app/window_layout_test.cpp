@@ -113,6 +113,33 @@ TEST(WindowLayout, DocumentTabRowsAndInitialState) {
     EXPECT_FALSE(d.keep_folders_check()->isChecked());
 }
 
+// "保留原版式" beside the target format, shown for pdf only: on where LibreOffice was found,
+// otherwise off and disabled with the reason as its tooltip.
+TEST(WindowLayout, TheLayoutTickFollowsTheTargetAndLibreOffice) {
+    struct Case {
+        const char* name;
+        bool libreoffice;
+    };
+    for (const Case& c : {Case{"without LibreOffice", false}, Case{"with LibreOffice", true}}) {
+        SCOPED_TRACE(c.name);
+        ToolPaths tools;
+        if (c.libreoffice) tools.soffice = QStringLiteral("/usr/bin/soffice");
+        AppFixture f(true, tools);
+        DocumentTab& d = f.doc();
+        QCheckBox* tick = d.keep_layout_check();
+        EXPECT_EQ(tick->text(), QStringLiteral("保留原版式"));
+        EXPECT_FALSE(tick->isVisibleTo(&d));
+        d.format_menu()->setCurrentIndex(2);  // pdf
+        EXPECT_TRUE(tick->isVisibleTo(&d));
+        EXPECT_EQ(tick->isEnabled(), c.libreoffice);
+        EXPECT_EQ(tick->isChecked(), c.libreoffice);
+        EXPECT_EQ(d.request().keep_layout, c.libreoffice);
+        EXPECT_EQ(tick->toolTip().contains(QStringLiteral("未找到 LibreOffice")), !c.libreoffice);
+        d.format_menu()->setCurrentIndex(1);  // docx
+        EXPECT_FALSE(tick->isVisibleTo(&d));
+    }
+}
+
 TEST(WindowLayout, ImageTabRowsAndInitialState) {
     AppFixture f;
     ImageTab& i = f.img();

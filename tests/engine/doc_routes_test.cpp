@@ -7,7 +7,9 @@
 #include <QTemporaryDir>
 #include <utility>
 
+#include "common/process.h"
 #include "engine/routes.h"
+#include "formats/office_session.h"
 #include "formats/docx.h"
 #include "ocr/tool_discovery.h"
 #include "support/test_support.h"
@@ -90,3 +92,40 @@ TEST_F(DocRoutes, WithoutLibreOfficeEveryTargetNamesBothConverters) {
 }
 
 }  // namespace
+
+// Word files to PDF with their layout kept: LibreOffice's export through the batch's session,
+// said so in the log; without the tick, the text is laid out as before. A random file named
+// .doc fails with the reason before LibreOffice sees it, and the session leaves nothing behind.
+TEST_F(DocRoutes, WordToPdfKeepsTheLayoutThroughTheSession) {
+    const QString doc = source("layout.doc", "版式.doc");
+    const QString docx = work_.filePath("版式.docx");
+    ASSERT_TRUE(QFile::copy(test::data_path("docx/layout.docx"), docx));
+    const QString noise = work_.filePath("noise.doc");
+    test::write_file(noise, QByteArray(2048, '\x5a'));
+    {
+        OfficeSession office(*ctx_.tools.soffice);
+        ctx_.office = &office;
+        ctx_.keep_layout = true;
+        EXPECT_EQ(convert_to_pdf(ctx_, SourceFile::at(docx, out_)), RouteResult::Converted);
+        EXPECT_EQ(convert_to_pdf(ctx_, SourceFile::at(doc, out_)), RouteResult::Converted);
+        EXPECT_EQ(lines(), QStringList({QStringLiteral("[OK] 版式.docx -> 版式.pdf（保留版式）"),
+                                        QStringLiteral("[OK] 版式.doc -> 版式(1).pdf（保留版式）")}));
+        const QString error =
+            test::error_of([&] { convert_to_pdf(ctx_, SourceFile::at(noise, out_)); });
+        EXPECT_TRUE(error.contains(QStringLiteral("不是有效的 DOC 文件"))) << error.toStdString();
+        EXPECT_EQ(office.starts(), 1);
+        ctx_.keep_layout = false;
+        EXPECT_EQ(convert_to_pdf(ctx_, SourceFile::at(docx, out_)), RouteResult::Converted);
+        EXPECT_EQ(lines(), QStringList{QStringLiteral("[OK] 版式.docx -> 版式(2).pdf（文本渲染）")});
+        ctx_.office = nullptr;
+    }
+    // The export keeps the picture the text layout drops.
+    const auto images = [](const QString& pdf) {
+        const ProcessResult r = run_process(QStringLiteral("pdfimages"), {"-list", pdf});
+        return QString::fromUtf8(r.std_out).split('\n', Qt::SkipEmptyParts).size() - 2;
+    };
+    EXPECT_GE(images(out_ + "/版式.pdf"), 1);
+    EXPECT_GE(images(out_ + "/版式(1).pdf"), 1);
+    EXPECT_EQ(images(out_ + "/版式(2).pdf"), 0);
+    EXPECT_TRUE(left_behind().isEmpty()) << left_behind().join(' ').toStdString();
+}
