@@ -23,6 +23,7 @@ TEST_PKGS=(
   clang libclang-rt-dev unzip
   desktop-file-utils appstream
   fontconfig  # fc-list: scripts/screenshots.sh looks for the Chinese font
+  nodejs  # runs pdf.js (tests/pdfjs) on the searchable PDFs
 )
 # Only for scripts/package.sh (dpkg-shlibdeps computes the package's library dependencies) and
 # scripts/check-package.sh (a fresh Debian 12 to install it in).
@@ -32,6 +33,7 @@ PACKAGE_PKGS=(
 # Only for the comparisons in bench/.
 BENCH_PKGS=(
   pandoc hyperfine time zip
+  ocrmypdf  # bench/searchable_pdf.sh compares its searchable PDF with ours
 )
 
 want=("${BUILD_PKGS[@]}" "${RUNTIME_PKGS[@]}")
@@ -44,6 +46,21 @@ for arg in "$@"; do
   esac
 done
 
+# npm comes with some builds of nodejs; Debian's own package only where the command is missing.
+for p in "${want[@]}"; do
+  if [ "$p" = nodejs ] && ! command -v npm >/dev/null; then want+=(npm); break; fi
+done
+
+# pdf.js for the tests, at the version tests/pdfjs/package-lock.json pins.
+install_pdfjs() {
+  local dir
+  dir="$(cd "$(dirname "$0")/.." && pwd)/tests/pdfjs"
+  if [[ " ${want[*]} " == *" nodejs "* ]] && [ ! -d "$dir/node_modules/pdfjs-dist" ]; then
+    echo "Installing pdf.js into $dir"
+    npm ci --prefix "$dir" --omit=optional --ignore-scripts --no-audit --no-fund
+  fi
+}
+
 missing=()
 for p in "${want[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -53,6 +70,7 @@ done
 
 if [ ${#missing[@]} -eq 0 ]; then
   echo "All packages are installed."
+  install_pdfjs
   exit 0
 fi
 
@@ -65,3 +83,4 @@ echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+install_pdfjs

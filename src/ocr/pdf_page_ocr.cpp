@@ -12,6 +12,7 @@
 #include "common/write_file_bytes.h"
 #include "ocr/mupdf_page_renderer.h"
 #include "ocr/ocr_queue.h"
+#include "ocr/page_ocr_dpi.h"
 #include "ocr/poppler_render.h"
 #include "ocr/tesseract_runner.h"
 
@@ -68,7 +69,7 @@ bool wanted(const QList<int>& only, int number) {
 
 std::optional<PdfPageOutput> text_layer_of(const OcrRun& run, int number) {
     if (run.text_layer_folder.isEmpty()) return std::nullopt;
-    return PdfPageOutput{text_layer_path(run.text_layer_folder, number), true};
+    return PdfPageOutput{text_layer_path(run.text_layer_folder, number)};
 }
 
 }  // namespace
@@ -118,8 +119,9 @@ PageTexts ocr_pdf_pages_by_mupdf(const OcrRun& run, const QString& pdf_path, con
                                  std::optional<int> dpi, const StopFlag* stop_evt,
                                  const QList<int>& only) {
     if (!run.tools.tesseract) throw Error(tesseract_missing_message());
-    const int resolution = effective_ocr_dpi(dpi);
-    const float zoom = static_cast<float>(resolution) / 72.0f;
+    const int setting = effective_ocr_dpi(dpi);
+    // Small pages are rendered finer, so that their words keep enough pixels.
+    const QMap<int, int> raised = raised_ocr_dpis(pdf_path, setting);
 
     const MupdfPageRenderer document(pdf_path);
     QList<int> indexes, numbers;
@@ -130,16 +132,19 @@ PageTexts ocr_pdf_pages_by_mupdf(const OcrRun& run, const QString& pdf_path, con
     }
     PageLoop loop(document.numbered_pages(), stop_evt);
     recognise_in_order(run, loop, numbers, [&](qsizetype k) -> OrderedOcrQueue::Task {
+        const int resolution = raised.value(numbers[k], setting);
+        const float zoom = static_cast<float>(resolution) / 72.0f;
         QByteArray png = document.render_png(indexes[k], zoom, resolution);
         return [png = std::move(png), tools = run.tools, lang, resolution,
                 layer = text_layer_of(run, numbers[k])](const StopFlag& cancel) {
-            // MuPDF's PNG (RGB, with the resolution) is what Tesseract reads: it goes as it is,
-            // without being decoded and encoded again.
+            // MuPDF's PNG (RGB, with the resolution) is what Tesseract reads: written once to
+            // a scratch file and read there, never decoded, encoded or copied again.
             const ScratchDir scratch(QStringLiteral("lx_page"));
             const QString page = scratch.file_path(QStringLiteral("page.png"));
             write_file_bytes(page, png);
-            return run_tesseract(tools, page, lang, resolution, Orientation::CheckWhenDoubtful,
-                                 &cancel, layer ? &*layer : nullptr);
+            return run_tesseract_on_scratch_file(tools, page, lang, resolution,
+                                                 Orientation::CheckWhenDoubtful, &cancel,
+                                                 layer ? &*layer : nullptr);
         };
     });
     if (!stop_requested(stop_evt)) {
@@ -155,8 +160,9 @@ PageTexts ocr_pdf_pages_by_poppler(const OcrRun& run, const QString& pdf_path, c
                                    const QList<int>& only) {
     if (!run.tools.tesseract) throw Error(tesseract_missing_message());
     if (stop_requested(stop_evt)) return PageTexts{{}, 0, true};
-    const int resolution = effective_ocr_dpi(dpi);
+    const int setting = effective_ocr_dpi(dpi);
     const int pages = pdf_page_count_by_poppler(pdf_path, run.tools.poppler_bin);
+    const QMap<int, int> raised = raised_ocr_dpis(pdf_path, setting);
 
     ScratchDir scratch(QStringLiteral("lx_pdfocr"));
     QList<int> numbers;
@@ -167,6 +173,7 @@ PageTexts ocr_pdf_pages_by_poppler(const OcrRun& run, const QString& pdf_path, c
     const QString folder = scratch.path();
     recognise_in_order(run, loop, numbers, [&](qsizetype k) -> OrderedOcrQueue::Task {
         return [=, tools = run.tools, number = numbers[k],
+                resolution = raised.value(numbers[k], setting),
                 layer = text_layer_of(run, numbers[k])](const StopFlag& cancel) {
             const QStringList images =
                 render_pdf_page_to_png(pdf_path, resolution, number, folder, tools.poppler_bin);
@@ -174,9 +181,9 @@ PageTexts ocr_pdf_pages_by_poppler(const OcrRun& run, const QString& pdf_path, c
             const auto remove = qScopeGuard([&] {
                 for (const QString& image : images) QFile::remove(image);
             });
-            return run_tesseract(tools, images.first(), lang, resolution,
-                                 Orientation::CheckWhenDoubtful, &cancel,
-                                 layer ? &*layer : nullptr);
+            return run_tesseract_on_scratch_file(tools, images.first(), lang, resolution,
+                                                 Orientation::CheckWhenDoubtful, &cancel,
+                                                 layer ? &*layer : nullptr);
         };
     });
     return loop.finish();

@@ -21,8 +21,8 @@ struct OcrRun {
     int jobs = 1;
     // Called before the k-th (1-based) of the `count` pages to recognise is waited for.
     std::function<void(int k, int count)> on_page;
-    // When set, each page read also leaves Tesseract's text-only PDF of it (the invisible
-    // text layer at the rendered size) in this folder, at text_layer_path().
+    // When set, each page read also leaves its invisible text layer (a one-page PDF of the
+    // rendered size, see PdfPageOutput) in this folder, at text_layer_path().
     QString text_layer_folder;
 };
 
@@ -30,7 +30,8 @@ struct OcrRun {
 QString text_layer_path(const QString& folder, int number);
 
 // The resolution pages are rendered at and Tesseract is told: absent or 0 gives 200, and
-// anything below 72 gives 72. There is no upper limit.
+// anything below 72 gives 72. There is no upper limit. Small pages are rendered finer
+// (raised_ocr_dpi in page_ocr_dpi.h).
 int effective_ocr_dpi(std::optional<int> dpi);
 
 // OCR of a PDF, page by page. A page that cannot be rendered or that Tesseract fails on is
