@@ -8,6 +8,7 @@
 #include "common/errors.h"
 #include "ocr/image.h"
 #include "ocr/ocr_test_tools.h"
+#include "ocr/page_ocr_dpi.h"
 #include "support/test_support.h"
 
 using lx::ToolPaths;
@@ -43,6 +44,47 @@ TEST(PdfPageOcr, EffectiveResolution) {
     }
 }
 
+// Small pages are raised to about 2000 pixels on their longest side, never past their picture's
+// own resolution or 1200 dpi, never below the setting.
+TEST(PdfPageOcr, SmallPagesAreRenderedFiner) {
+    struct Case {
+        int dpi;
+        double long_side_pt, image_dpi;
+        int expected;
+    };
+    const Case cases[] = {
+        {200, 122.4, 1200, 1176},  // a 1.7-inch label scanned at 1200 dpi
+        {200, 122.4, 2400, 1176},  {200, 122.4, 300, 300},   {200, 842, 300, 200},  // A4
+        {200, 72, 100, 200},       {300, 36, 0, 1200},       {600, 122.4, 300, 600},
+        {200, 0, 0, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dpi << " " << c.long_side_pt << " " << c.image_dpi);
+        EXPECT_EQ(lx::raised_ocr_dpi(c.dpi, c.long_side_pt, c.image_dpi), c.expected);
+    }
+    const QMap<int, int> dpis = lx::raised_ocr_dpis(pdf("label.pdf"), 200);
+    EXPECT_EQ(dpis.value(1), 1180);  // 122 x 86 points, its picture about 1200 dpi
+}
+
+// The label's six lines of 5-point text: at 200 dpi about half of its words are lost; rendered
+// finer, they are read (both paths).
+TEST(PdfPageOcr, ASmallLabelIsReadWhole) {
+    const ToolPaths tools = real_tools();
+    const QStringList words = QStringLiteral(
+        "LOT 4821 EXP 2027 BATCH A7 QTY 250 STORE BELOW 25C MADE IN SUZHOU REF 88-314 NET 5KG "
+        "KEEP AWAY FROM LIGHT").split(' ');
+    for (const OcrPath& path : kPaths) {
+        SCOPED_TRACE(path.name);
+        const QStringList read =
+            path.run(tools, pdf("label.pdf"), QStringLiteral("eng"), 200, nullptr)
+                .simplified()
+                .split(' ');
+        int found = 0;
+        for (const QString& w : words) found += read.contains(w) ? 1 : 0;
+        EXPECT_GE(found, words.size() * 9 / 10) << read.join(' ').toStdString();
+    }
+}
+
 TEST(PdfPageOcr, JoinsNonEmptyPagesWithOneEmptyLine) {
     EXPECT_EQ(lx::join_page_texts({"a", "", "b", "", ""}), QStringLiteral("a\n\nb"));
     EXPECT_EQ(lx::join_page_texts({"", ""}), QString());
@@ -74,12 +116,13 @@ TEST(PdfPageOcr, ReadsAScannedPdfWithABlankPage) {
 }
 
 // Pages are rendered at the effective resolution, and Tesseract is told the same one. The
-// page is 1 x 0.5 inch, so the image is R x R/2 pixels.
+// page is 1 x 0.5 inch, so the image is R x R/2 pixels; a small page is rendered finer, up to
+// its picture's own 100 dpi, so the 72 of a setting of 50 becomes 100.
 TEST(PdfPageOcr, RendersAndTellsTesseractTheEffectiveResolution) {
     FakeTesseract fake(kWritesText);
     const ToolPaths tools = tools_of(fake.path(), std::nullopt, QStringLiteral("/usr/bin"));
     const std::pair<std::optional<int>, int> cases[] = {
-        {std::nullopt, 200}, {0, 200}, {50, 72}, {600, 600}};
+        {std::nullopt, 200}, {0, 200}, {50, 100}, {600, 600}};
     for (const OcrPath& path : kPaths) {
         for (const auto& [dpi, r] : cases) {
             SCOPED_TRACE(std::string(path.name) + " " + std::to_string(dpi.value_or(-1)));
