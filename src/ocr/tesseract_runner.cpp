@@ -14,6 +14,7 @@
 #include "formats/image_pdf.h"
 #include "formats/ocr_text_layer.h"
 #include "formats/pdf_text_layers.h"
+#include "ocr/exif_orientation.h"
 #include "ocr/hocr_page.h"
 #include "ocr/image.h"
 #include "ocr/ocr_language.h"
@@ -56,9 +57,12 @@ void copy_input(const QString& from, const QString& to) {
     }
 }
 
-bool is_png_file(const QString& path) {
+// A PNG file without an EXIF orientation that turns it (eXIf comes before the image data).
+bool is_upright_png_file(const QString& path) {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(8) == QByteArray("\x89PNG\r\n\x1a\n", 8);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = file.readAll();
+    return bytes.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)) && exif_orientation(bytes) == 1;
 }
 
 }  // namespace
@@ -286,9 +290,9 @@ QString ocr_image_to_text(const ToolPaths& tools, const QString& image_path, con
                           const StopFlag* cancel) {
     require_tesseract(tools);
     std::vector<Image> images = Image::open_file_pages(image_path);
-    // A PNG in grey or RGB is what Tesseract would be given anyway: the file goes as it is,
-    // its resolution included, without being encoded again.
-    if (images.size() == 1 && is_png_file(image_path) &&
+    // A PNG in grey or RGB, stored upright, is what Tesseract would be given anyway: the file
+    // goes as it is, its resolution included, without being encoded again.
+    if (images.size() == 1 && is_upright_png_file(image_path) &&
         (images.front().mode() == QLatin1String("L") ||
          images.front().mode() == QLatin1String("RGB"))) {
         return trim_ws(

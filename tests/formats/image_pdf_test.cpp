@@ -108,24 +108,28 @@ TEST(ImagePdf, JpegBytesAndOtherPixelsAreKept) {
     }
 }
 
-// Pictures stored on their side with EXIF orientation 6 (JPEG, PNG, WebP) show upright.
+// Pictures stored on their side with EXIF orientation 6 (JPEG, PNG, WebP) show as the upright
+// picture does, both rendered by Poppler: black and white swap only on the letters' edges
+// (about 1.5% of the pixels; a mirrored picture swaps 8 to 11%).
 TEST(ImagePdf, ExifOrientationTurnsThePage) {
     QTemporaryDir dir;
-    const Image upright = Image::open_file(ocr_data("format.png"));
-    const QByteArray reference = upright.converted_to_rgb().packed_pixels().rows;
+    const auto look = [&](const QString& file) {
+        const QString prefix = dir.filePath("look_" + file);
+        run_tool("pdftoppm", {"-gray", "-scale-to-x", "260", "-scale-to-y", "60", "-singlefile",
+                              image_pdf(dir, ocr_data(file)), prefix});
+        return read_file(prefix + ".pgm");
+    };
+    const QByteArray upright = look("format.png");
+    ASSERT_GT(upright.size(), 260 * 60);
     for (const char* file : {"exif_rotated.jpg", "exif_rotated.png", "exif_rotated.webp"}) {
         SCOPED_TRACE(file);
-        const QString prefix = dir.filePath(QStringLiteral("look_%1").arg(file));
-        run_tool("pdftoppm", {"-png", "-scale-to-x", "260", "-scale-to-y", "60", "-singlefile",
-                              image_pdf(dir, ocr_data(file)), prefix});
-        const QByteArray shown =
-            Image::open_file(prefix + ".png").converted_to_rgb().packed_pixels().rows;
-        ASSERT_EQ(shown.size(), reference.size());
+        const QByteArray shown = look(file);
+        ASSERT_EQ(shown.size(), upright.size());
         qsizetype differing = 0;
         for (qsizetype i = 0; i < shown.size(); ++i) {
-            if (std::abs(uchar(shown[i]) - uchar(reference[i])) > 64) ++differing;
+            if (std::abs(uchar(shown[i]) - uchar(upright[i])) > 128) ++differing;
         }
-        EXPECT_LT(double(differing) / double(shown.size()), 0.02);
+        EXPECT_LT(double(differing) / double(shown.size()), 0.03);
     }
 }
 

@@ -89,7 +89,7 @@ TEST(OcrTextLayer, ReadersFindEachLineWhereItsWordsAre) {
     const QString pdf = dir.filePath("layer.pdf");
     lx::write_ocr_text_layer(page, 144, pdf);
 
-    const QString poppler = QString::fromUtf8(run_tool("pdftotext", {"-raw", pdf, "-"}));
+    const QString poppler = QString::fromUtf8(run_tool("pdftotext", {pdf, "-"}));
     const QString mupdf =
         QString::fromUtf8(run_tool("mutool", {"draw", "-q", "-F", "txt", pdf}));
     for (const QString& text : {poppler, mupdf}) {

@@ -64,15 +64,17 @@ TEST(PdfPageOcr, SmallPagesAreRenderedFiner) {
     }
     const QMap<int, int> dpis = lx::raised_ocr_dpis(pdf("label.pdf"), 200);
     EXPECT_EQ(dpis.value(1), 1180);  // 122 x 86 points, its picture about 1200 dpi
+    EXPECT_EQ(lx::raised_ocr_dpis(pdf("tiny.pdf"), 72).value(1), 100);  // its picture's 100 dpi
 }
 
-// The label's six lines of 5-point text: at 200 dpi about half of its words are lost; rendered
-// finer, they are read (both paths).
+// The label's eight lines of 2.5-point text: at 200 dpi Tesseract reads almost none of its
+// words; rendered finer, nearly all (both paths).
 TEST(PdfPageOcr, ASmallLabelIsReadWhole) {
     const ToolPaths tools = real_tools();
     const QStringList words = QStringLiteral(
-        "LOT 4821 EXP 2027 BATCH A7 QTY 250 STORE BELOW 25C MADE IN SUZHOU REF 88-314 NET 5KG "
-        "KEEP AWAY FROM LIGHT").split(' ');
+        "LOT 4821 EXP 2027 BATCH A7 QTY 250 STORE BELOW 25C MADE IN SUZHOU CHINA REF 88-314 NET "
+        "5KG KEEP AWAY FROM LIGHT HANDLE WITH CARE SERIAL 7731-0042 GRADE B PACKED 12 MAY 2026")
+                                  .split(' ');
     for (const OcrPath& path : kPaths) {
         SCOPED_TRACE(path.name);
         const QStringList read =

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "common/errors.h"
 #include "ocr/hocr_page.h"
 #include "ocr/ocr_test_tools.h"
 #include "ocr/tesseract_runner.h"

@@ -159,12 +159,13 @@ convert -size 1200x1000 xc:white -font "$FONT" -fill black -pointsize 44 \
   -colorspace Gray -strip -quality 85 "$T/zh_scan.jpg"
 make_scanned_pdf zh_scan.pdf "$T/zh_scan.jpg"
 
-# A small label (1.7 x 1.2 in) scanned at 1200 DPI, its lines about 5 points high.
+# A small label (1.7 x 1.2 in) scanned at 1200 DPI, eight lines about 2.5 points high.
 SCAN_DPI=1200
-convert -size 2040x1440 xc:white -font "$FONT" -fill black -pointsize 70 \
-  -annotate +90+220 'LOT 4821 EXP 2027' -annotate +90+420 'BATCH A7 QTY 250' \
-  -annotate +90+620 'STORE BELOW 25C' -annotate +90+820 'MADE IN SUZHOU' \
-  -annotate +90+1020 'REF 88-314 NET 5KG' -annotate +90+1220 'KEEP AWAY FROM LIGHT' \
+convert -size 2040x1440 xc:white -font "$FONT" -fill black -pointsize 44 \
+  -annotate +90+150 'LOT 4821 EXP 2027 BATCH A7' -annotate +90+290 'QTY 250 STORE BELOW 25C' \
+  -annotate +90+430 'MADE IN SUZHOU CHINA' -annotate +90+570 'REF 88-314 NET 5KG' \
+  -annotate +90+710 'KEEP AWAY FROM LIGHT' -annotate +90+850 'HANDLE WITH CARE' \
+  -annotate +90+990 'SERIAL 7731-0042 GRADE B' -annotate +90+1130 'PACKED 12 MAY 2026' \
   -colorspace Gray -strip -quality 60 "$T/label.jpg"
 make_scanned_pdf label.pdf "$T/label.jpg"
 SCAN_DPI=100
