@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QMap>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -85,6 +86,9 @@ void write(QPDF& pdf, const QString& path) {
 }  // namespace
 
 QSizeF image_page_size(int width, int height, double x_dpi, double y_dpi) {
+    // Dots per metre (PNG) or centimetre (JFIF) come back as 299.9994 for 300 dpi.
+    x_dpi = std::round(x_dpi * 100) / 100;
+    y_dpi = std::round(y_dpi * 100) / 100;
     const auto plausible = [](double dpi) { return dpi >= kMinDpi && dpi <= kMaxDpi; };
     if (plausible(x_dpi) && plausible(y_dpi)) {
         return {width * 72.0 / x_dpi, height * 72.0 / y_dpi};

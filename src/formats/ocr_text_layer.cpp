@@ -99,7 +99,12 @@ struct Piece {
     double t0, t1;
 };
 
-QList<Piece> pieces_of(const OcrLine& line, double scale, double page_height, Vec d, Vec n) {
+// Readers put a space only where the gap before the next word is wide enough, whatever the
+// space character says: a narrower gap is widened to this share of the size.
+constexpr double kMinSpace = 0.25;
+
+QList<Piece> pieces_of(const OcrLine& line, double scale, double page_height, Vec d, Vec n,
+                       double size) {
     QList<Piece> pieces;
     QList<const OcrWord*> words;
     for (const OcrWord& w : line.words) {
@@ -115,11 +120,13 @@ QList<Piece> pieces_of(const OcrLine& line, double scale, double page_height, Ve
         const double next = extent_of(words[i + 1]->box, scale, page_height, d, n).t0;
         // A word ends where the next one begins when their boxes overlap, so no two pieces
         // cover each other (readers take that for a break in the line).
-        const double end = next > e.t0 ? std::min(e.t1, next) : e.t1;
+        double end = next > e.t0 ? std::min(e.t1, next) : e.t1;
         if (joined_without_space(text, words[i + 1]->text.trimmed())) {
             // Unspaced words are stretched up to the next one, so no gap reads as a space.
             pieces.append({text, e.t0, next > e.t0 ? next : e.t1});
         } else {
+            // The word keeps at least its first half.
+            end = std::max(std::min(end, next - kMinSpace * size), e.t0 + (e.t1 - e.t0) / 2);
             pieces.append({text, e.t0, end});
             pieces.append({QStringLiteral(" "), end, std::max(next, end)});
         }
@@ -160,7 +167,7 @@ QByteArray ocr_text_layer_content(const OcrPage& page, double scale, double page
         const Extent box = extent_of(line.box, scale, page_height, d, n);
         const double baseline = box.s0 + descent_points(line, scale, box.s1 - box.s0);
         const double size = std::max(box.s1 - baseline, 0.5);
-        const QList<Piece> pieces = pieces_of(line, scale, page_height, d, n);
+        const QList<Piece> pieces = pieces_of(line, scale, page_height, d, n, size);
         if (pieces.isEmpty()) continue;
         out += "BT\n/F1 " + num(size) + " Tf\n";
         for (const Piece& p : pieces) {

@@ -259,7 +259,8 @@ TEST_F(SearchablePdf, AScanKeepsItsLookAndGainsItsText) {
 
 // Pages shown through /Rotate, boxes away from the origin and a crop box: each word lies where
 // the picture shows it (the text of scan3.pdf's first page starts 30 pixels of 100 DPI from the
-// left edge, its top about 60 points from the top).
+// left edge; its capitals, 29 pixels high on a baseline 120 pixels down, start 65.5 points from
+// the top).
 TEST_F(SearchablePdf, TheTextLiesOnTheWordsOfTurnedPages) {
     BatchRecorder rec;
     rec.run(batch("pdf", {"ocr/scan_turned.pdf"}, "pdf"));
@@ -277,7 +278,7 @@ TEST_F(SearchablePdf, TheTextLiesOnTheWordsOfTurnedPages) {
         ASSERT_TRUE(m.hasMatch()) << page.toStdString();
         firsts << m.captured(3);
         EXPECT_NEAR(m.captured(1).toDouble(), 30 * 0.72, 3.0) << m.captured(3).toStdString();
-        EXPECT_NEAR(m.captured(2).toDouble(), 60, 3.0) << m.captured(3).toStdString();
+        EXPECT_NEAR(m.captured(2).toDouble(), 65.5, 3.0) << m.captured(3).toStdString();
     }
     EXPECT_EQ(firsts, QStringList({"FIRST", "PAGE", "THIRD"}));
     expect_same_look(source("ocr/scan_turned.pdf"), out, 3);

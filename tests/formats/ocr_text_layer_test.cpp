@@ -109,7 +109,9 @@ TEST(OcrTextLayer, ReadersFindEachLineWhereItsWordsAre) {
     const Expected expected[] = {
         {"会议纪要", 50, 110, 50, 70},  {"budget", 120, 165, 50, 70},
         {"report", 172.5, 220, 50, 70}, {"预算报告", 50, 115, 100, 117},
-        {"2024", 125, 150, 100, 117},   {"年", 151, 165, 100, 117},
+        // "2024" is 1 point from "年": it ends a quarter of the size (17) before, so that
+        // readers see the space.
+        {"2024", 125, 146.75, 100, 117}, {"年", 151, 165, 100, 117},
     };
     const QList<BoxedWord> found = boxed_words(pdf);
     for (const Expected& e : expected) {
