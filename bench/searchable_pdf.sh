@@ -82,8 +82,8 @@ words_ours=$(pdftotext "$work/ours/scan.pdf" - | wc -w)
 printf '  words found: direct %d, ours %d\n' "$words_direct" "$words_ours"
 
 # Phrases every page holds once (bench/scan_pages.sh): how many pages Poppler finds each in.
-phrases=(光学字符识别 速度测试 扫描文件 通常只有图像 没有文字层 每一页 先渲染 再交给)
-hits() { pdftotext "$1" - 2>/dev/null | grep -o "$2" | wc -l; }
+phrases=(光学字符识别 速度测试 扫描文件 通常只有图像 没有文字层 每一页 都要先 再交给)
+hits() { pdftotext "$1" - 2>/dev/null | { grep -o "$2" || true; } | wc -l; }
 printf '  %-16s %8s %8s %9s\n' "phrase (x$pages)" ours direct ocrmypdf
 total_ours=0 total_ocrmypdf=0
 for p in "${phrases[@]}"; do

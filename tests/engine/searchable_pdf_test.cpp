@@ -255,6 +255,12 @@ TEST_F(SearchablePdf, AScanKeepsItsLookAndGainsItsText) {
     EXPECT_EQ(image_list(out), image_list(in));
     EXPECT_EQ(image_list(out).size(), 3);
     expect_same_look(in, out, 3);
+    // The text layers' font is stored once for the file.
+    const QStringList fonts = QString::fromUtf8(run_tool("pdffonts", {out}))
+                                  .split('\n', Qt::SkipEmptyParts)
+                                  .mid(2);
+    ASSERT_EQ(fonts.size(), 1) << fonts.join('\n').toStdString();
+    EXPECT_TRUE(fonts[0].startsWith("GlyphLessFont")) << fonts[0].toStdString();
 }
 
 // Pages shown through /Rotate, boxes away from the origin and a crop box: each word lies where
@@ -477,6 +483,7 @@ TEST_F(SearchableImagePdf, MergedImagesKeepTheListOrder) {
     EXPECT_TRUE(words(pdf_text(merged, 2)).contains("Hello OCR World"));
     EXPECT_TRUE(words(pdf_text(merged, 3)).contains("OCR TEST 42"));
     EXPECT_EQ(image_list(merged).size(), 3);
+    EXPECT_EQ(QString::fromUtf8(run_tool("pdffonts", {merged})).count("GlyphLessFont"), 1);
 }
 
 // A stop between images: the merged file holds the images done and says it is unfinished.
