@@ -50,22 +50,36 @@ std::string placement(int o, QSizeF page) {
     const double w = page.width(), h = page.height();
     double a = w, b = 0, c = 0, d = h, e = 0, f = 0;
     switch (o) {
-        case 2: a = -w, e = w; break;
-        case 3: a = -w, e = w, d = -h, f = h; break;
-        case 4: d = -h, f = h; break;
-        case 5: a = 0, d = 0, c = -w, e = w, b = -h, f = h; break;
-        case 6: a = 0, d = 0, c = w, b = -h, f = h; break;
-        case 7: a = 0, d = 0, c = w, b = h; break;
-        case 8: a = 0, d = 0, c = -w, e = w, b = h; break;
-        default: break;
+        case 2:
+            a = -w, e = w;
+            break;
+        case 3:
+            a = -w, e = w, d = -h, f = h;
+            break;
+        case 4:
+            d = -h, f = h;
+            break;
+        case 5:
+            a = 0, d = 0, c = -w, e = w, b = -h, f = h;
+            break;
+        case 6:
+            a = 0, d = 0, c = w, b = -h, f = h;
+            break;
+        case 7:
+            a = 0, d = 0, c = w, b = h;
+            break;
+        case 8:
+            a = 0, d = 0, c = -w, e = w, b = h;
+            break;
+        default:
+            break;
     }
     return num(a) + ' ' + num(b) + ' ' + num(c) + ' ' + num(d) + ' ' + num(e) + ' ' + num(f);
 }
 
 void add_page(QPDF& pdf, QPDFObjectHandle image, QSizeF size, int orientation) {
     QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-        "<< /Type /Page /MediaBox [0 0 " + num(size.width()) + ' ' + num(size.height()) +
-        "] >>"));
+        "<< /Type /Page /MediaBox [0 0 " + num(size.width()) + ' ' + num(size.height()) + "] >>"));
     QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
     xobjects.replaceKey("/Im0", image);
     QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
@@ -122,16 +136,16 @@ void write_image_pdf(const QByteArray& file, const std::vector<Image>& pages,
             const bool turned = o >= 5;
             const int upright_w = turned ? kept->height : kept->width;
             const int upright_h = turned ? kept->width : kept->height;
-            const QSizeF size = image_page_size(upright_w, upright_h,
-                                                turned ? kept->y_dpi : kept->x_dpi,
-                                                turned ? kept->x_dpi : kept->y_dpi);
+            const QSizeF size =
+                image_page_size(upright_w, upright_h, turned ? kept->y_dpi : kept->x_dpi,
+                                turned ? kept->x_dpi : kept->y_dpi);
             add_page(pdf, kept->xobject, size, o);
         } else {
             for (const Image& page : pages) {
                 const QPDFObjectHandle image =
                     packed_image_stream(pdf, page.packed_pixels(), page.width(), page.height());
-                const QSizeF size = image_page_size(page.width(), page.height(),
-                                                    page.resolution(), page.y_resolution());
+                const QSizeF size = image_page_size(page.width(), page.height(), page.resolution(),
+                                                    page.y_resolution());
                 add_page(pdf, image, size, 1);
             }
         }

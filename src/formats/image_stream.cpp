@@ -27,8 +27,8 @@ QPDFObjectHandle name(const char* n) {
     return QPDFObjectHandle::newName(n);
 }
 
-QPDFObjectHandle image_xobject(QPDF& pdf, const std::string& data, int width, int height,
-                               int bits, QPDFObjectHandle colour_space) {
+QPDFObjectHandle image_xobject(QPDF& pdf, const std::string& data, int width, int height, int bits,
+                               QPDFObjectHandle colour_space) {
     QPDFObjectHandle stream = pdf.newStream(data);
     QPDFObjectHandle dict = stream.getDict();
     dict.replaceKey("/Type", name("/XObject"));
@@ -100,15 +100,15 @@ std::optional<ImageStream> jpeg_image_stream(QPDF& pdf, const QByteArray& jpeg) 
         out.x_dpi = exif.x_dpi;
         out.y_dpi = exif.y_dpi;
     }
-    const char* space = components == 1 ? "/DeviceGray" : components == 3 ? "/DeviceRGB"
-                                                                          : "/DeviceCMYK";
+    const char* space = components == 1   ? "/DeviceGray"
+                        : components == 3 ? "/DeviceRGB"
+                                          : "/DeviceCMYK";
     out.xobject = image_xobject(pdf, std::string(), out.width, out.height, 8, name(space));
     out.xobject.replaceStreamData(std::string(jpeg.constData(), size_t(jpeg.size())),
                                   name("/DCTDecode"), QPDFObjectHandle::newNull());
     if (components == 4 && adobe) {
         // Adobe's CMYK JPEGs store the inks inverted.
-        out.xobject.getDict().replaceKey(
-            "/Decode", QPDFObjectHandle::parse("[1 0 1 0 1 0 1 0]"));
+        out.xobject.getDict().replaceKey("/Decode", QPDFObjectHandle::parse("[1 0 1 0 1 0 1 0]"));
     }
     return out;
 }
@@ -164,8 +164,7 @@ std::optional<ImageStream> png_image_stream(QPDF& pdf, const QByteArray& png) {
     return out;
 }
 
-QPDFObjectHandle packed_image_stream(QPDF& pdf, const PackedPixels& pixels, int width,
-                                     int height) {
+QPDFObjectHandle packed_image_stream(QPDF& pdf, const PackedPixels& pixels, int width, int height) {
     QPDFObjectHandle space = !pixels.palette.isEmpty() ? indexed(pixels.palette)
                              : pixels.colours == 3     ? name("/DeviceRGB")
                                                        : name("/DeviceGray");

@@ -31,7 +31,6 @@ std::optional<ImageStream> png_image_stream(QPDF& pdf, const QByteArray& png);
 
 // Decoded pixels, compressed losslessly in their own form: 1-bit as 1-bit (black is 1), grey
 // as grey, palette as /Indexed, RGB as RGB, transparency as an /SMask.
-QPDFObjectHandle packed_image_stream(QPDF& pdf, const PackedPixels& pixels, int width,
-                                     int height);
+QPDFObjectHandle packed_image_stream(QPDF& pdf, const PackedPixels& pixels, int width, int height);
 
 }  // namespace lx

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
-#include <cmath>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -22,15 +21,15 @@ namespace {
 constexpr double kGlyphWidth = 0.5;
 
 bool is_cjk(char32_t c) {
-    return (c >= 0x2E80 && c <= 0x2FDF) ||    // radicals
-           (c >= 0x3000 && c <= 0x30FF) ||    // CJK punctuation, hiragana, katakana
-           (c >= 0x3190 && c <= 0x31FF) ||    // kanbun, strokes, katakana extension
-           (c >= 0x3400 && c <= 0x4DBF) ||    // extension A
-           (c >= 0x4E00 && c <= 0x9FFF) ||    // unified ideographs
-           (c >= 0xF900 && c <= 0xFAFF) ||    // compatibility ideographs
-           (c >= 0xFE30 && c <= 0xFE4F) ||    // compatibility forms
-           (c >= 0xFF00 && c <= 0xFF60) ||    // full-width forms
-           (c >= 0x20000 && c <= 0x3FFFF);    // extensions B and later
+    return (c >= 0x2E80 && c <= 0x2FDF) ||  // radicals
+           (c >= 0x3000 && c <= 0x30FF) ||  // CJK punctuation, hiragana, katakana
+           (c >= 0x3190 && c <= 0x31FF) ||  // kanbun, strokes, katakana extension
+           (c >= 0x3400 && c <= 0x4DBF) ||  // extension A
+           (c >= 0x4E00 && c <= 0x9FFF) ||  // unified ideographs
+           (c >= 0xF900 && c <= 0xFAFF) ||  // compatibility ideographs
+           (c >= 0xFE30 && c <= 0xFE4F) ||  // compatibility forms
+           (c >= 0xFF00 && c <= 0xFF60) ||  // full-width forms
+           (c >= 0x20000 && c <= 0x3FFFF);  // extensions B and later
 }
 
 char32_t first_char(const QString& s) {
@@ -134,6 +133,20 @@ QList<Piece> pieces_of(const OcrLine& line, double scale, double page_height, Ve
     return pieces;
 }
 
+// The way text at `angle` (counter-clockwise, a multiple of 90) runs on the page, y up.
+Vec direction(int angle) {
+    switch (((angle % 360) + 360) % 360) {
+        case 90:
+            return {0, 1};
+        case 180:
+            return {-1, 0};
+        case 270:
+            return {0, -1};
+        default:
+            return {1, 0};
+    }
+}
+
 // The baseline's distance from the letters' bottom edge, kept within the lower half.
 double descent_points(const OcrLine& line, double scale, double thickness) {
     return std::clamp(line.descent * scale, 0.0, thickness / 2);
@@ -161,8 +174,7 @@ QString ocr_line_text(const OcrLine& line) {
 QByteArray ocr_text_layer_content(const OcrPage& page, double scale, double page_height) {
     QByteArray out = "3 Tr\n";
     for (const OcrLine& line : page.lines) {
-        const double radians = (((line.angle % 360) + 360) % 360) * M_PI / 180.0;
-        const Vec d{std::round(std::cos(radians)), std::round(std::sin(radians))};
+        const Vec d = direction(line.angle);
         const Vec n{-d.y, d.x};
         const Extent box = extent_of(line.box, scale, page_height, d, n);
         const double baseline = box.s0 + descent_points(line, scale, box.s1 - box.s0);
@@ -259,9 +271,9 @@ void write_ocr_text_layer(const OcrPage& page, double dpi, const QString& path) 
     try {
         QPDF pdf;
         pdf.emptyPDF();
-        QPDFObjectHandle page_dict = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-            "<< /Type /Page /MediaBox [0 0 " + num(width).toStdString() + ' ' +
-            num(height).toStdString() + "] >>"));
+        QPDFObjectHandle page_dict = pdf.makeIndirectObject(
+            QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 " + num(width).toStdString() +
+                                    ' ' + num(height).toStdString() + "] >>"));
         QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
         fonts.replaceKey("/F1", glyphless_font(pdf));
         QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();

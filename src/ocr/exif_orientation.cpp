@@ -89,7 +89,8 @@ ExifInfo info_in_tiff(const QByteArray& bytes, qsizetype start, qsizetype end) {
 }
 
 std::uint32_t be32(const QByteArray& b, qsizetype at) {
-    return (std::uint32_t(std::uint8_t(b[at])) << 24) | (std::uint32_t(std::uint8_t(b[at + 1])) << 16) |
+    return (std::uint32_t(std::uint8_t(b[at])) << 24) |
+           (std::uint32_t(std::uint8_t(b[at + 1])) << 16) |
            (std::uint32_t(std::uint8_t(b[at + 2])) << 8) | std::uint8_t(b[at + 3]);
 }
 

@@ -8,10 +8,6 @@ struct Pix;
 
 namespace lx {
 
-// A raster image of the image library (Leptonica), owned. Reads PNG, JPEG, BMP, TIFF and
-// WebP from a file or from bytes in memory, with the resolution the file records. A JPEG, PNG
-// or WebP is turned upright as its EXIF orientation says. Failures throw lx::Error with the library's
-// own message.
 // The pixels packed to the byte, row after row, as PDF image streams hold them: `colours` 1
 // (grey, or palette indexes when `palette` holds RGB triplets) or 3 (RGB), `bits` per sample
 // 1, 2, 4, 8 or 16 (big-endian). One-bit grey has 1 for black. `alpha` holds 8-bit coverage
@@ -24,6 +20,10 @@ struct PackedPixels {
     QByteArray alpha;
 };
 
+// A raster image of the image library (Leptonica), owned. Reads PNG, JPEG, BMP, TIFF and
+// WebP from a file or from bytes in memory, with the resolution the file records. A JPEG, PNG
+// or WebP is turned upright as its EXIF orientation says. Failures throw lx::Error with the
+// library's own message.
 class Image {
 public:
     // The first frame of a multi-frame file.

@@ -30,8 +30,8 @@ void note_image(fz_context*, fz_device* dev, fz_image* image, fz_matrix ctm, flo
     note(dev, image, ctm);
 }
 
-void note_image_mask(fz_context*, fz_device* dev, fz_image* image, fz_matrix ctm,
-                     fz_colorspace*, const float*, float, fz_color_params) {
+void note_image_mask(fz_context*, fz_device* dev, fz_image* image, fz_matrix ctm, fz_colorspace*,
+                     const float*, float, fz_color_params) {
     note(dev, image, ctm);
 }
 
@@ -85,9 +85,8 @@ QMap<int, int> raised_ocr_dpis(const QString& pdf_path, int dpi) {
         for (int i = 0; i < doc.page_count(); ++i) {
             try {
                 const MuPdfPage page = doc.load_page(i);
-                dpis.insert(doc.page_number(i),
-                            raised_ocr_dpi(dpi, long_side(ctx.get(), page),
-                                           finest_image_dpi(ctx.get(), page)));
+                dpis.insert(doc.page_number(i), raised_ocr_dpi(dpi, long_side(ctx.get(), page),
+                                                               finest_image_dpi(ctx.get(), page)));
             } catch (const Error&) {
                 // A page MuPDF cannot run keeps the setting.
             }

@@ -256,9 +256,8 @@ TEST_F(SearchablePdf, AScanKeepsItsLookAndGainsItsText) {
     EXPECT_EQ(image_list(out).size(), 3);
     expect_same_look(in, out, 3);
     // The text layers' font is stored once for the file.
-    const QStringList fonts = QString::fromUtf8(run_tool("pdffonts", {out}))
-                                  .split('\n', Qt::SkipEmptyParts)
-                                  .mid(2);
+    const QStringList fonts =
+        QString::fromUtf8(run_tool("pdffonts", {out})).split('\n', Qt::SkipEmptyParts).mid(2);
     ASSERT_EQ(fonts.size(), 1) << fonts.join('\n').toStdString();
     EXPECT_TRUE(fonts[0].startsWith("GlyphLessFont")) << fonts[0].toStdString();
 }
@@ -451,7 +450,8 @@ TEST_F(SearchableImagePdf, ImagesKeepTheirBytesAndGetSensiblePages) {
     rec.run(s);
     ASSERT_EQ(rec.result().done, 2) << log_of(rec).toStdString();
     const QString photo = tmp.filePath("pdf/photo72.pdf");
-    EXPECT_EQ(page_geometry(photo).value(0), QStringLiteral("Page    1 size:  793.701 x 595.276 pts"));
+    EXPECT_EQ(page_geometry(photo).value(0),
+              QStringLiteral("Page    1 size:  793.701 x 595.276 pts"));
     run_tool("pdfimages", {"-all", photo, tmp.filePath("made/back")});
     EXPECT_EQ(read_file(tmp.filePath("made/back-000.jpg")), read_file(source("ocr/photo72.jpg")));
     const QString scan = tmp.filePath("pdf/scan.pdf");

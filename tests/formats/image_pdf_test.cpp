@@ -32,7 +32,8 @@ QString image_pdf(const QTemporaryDir& dir, const QString& path) {
 // pdfimages -list rows as "width height color comp bpc enc", the page number first.
 QStringList images_of(const QString& pdf) {
     QStringList rows;
-    for (const QString& line : QString::fromUtf8(run_tool("pdfimages", {"-list", pdf})).split('\n')) {
+    for (const QString& line :
+         QString::fromUtf8(run_tool("pdfimages", {"-list", pdf})).split('\n')) {
         const QStringList cells = line.split(' ', Qt::SkipEmptyParts);
         if (cells.size() < 10 || !cells[0].front().isDigit()) continue;
         rows << (cells.mid(0, 1) + cells.mid(2, 1) + cells.mid(3, 6)).join(' ');
@@ -41,9 +42,8 @@ QStringList images_of(const QString& pdf) {
 }
 
 QSizeF page_size(const QString& pdf) {
-    const QRegularExpressionMatch m =
-        QRegularExpression("Page size: +([\\d.]+) x ([\\d.]+) pts")
-            .match(QString::fromUtf8(run_tool("pdfinfo", {pdf})));
+    const QRegularExpressionMatch m = QRegularExpression("Page size: +([\\d.]+) x ([\\d.]+) pts")
+                                          .match(QString::fromUtf8(run_tool("pdfinfo", {pdf})));
     return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
 }
 
@@ -58,7 +58,7 @@ TEST(ImagePdf, EachImageKeepsItsFormAndGetsItsPageSize) {
     const double flat = kA4Wide * 60 / 260;  // 260 x 60 pixels fitted into A4 lying
     const Case cases[] = {
         {"format.jpg", {"1 image 260 60 gray 1 8 jpeg"}, kA4Wide, flat},
-        {"cmyk200.jpg", {"1 image 260 60 cmyk 4 8 jpeg"}, 93.6, 21.6},  // 200 dpi
+        {"cmyk200.jpg", {"1 image 260 60 cmyk 4 8 jpeg"}, 93.6, 21.6},        // 200 dpi
         {"photo72.jpg", {"1 image 800 600 rgb 3 8 jpeg"}, 793.701, 595.276},  // 72 dpi: A4
         {"exif_rotated.jpg", {"1 image 60 260 gray 1 8 jpeg"}, kA4Wide, flat},
         {"exif_rotated.png", {"1 image 60 260 rgb 3 8 image"}, kA4Wide, flat},
@@ -68,13 +68,16 @@ TEST(ImagePdf, EachImageKeepsItsFormAndGetsItsPageSize) {
         {"mode_p.png", {"1 image 260 60 index 1 8 image"}, kA4Wide, flat},
         {"mode_l.png", {"1 image 260 60 gray 1 8 image"}, kA4Wide, flat},
         {"mode_16.tif", {"1 image 260 60 gray 1 16 image"}, kA4Wide, flat},
-        {"mode_rgba.png", {"1 image 260 60 rgb 3 8 image", "1 smask 260 60 gray 1 8 image"},
-         kA4Wide, flat},
+        {"mode_rgba.png",
+         {"1 image 260 60 rgb 3 8 image", "1 smask 260 60 gray 1 8 image"},
+         kA4Wide,
+         flat},
         {"format.bmp", {"1 image 260 60 rgb 3 8 image"}, kA4Wide, flat},
         {"pages3.tif",
          {"1 image 300 60 gray 1 8 image", "2 image 300 60 gray 1 8 image",
           "3 image 300 60 gray 1 8 image"},
-         kA4Wide, kA4Wide * 60 / 300},
+         kA4Wide,
+         kA4Wide * 60 / 300},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
@@ -96,8 +99,8 @@ TEST(ImagePdf, JpegBytesAndOtherPixelsAreKept) {
         run_tool("pdfimages", {"-all", image_pdf(dir, ocr_data(file)), prefix});
         EXPECT_EQ(read_file(prefix + "-000.jpg"), read_file(ocr_data(file)));
     }
-    for (const char* file : {"mode_1.png", "mode_p.png", "mode_l.png", "dpi300.png",
-                             "format.webp", "format.bmp", "format.tif"}) {
+    for (const char* file : {"mode_1.png", "mode_p.png", "mode_l.png", "dpi300.png", "format.webp",
+                             "format.bmp", "format.tif"}) {
         SCOPED_TRACE(file);
         const QString prefix = dir.filePath(QStringLiteral("px_%1").arg(file));
         run_tool("pdfimages", {"-png", image_pdf(dir, ocr_data(file)), prefix});
@@ -157,10 +160,10 @@ TEST(ImagePdf, PageSizeFromAPlausibleResolutionElseA4) {
         double x_dpi, y_dpi, width, height;
     };
     const Case cases[] = {
-        {260, 60, 300, 300, 62.4, 14.4},   {1200, 600, 200, 100, 432, 432},
-        {800, 600, 72, 72, 793.701, 595.276}, {600, 800, 0, 0, 595.276, 793.701},
+        {260, 60, 300, 300, 62.4, 14.4},        {1200, 600, 200, 100, 432, 432},
+        {800, 600, 72, 72, 793.701, 595.276},   {600, 800, 0, 0, 595.276, 793.701},
         {1000, 1000, 99, 99, 595.276, 595.276}, {1000, 1000, 1201, 1201, 595.276, 595.276},
-        {1000, 1000, 1200, 1200, 60, 60},  {100, 2000, 100, 0, 42.094, 841.89},
+        {1000, 1000, 1200, 1200, 60, 60},       {100, 2000, 100, 0, 42.094, 841.89},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " " << c.x_dpi);

@@ -90,8 +90,7 @@ TEST(OcrTextLayer, ReadersFindEachLineWhereItsWordsAre) {
     lx::write_ocr_text_layer(page, 144, pdf);
 
     const QString poppler = QString::fromUtf8(run_tool("pdftotext", {pdf, "-"}));
-    const QString mupdf =
-        QString::fromUtf8(run_tool("mutool", {"draw", "-q", "-F", "txt", pdf}));
+    const QString mupdf = QString::fromUtf8(run_tool("mutool", {"draw", "-q", "-F", "txt", pdf}));
     for (const QString& text : {poppler, mupdf}) {
         SCOPED_TRACE(text.toStdString());
         for (const char* line : {"会议纪要 budget report", "预算报告 2024 年", "Hello World"}) {
@@ -107,11 +106,14 @@ TEST(OcrTextLayer, ReadersFindEachLineWhereItsWordsAre) {
         double x_min, x_max, y_min, y_max;
     };
     const Expected expected[] = {
-        {"会议纪要", 50, 110, 50, 70},  {"budget", 120, 165, 50, 70},
-        {"report", 172.5, 220, 50, 70}, {"预算报告", 50, 115, 100, 117},
+        {"会议纪要", 50, 110, 50, 70},
+        {"budget", 120, 165, 50, 70},
+        {"report", 172.5, 220, 50, 70},
+        {"预算报告", 50, 115, 100, 117},
         // "2024" is 1 point from "年": it ends a quarter of the size (17) before, so that
         // readers see the space.
-        {"2024", 125, 146.75, 100, 117}, {"年", 151, 165, 100, 117},
+        {"2024", 125, 146.75, 100, 117},
+        {"年", 151, 165, 100, 117},
     };
     const QList<BoxedWord> found = boxed_words(pdf);
     for (const Expected& e : expected) {
@@ -138,8 +140,9 @@ TEST(OcrTextLayer, ReadersFindEachLineWhereItsWordsAre) {
     const QStringList fonts =
         QString::fromUtf8(run_tool("pdffonts", {pdf})).split('\n', Qt::SkipEmptyParts).mid(2);
     ASSERT_EQ(fonts.size(), 1);
-    EXPECT_TRUE(fonts[0].contains(QRegularExpression("GlyphLessFont +CID TrueType +Identity-H +yes "
-                                                     "+no +yes")))
+    EXPECT_TRUE(
+        fonts[0].contains(QRegularExpression("GlyphLessFont +CID TrueType +Identity-H +yes "
+                                             "+no +yes")))
         << fonts[0].toStdString();
     run_tool("pdftoppm", {"-gray", "-r", "36", "-singlefile", pdf, dir.filePath("look")});
     const QByteArray look = read_file(dir.filePath("look.pgm"));

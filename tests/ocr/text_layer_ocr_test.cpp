@@ -66,9 +66,9 @@ QList<BoxedWord> boxed_words(const QString& pdf) {
     const QString xml = QString::fromUtf8(run_tool("pdftotext", {"-bbox", pdf, "-"}));
     for (auto it = re.globalMatch(xml); it.hasNext();) {
         const auto m = it.next();
-        out.append({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
-                                          QPointF(m.captured(3).toDouble(),
-                                                  m.captured(4).toDouble()))});
+        out.append(
+            {m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                   QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
     }
     return out;
 }
@@ -103,12 +103,12 @@ bool lies_on_recognised_words(const BoxedWord& found, const OcrPage& page, doubl
 TEST(TextLayerOcr, TheLayerHoldsTheSameReadingWhereItWasRead) {
     const ToolPaths tools = real_tools();
     QTemporaryDir dir;
-    run_tool("pdftoppm", {"-r", "200", "-gray", "-png", "-singlefile",
-                          data_path("ocr/zh_scan.pdf"), dir.filePath("page")});
+    run_tool("pdftoppm", {"-r", "200", "-gray", "-png", "-singlefile", data_path("ocr/zh_scan.pdf"),
+                          dir.filePath("page")});
     const QString image = dir.filePath("page.png");
     qputenv("OMP_THREAD_LIMIT", "1");
-    run_tool("tesseract", {image, dir.filePath("reading"), "-l", "chi_sim+eng", "--dpi", "200",
-                           "hocr"});
+    run_tool("tesseract",
+             {image, dir.filePath("reading"), "-l", "chi_sim+eng", "--dpi", "200", "hocr"});
     const OcrPage page = lx::parse_hocr(read_file(dir.filePath("reading.hocr")));
     ASSERT_GE(page.lines.size(), 8);
 
@@ -132,8 +132,7 @@ TEST(TextLayerOcr, TheLayerHoldsTheSameReadingWhereItWasRead) {
     for (const BoxedWord& w : found) {
         SCOPED_TRACE(w.text.toStdString());
         EXPECT_TRUE(lies_on_recognised_words(w, page, scale))
-            << w.box.left() << " " << w.box.top() << " " << w.box.right() << " "
-            << w.box.bottom();
+            << w.box.left() << " " << w.box.top() << " " << w.box.right() << " " << w.box.bottom();
     }
 }
 
