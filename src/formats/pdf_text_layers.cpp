@@ -129,6 +129,19 @@ public:
         resources.replaceKey("/Font", shared);
     }
 
+    // The same for the forms the resources draw (a text layer laid over an image page).
+    void share_in_forms(QPDFObjectHandle resources) {
+        if (!resources.isDictionary()) return;
+        QPDFObjectHandle xobjects = resources.getKey("/XObject");
+        if (!xobjects.isDictionary()) return;
+        for (const std::string& key : xobjects.getKeys()) {
+            QPDFObjectHandle form = xobjects.getKey(key);
+            if (form.isStream() && form.getDict().getKey("/Subtype").isNameAndEquals("/Form")) {
+                share(form.getDict().getKey("/Resources"));
+            }
+        }
+    }
+
 private:
     std::map<std::string, QPDFObjectHandle> seen_;
 };
@@ -309,6 +322,7 @@ void join_pdf_pages(const QStringList& pdfs, const QString& out_path) {
                 if (!resources.isDictionary()) continue;
                 QPDFObjectHandle own = resources.shallowCopy();
                 fonts.share(own);
+                fonts.share_in_forms(own);
                 added.getObjectHandle().replaceKey("/Resources", own);
             }
         }
