@@ -135,6 +135,9 @@ TEST(PdfPageOcr, RendersAndTellsTesseractTheEffectiveResolution) {
             const lx::Image seen = lx::Image::open_file(fake.seen_image());
             EXPECT_EQ(seen.width(), r);
             EXPECT_EQ(seen.height(), r / 2);
+            // Tesseract reads the page where it was rendered, not a copy beside its outputs.
+            EXPECT_NE(QFileInfo(fake.args()[0]).fileName(), QStringLiteral("in.png"));
+            EXPECT_NE(QFileInfo(fake.args()[0]).path(), QFileInfo(fake.args()[1]).path());
         }
     }
 }
