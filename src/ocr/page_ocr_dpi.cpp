@@ -77,12 +77,13 @@ int raised_ocr_dpi(int dpi, double long_side_pt, double image_dpi) {
     return std::max(dpi, static_cast<int>(std::lround(raised)));
 }
 
-QMap<int, int> raised_ocr_dpis(const QString& pdf_path, int dpi) {
+QMap<int, int> raised_ocr_dpis(const QString& pdf_path, int dpi, const QList<int>& numbers) {
     QMap<int, int> dpis;
     try {
         MuPdfContext ctx;
         const MuPdfDocument doc(ctx, pdf_path);
         for (int i = 0; i < doc.page_count(); ++i) {
+            if (!numbers.isEmpty() && !numbers.contains(doc.page_number(i))) continue;
             try {
                 const MuPdfPage page = doc.load_page(i);
                 dpis.insert(doc.page_number(i), raised_ocr_dpi(dpi, long_side(ctx.get(), page),

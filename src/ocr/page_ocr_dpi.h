@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMap>
 #include <QString>
 
@@ -16,9 +17,10 @@ constexpr int kOcrMaxRaisedDpi = 1200;
 // when it paints none) nor kOcrMaxRaisedDpi. Never below the setting.
 int raised_ocr_dpi(int dpi, double long_side_pt, double image_dpi);
 
-// raised_ocr_dpi of every page of a PDF, by 1-based page number, from each page's visible
-// size and the images its content paints (run through MuPDF without rendering). Pages MuPDF
-// cannot read, or every page when it cannot open the file, are left out: they keep `dpi`.
-QMap<int, int> raised_ocr_dpis(const QString& pdf_path, int dpi);
+// raised_ocr_dpi of the given pages of a PDF (1-based numbers; empty: every page), by page
+// number, from each page's visible size and the images its content paints (run through MuPDF
+// without rendering). Pages MuPDF cannot read, or every page when it cannot open the file, are
+// left out: they keep `dpi`.
+QMap<int, int> raised_ocr_dpis(const QString& pdf_path, int dpi, const QList<int>& numbers = {});
 
 }  // namespace lx

@@ -120,8 +120,6 @@ PageTexts ocr_pdf_pages_by_mupdf(const OcrRun& run, const QString& pdf_path, con
                                  const QList<int>& only) {
     if (!run.tools.tesseract) throw Error(tesseract_missing_message());
     const int setting = effective_ocr_dpi(dpi);
-    // Small pages are rendered finer, so that their words keep enough pixels.
-    const QMap<int, int> raised = raised_ocr_dpis(pdf_path, setting);
 
     const MupdfPageRenderer document(pdf_path);
     QList<int> indexes, numbers;
@@ -130,6 +128,8 @@ PageTexts ocr_pdf_pages_by_mupdf(const OcrRun& run, const QString& pdf_path, con
         indexes.append(index);
         numbers.append(document.page_number(index));
     }
+    // Small pages are rendered finer, so that their words keep enough pixels.
+    const QMap<int, int> raised = raised_ocr_dpis(pdf_path, setting, numbers);
     PageLoop loop(document.numbered_pages(), stop_evt);
     recognise_in_order(run, loop, numbers, [&](qsizetype k) -> OrderedOcrQueue::Task {
         const int resolution = raised.value(numbers[k], setting);
@@ -162,13 +162,13 @@ PageTexts ocr_pdf_pages_by_poppler(const OcrRun& run, const QString& pdf_path, c
     if (stop_requested(stop_evt)) return PageTexts{{}, 0, true};
     const int setting = effective_ocr_dpi(dpi);
     const int pages = pdf_page_count_by_poppler(pdf_path, run.tools.poppler_bin);
-    const QMap<int, int> raised = raised_ocr_dpis(pdf_path, setting);
 
     ScratchDir scratch(QStringLiteral("lx_pdfocr"));
     QList<int> numbers;
     for (int number = 1; number <= pages; ++number) {
         if (wanted(only, number)) numbers.append(number);
     }
+    const QMap<int, int> raised = raised_ocr_dpis(pdf_path, setting, numbers);
     PageLoop loop(pages, stop_evt);
     const QString folder = scratch.path();
     recognise_in_order(run, loop, numbers, [&](qsizetype k) -> OrderedOcrQueue::Task {

@@ -65,6 +65,7 @@ TEST(PdfPageOcr, SmallPagesAreRenderedFiner) {
     const QMap<int, int> dpis = lx::raised_ocr_dpis(pdf("label.pdf"), 200);
     EXPECT_EQ(dpis.value(1), 1180);  // 122 x 86 points, its picture about 1200 dpi
     EXPECT_EQ(lx::raised_ocr_dpis(pdf("tiny.pdf"), 72).value(1), 100);  // its picture's 100 dpi
+    EXPECT_EQ(lx::raised_ocr_dpis(pdf("scan3.pdf"), 200, {2}).keys(), QList<int>{2});
 }
 
 // The label's eight lines of 2.5-point text: at 200 dpi Tesseract reads almost none of its
