@@ -464,6 +464,35 @@ TEST_F(SearchableImagePdf, ImagesKeepTheirBytesAndGetSensiblePages) {
     }
 }
 
+// Pictures stored on their side with an EXIF orientation show upright, and their words lie
+// where the upright picture's do.
+TEST_F(SearchableImagePdf, ExifTurnedPicturesKeepTheirWordsInPlace) {
+    BatchRecorder rec;
+    rec.run(images({"format.png", "exif_rotated.png", "exif_rotated.webp", "exif_rotated.jpg"},
+                   "pdf", true, false));
+    ASSERT_EQ(rec.result().done, 4) << log_of(rec).toStdString();
+    const auto boxes = [&](const QString& name) {
+        QStringList words;
+        for (const QString& line :
+             QString::fromUtf8(run_tool("pdftotext", {"-bbox", tmp.filePath("pdf/" + name), "-"}))
+                 .split('\n')) {
+            if (line.contains("<word")) words << line.trimmed();
+        }
+        return words;
+    };
+    const QStringList upright = boxes("format.pdf");
+    ASSERT_EQ(upright.size(), 3);
+    EXPECT_EQ(boxes("exif_rotated.pdf"), upright);  // the PNG, the first of the three
+    for (const char* name : {"exif_rotated(1).pdf", "exif_rotated(2).pdf"}) {  // WebP, JPEG
+        EXPECT_EQ(words(pdf_text(tmp.filePath(QStringLiteral("pdf/") + name))),
+                  QStringLiteral("OCR TEST 42"))
+            << name;
+        EXPECT_EQ(page_geometry(tmp.filePath(QStringLiteral("pdf/") + name)),
+                  page_geometry(tmp.filePath("pdf/format.pdf")))
+            << name;
+    }
+}
+
 // "合并为一个 PDF": one page per image in list order, under a numbered name when taken.
 TEST_F(SearchableImagePdf, MergedImagesKeepTheListOrder) {
     QDir().mkpath(tmp.filePath("pdf"));
