@@ -20,13 +20,13 @@ struct ImageStream {
 };
 
 // A JPEG file's bytes as they are (DCTDecode; grey, RGB or CMYK, an Adobe CMYK one with the
-// inverted /Decode such files need), with the resolution of its JFIF header or EXIF block.
-// Absent for a file that is not a baseline or progressive 8-bit JPEG with 1, 3 or 4 colours.
+// inverted /Decode such files need), with its resolution; absent where read_jpeg_headers
+// (image_headers.h) refuses the file.
 std::optional<ImageStream> jpeg_image_stream(QPDF& pdf, const QByteArray& jpeg);
 
 // A PNG file's compressed data as it is (FlateDecode with the PNG predictors), for grey, RGB
-// and palette images that are not interlaced and have no transparency, with the resolution of
-// its pHYs chunk or EXIF block. Absent for any other PNG or file.
+// and palette images that are not interlaced and have no transparency, with its resolution;
+// absent where read_png_headers (image_headers.h) refuses the file.
 std::optional<ImageStream> png_image_stream(QPDF& pdf, const QByteArray& png);
 
 // Decoded pixels, compressed losslessly in their own form: 1-bit as 1-bit (black is 1), grey
