@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_PER_TARGET=${1:-20}
 BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz}
-TARGETS=(dnd_payload_fuzz text_decoding_fuzz docx_reader_fuzz pdf_text_fuzz)
+TARGETS=(dnd_payload_fuzz text_decoding_fuzz docx_reader_fuzz pdf_text_fuzz image_header_fuzz)
 
 if ! command -v clang++ >/dev/null || ! compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null; then
   SUDO=""
@@ -28,9 +28,11 @@ cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target "${TARGETS[@]}"
 # Seeds: the fixtures of the tests, by kind, plus a few drop payloads.
 seed_dir="$BUILD_DIR/seeds"
 rm -rf "$seed_dir"
-mkdir -p "$seed_dir"/{dnd_payload_fuzz,text_decoding_fuzz,docx_reader_fuzz,pdf_text_fuzz}
+mkdir -p "$seed_dir"/{dnd_payload_fuzz,text_decoding_fuzz,docx_reader_fuzz,pdf_text_fuzz,image_header_fuzz}
 find tests/data -name '*.pdf' -exec cp {} "$seed_dir/pdf_text_fuzz/" \;
 find tests/data -name '*.docx' -exec cp {} "$seed_dir/docx_reader_fuzz/" \;
+find tests/data/ocr \( -name '*.jpg' -o -name '*.png' -o -name '*.webp' \) -size -64k \
+  -exec cp {} "$seed_dir/image_header_fuzz/" \;
 find tests/data \( -name '*.md' -o -name '*.sh' -o -name '*.fodt' \) -size -64k \
   -exec cp {} "$seed_dir/text_decoding_fuzz/" \;
 # The body XML of the seed documents, for the reader's XML path.

@@ -28,6 +28,7 @@ TEST_PKGS=(
   clang libclang-rt-dev unzip
   desktop-file-utils appstream
   fontconfig  # fc-list: scripts/screenshots.sh looks for the Chinese font
+  nodejs  # runs pdf.js (tests/pdfjs) on the searchable PDFs
 )
 # Only for scripts/package.sh (dpkg-shlibdeps computes the package's library dependencies) and
 # scripts/check-package.sh (a fresh Debian 12 to install it in).
@@ -38,6 +39,7 @@ PACKAGE_PKGS=(
 BENCH_PKGS=(
   pandoc hyperfine time zip
   python3 fonts-dejavu-core  # bench/pdf_paragraphs.sh writes its documents with python3, in DejaVu Serif
+  ocrmypdf  # bench/searchable_pdf.sh compares its searchable PDF with ours
 )
 
 want=("${BUILD_PKGS[@]}" "${RUNTIME_PKGS[@]}")
@@ -50,6 +52,21 @@ for arg in "$@"; do
   esac
 done
 
+# npm comes with some builds of nodejs; Debian's own package only where the command is missing.
+for p in "${want[@]}"; do
+  if [ "$p" = nodejs ] && ! command -v npm >/dev/null; then want+=(npm); break; fi
+done
+
+# pdf.js for the tests, at the version tests/pdfjs/package-lock.json pins.
+install_pdfjs() {
+  local dir
+  dir="$(cd "$(dirname "$0")/.." && pwd)/tests/pdfjs"
+  if [[ " ${want[*]} " == *" nodejs "* ]] && [ ! -d "$dir/node_modules/pdfjs-dist" ]; then
+    echo "Installing pdf.js into $dir"
+    npm ci --prefix "$dir" --omit=optional --ignore-scripts --no-audit --no-fund
+  fi
+}
+
 missing=()
 for p in "${want[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -59,6 +76,7 @@ done
 
 if [ ${#missing[@]} -eq 0 ]; then
   echo "All packages are installed."
+  install_pdfjs
   exit 0
 fi
 
@@ -71,3 +89,4 @@ echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+install_pdfjs

@@ -54,8 +54,8 @@ void write_pdf(QPDF& pdf, const QString& out_path) {
     }
 }
 
-// A stream stored without a filter, compressed: Tesseract leaves its font and the text layer's
-// content as they are, and a layer costs less than the page picture under it only compressed.
+// A stream stored without a filter, compressed: a layer costs less than the page picture under
+// it only compressed.
 void compress(QPDFObjectHandle stream) {
     if (!stream.isStream() || !stream.getDict().getKey("/Filter").isNull()) return;
     const std::shared_ptr<Buffer> data = stream.getStreamData();
@@ -105,8 +105,8 @@ void fingerprint(QPDFObjectHandle object, QCryptographicHash& hash, int depth) {
     }
 }
 
-// Replaces each font of the resources by an equal one met before, so that Tesseract's font,
-// embedded again in every page it writes, is stored once.
+// Replaces each font of the resources by an equal one met before, so that the glyphless font,
+// embedded again in every page's layer, is stored once.
 class SharedFonts {
 public:
     void share(QPDFObjectHandle resources) {
@@ -127,6 +127,19 @@ public:
             }
         }
         resources.replaceKey("/Font", shared);
+    }
+
+    // The same for the forms the resources draw (a text layer laid over an image page).
+    void share_in_forms(QPDFObjectHandle resources) {
+        if (!resources.isDictionary()) return;
+        QPDFObjectHandle xobjects = resources.getKey("/XObject");
+        if (!xobjects.isDictionary()) return;
+        for (const std::string& key : xobjects.getKeys()) {
+            QPDFObjectHandle form = xobjects.getKey(key);
+            if (form.isStream() && form.getDict().getKey("/Subtype").isNameAndEquals("/Form")) {
+                share(form.getDict().getKey("/Resources"));
+            }
+        }
     }
 
 private:
@@ -309,6 +322,7 @@ void join_pdf_pages(const QStringList& pdfs, const QString& out_path) {
                 if (!resources.isDictionary()) continue;
                 QPDFObjectHandle own = resources.shallowCopy();
                 fonts.share(own);
+                fonts.share_in_forms(own);
                 added.getObjectHandle().replaceKey("/Resources", own);
             }
         }

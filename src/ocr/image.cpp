@@ -162,7 +162,7 @@ Image Image::decode(const QByteArray& bytes) {
     if (pix == nullptr) {
         throw Error(capture.explained(QStringLiteral("无法读取图片：图片数据为空或格式无法识别")));
     }
-    return Image(upright(pix, jpeg_exif_orientation(bytes)));
+    return Image(upright(pix, exif_orientation(bytes)));
 }
 
 std::vector<Image> Image::open_file_pages(const QString& path) {
@@ -278,6 +278,85 @@ QByteArray Image::png_bytes() const {
 
 void Image::save_png(const QString& path) const {
     write_file_bytes(path, png_bytes());
+}
+
+int Image::y_resolution() const {
+    return std::max(pixGetYRes(pix_), 0);
+}
+
+namespace {
+
+// Rows of 1, 2, 4, 8 or 16 bits per pixel packed to the byte, most significant bit first.
+QByteArray packed_rows(Pix* pix) {
+    const int w = pixGetWidth(pix), h = pixGetHeight(pix), d = pixGetDepth(pix);
+    const int wpl = pixGetWpl(pix);
+    const qsizetype row_bytes = (qsizetype(w) * d + 7) / 8;
+    QByteArray rows;
+    rows.reserve(row_bytes * h);
+    l_uint32* data = pixGetData(pix);
+    for (int y = 0; y < h; ++y) {
+        l_uint32* line = data + qsizetype(y) * wpl;
+        for (qsizetype i = 0; i < row_bytes; ++i) rows += char(GET_DATA_BYTE(line, i));
+    }
+    return rows;
+}
+
+}  // namespace
+
+PackedPixels Image::packed_pixels() const {
+    PackedPixels out;
+    const int d = pixGetDepth(pix_);
+    PIXCMAP* cmap = pixGetColormap(pix_);
+    if (cmap != nullptr) {
+        bool opaque = true;
+        for (int i = 0; i < pixcmapGetCount(cmap); ++i) {
+            l_int32 r = 0, g = 0, b = 0, a = 255;
+            pixcmapGetRGBA(cmap, i, &r, &g, &b, &a);
+            opaque = opaque && a == 255;
+            out.palette += char(r);
+            out.palette += char(g);
+            out.palette += char(b);
+        }
+        if (opaque) {
+            out.bits = d;
+            out.rows = packed_rows(pix_);
+            return out;
+        }
+        out.palette.clear();  // a palette with transparency goes as RGB with its alpha
+    } else if (d == 1 || d == 2 || d == 4 || d == 8 || d == 16) {
+        out.bits = d;
+        out.rows = packed_rows(pix_);
+        return out;
+    }
+    MessageCapture capture;
+    Pix* rgba = d == 32 ? pixClone(pix_) : pixConvertTo32(pix_);
+    if (rgba == nullptr) {
+        throw Error(capture.explained(
+            QStringLiteral("无法处理图片：%1 模式的图片无法转为 RGB").arg(mode())));
+    }
+    const bool with_alpha = pixGetSpp(rgba) == 4;  // else the fourth byte means nothing
+    const int w = pixGetWidth(rgba), h = pixGetHeight(rgba), wpl = pixGetWpl(rgba);
+    out.colours = 3;
+    out.rows.reserve(qsizetype(w) * h * 3);
+    QByteArray alpha;
+    bool any_transparent = false;
+    for (int y = 0; y < h; ++y) {
+        const l_uint32* line = pixGetData(rgba) + qsizetype(y) * wpl;
+        for (int x = 0; x < w; ++x) {
+            const l_uint32* px = line + x;
+            out.rows += char(GET_DATA_BYTE(px, COLOR_RED));
+            out.rows += char(GET_DATA_BYTE(px, COLOR_GREEN));
+            out.rows += char(GET_DATA_BYTE(px, COLOR_BLUE));
+            if (with_alpha) {
+                const l_int32 a = GET_DATA_BYTE(px, L_ALPHA_CHANNEL);
+                any_transparent = any_transparent || a != 255;
+                alpha += char(a);
+            }
+        }
+    }
+    pixDestroy(&rgba);
+    if (any_transparent) out.alpha = alpha;
+    return out;
 }
 
 }  // namespace lx

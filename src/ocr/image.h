@@ -22,11 +22,23 @@ void check_image_size(qint64 width, qint64 height);
 // decoding the pixels; an empty size when the header cannot be read.
 QSize image_header_size(const QByteArray& bytes);
 
+// The pixels packed to the byte, row after row, as PDF image streams hold them: `colours` 1
+// (grey, or palette indexes when `palette` holds RGB triplets) or 3 (RGB), `bits` per sample
+// 1, 2, 4, 8 or 16 (big-endian). One-bit grey has 1 for black. `alpha` holds 8-bit coverage
+// rows when the image has any transparency, and is empty otherwise.
+struct PackedPixels {
+    int colours = 1;
+    int bits = 8;
+    QByteArray rows;
+    QByteArray palette;
+    QByteArray alpha;
+};
+
 // A raster image of the image library (Leptonica), owned. Reads PNG, JPEG, BMP, TIFF and
-// WebP from a file or from bytes in memory, with the resolution the file records. A JPEG is
-// turned upright as its EXIF orientation says. An image past the size limits is refused from
-// its header, before its pixels take any memory. Failures throw lx::Error with the library's
-// own message.
+// WebP from a file or from bytes in memory, with the resolution the file records. A JPEG, PNG
+// or WebP is turned upright as its EXIF orientation says. An image past the size limits is
+// refused from its header, before its pixels take any memory. Failures throw lx::Error with
+// the library's own message.
 class Image {
 public:
     // The first frame of a multi-frame file.
@@ -60,6 +72,12 @@ public:
     // so that Tesseract reads the image at its real size rather than guessing.
     QByteArray png_bytes() const;
     void save_png(const QString& path) const;
+
+    // Dots per inch recorded vertically, 0 when none.
+    int y_resolution() const;
+    // The pixels in their own form (see PackedPixels); modes other than those listed there
+    // are given as RGB.
+    PackedPixels packed_pixels() const;
 
 private:
     explicit Image(Pix* pix) : pix_(pix) {}

@@ -15,6 +15,7 @@
 #include "ocr/mupdf_page_renderer.h"
 #include "ocr/ocr_defaults.h"
 #include "ocr/ocr_queue.h"
+#include "ocr/page_ocr_dpi.h"
 #include "ocr/page_render_limit.h"
 #include "ocr/poppler_render.h"
 #include "ocr/tesseract_runner.h"
@@ -94,7 +95,7 @@ QSize png_file_size(const QString& path) {
 
 std::optional<PdfPageOutput> text_layer_of(const OcrRun& run, int number) {
     if (run.text_layer_folder.isEmpty()) return std::nullopt;
-    return PdfPageOutput{text_layer_path(run.text_layer_folder, number), true};
+    return PdfPageOutput{text_layer_path(run.text_layer_folder, number)};
 }
 
 }  // namespace
@@ -144,7 +145,7 @@ PageTexts ocr_pdf_pages_by_mupdf(const OcrRun& run, const QString& pdf_path, con
                                  std::optional<int> dpi, const StopFlag* stop_evt,
                                  const QList<int>& only) {
     if (!run.tools.tesseract) throw Error(tesseract_missing_message());
-    const int resolution = effective_ocr_dpi(dpi);
+    const int setting = effective_ocr_dpi(dpi);
 
     const MupdfPageRenderer document(pdf_path);
     QList<int> indexes, numbers;
@@ -153,21 +154,25 @@ PageTexts ocr_pdf_pages_by_mupdf(const OcrRun& run, const QString& pdf_path, con
         indexes.append(index);
         numbers.append(document.page_number(index));
     }
+    // Small pages are rendered finer, so that their words keep enough pixels.
+    const QMap<int, int> raised = raised_ocr_dpis(pdf_path, setting, numbers);
     PageLoop loop(document.numbered_pages(), stop_evt);
     recognise_in_order(run, loop, numbers, [&](qsizetype k) -> OrderedOcrQueue::Task {
-        const int page_dpi =
-            page_resolution(run, numbers[k], document.page_size(indexes[k]), resolution);
+        // Finer for a small page, never past the pixel cap.
+        const int page_dpi = page_resolution(run, numbers[k], document.page_size(indexes[k]),
+                                             raised.value(numbers[k], setting));
         QByteArray png =
             document.render_png(indexes[k], static_cast<float>(page_dpi) / 72.0f, page_dpi);
         return [png = std::move(png), tools = run.tools, lang, page_dpi,
                 layer = text_layer_of(run, numbers[k])](const StopFlag& cancel) {
-            // MuPDF's PNG (RGB, with the resolution) is what Tesseract reads: it goes as it is,
-            // without being decoded and encoded again.
+            // MuPDF's PNG (RGB, with the resolution) is what Tesseract reads: written once to
+            // a scratch file and read there, never decoded, encoded or copied again.
             const ScratchDir scratch(QStringLiteral("lx_page"));
             const QString page = scratch.file_path(QStringLiteral("page.png"));
             write_file_bytes(page, png);
-            return run_tesseract(tools, page, lang, page_dpi, Orientation::CheckWhenDoubtful,
-                                 &cancel, layer ? &*layer : nullptr);
+            return run_tesseract_on_scratch_file(tools, page, lang, page_dpi,
+                                                 Orientation::CheckWhenDoubtful, &cancel,
+                                                 layer ? &*layer : nullptr);
         };
     });
     if (!stop_requested(stop_evt)) {
@@ -183,7 +188,7 @@ PageTexts ocr_pdf_pages_by_poppler(const OcrRun& run, const QString& pdf_path, c
                                    const QList<int>& only) {
     if (!run.tools.tesseract) throw Error(tesseract_missing_message());
     if (stop_requested(stop_evt)) return PageTexts{{}, 0, true};
-    const int resolution = effective_ocr_dpi(dpi);
+    const int setting = effective_ocr_dpi(dpi);
     const QList<QSizeF> sizes = pdf_page_sizes_by_poppler(pdf_path, run.tools.poppler_bin);
     const int pages = static_cast<int>(sizes.size());
 
@@ -192,11 +197,13 @@ PageTexts ocr_pdf_pages_by_poppler(const OcrRun& run, const QString& pdf_path, c
     for (int number = 1; number <= pages; ++number) {
         if (wanted(only, number)) numbers.append(number);
     }
+    const QMap<int, int> raised = raised_ocr_dpis(pdf_path, setting, numbers);
     PageLoop loop(pages, stop_evt);
     const QString folder = scratch.path();
     recognise_in_order(run, loop, numbers, [&](qsizetype k) -> OrderedOcrQueue::Task {
         const QSizeF points = sizes[numbers[k] - 1];
-        const int page_dpi = page_resolution(run, numbers[k], points, resolution);
+        const int page_dpi =
+            page_resolution(run, numbers[k], points, raised.value(numbers[k], setting));
         return [=, tools = run.tools, number = numbers[k],
                 layer = text_layer_of(run, numbers[k])](const StopFlag& cancel) {
             const QStringList images =
@@ -207,9 +214,9 @@ PageTexts ocr_pdf_pages_by_poppler(const OcrRun& run, const QString& pdf_path, c
             });
             check_rendered_page(png_file_size(images.first()),
                                 rendered_page_size(points, page_dpi));
-            return run_tesseract(tools, images.first(), lang, page_dpi,
-                                 Orientation::CheckWhenDoubtful, &cancel,
-                                 layer ? &*layer : nullptr);
+            return run_tesseract_on_scratch_file(tools, images.first(), lang, page_dpi,
+                                                 Orientation::CheckWhenDoubtful, &cancel,
+                                                 layer ? &*layer : nullptr);
         };
     });
     return loop.finish();

@@ -24,8 +24,8 @@ struct OcrRun {
     // Called when page `number` is too large to render at the run's resolution within the
     // pixel cap (see fitting_render_dpi) and is rendered and recognised at `dpi` instead.
     std::function<void(int number, int dpi)> on_page_reduced;
-    // When set, each page read also leaves Tesseract's text-only PDF of it (the invisible
-    // text layer at the rendered size) in this folder, at text_layer_path().
+    // When set, each page read also leaves its invisible text layer (a one-page PDF of the
+    // rendered size, see PdfPageOutput) in this folder, at text_layer_path().
     QString text_layer_folder;
 };
 
@@ -33,8 +33,9 @@ struct OcrRun {
 QString text_layer_path(const QString& folder, int number);
 
 // The resolution pages are rendered at and Tesseract is told: absent or 0 gives 200, and
-// anything below 72 gives 72. A page that would pass the pixel cap at it is rendered at the
-// largest resolution that fits instead.
+// anything below 72 gives 72. Small pages are rendered finer (raised_ocr_dpi in
+// page_ocr_dpi.h), and a page that would pass the pixel cap is rendered at the largest
+// resolution that fits instead.
 int effective_ocr_dpi(std::optional<int> dpi);
 
 // OCR of a PDF, page by page. A page that cannot be rendered (an empty or tiny render

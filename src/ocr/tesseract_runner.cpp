@@ -15,7 +15,11 @@
 #include "common/scratch_dir.h"
 #include "common/text.h"
 #include "common/text_decoding.h"
+#include "formats/image_pdf.h"
+#include "formats/ocr_text_layer.h"
 #include "formats/pdf_text_layers.h"
+#include "ocr/exif_orientation.h"
+#include "ocr/hocr_page.h"
 #include "ocr/image.h"
 #include "ocr/ocr_language.h"
 #include "ocr/ocr_language_data.h"
@@ -66,9 +70,12 @@ constexpr qint64 kDefaultMsPerMegapixel = 60'000;
 std::atomic<qint64> g_base_ms{kDefaultBaseMs};
 std::atomic<qint64> g_ms_per_megapixel{kDefaultMsPerMegapixel};
 
-bool is_png_file(const QString& path) {
+// A PNG file without an EXIF orientation that turns it (eXIf comes before the image data).
+bool is_upright_png_file(const QString& path) {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(8) == QByteArray("\x89PNG\r\n\x1a\n", 8);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = file.readAll();
+    return bytes.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)) && exif_orientation(bytes) == 1;
 }
 
 }  // namespace
@@ -226,13 +233,10 @@ Recognised recognise(const ToolPaths& tools, const QString& in_png, const QStrin
     // Page segmentation with orientation detection: a page turned by 90, 180 or 270 degrees
     // is read upright, and an upright page reads as in the default mode.
     if (detect_orientation) args << QStringLiteral("--psm") << QStringLiteral("1");
-    if (pdf) {
-        args << QStringLiteral("-c")
-             << QStringLiteral("textonly_pdf=%1").arg(pdf->text_only ? 1 : 0);
-    }
+    // The words' boxes (hOCR) come from the same recognition as the text.
     if (with_confidence || pdf) args << QStringLiteral("txt");
     if (with_confidence) args << QStringLiteral("tsv");
-    if (pdf) args << QStringLiteral("pdf");
+    if (pdf) args << QStringLiteral("hocr");
     const ProcessResult run = run_checked(tools, args, cancel, time_limit_ms(in_png));
 
 #ifdef Q_OS_WIN
@@ -250,12 +254,8 @@ Recognised recognise(const ToolPaths& tools, const QString& in_png, const QStrin
     r.text = trim_ws(decode_bytes_fallback(read_output(out_base + QStringLiteral(".txt"))));
     if (with_confidence) add_confidence(r, read_output(out_base + QStringLiteral(".tsv")));
     if (pdf) {
-        const QString made = out_base + QStringLiteral(".pdf");
-        if (!QFile::exists(made)) throw Error(QStringLiteral("tesseract 未生成 PDF"));
-        QFile::remove(pdf->path);
-        if (!QFile::rename(made, pdf->path) && !QFile::copy(made, pdf->path)) {
-            throw Error(QStringLiteral("无法保存 %1").arg(QDir::toNativeSeparators(pdf->path)));
-        }
+        write_ocr_text_layer(parse_hocr(read_output(out_base + QStringLiteral(".hocr"))),
+                             dpi.value_or(0), pdf->path);
     }
     return r;
 }
@@ -283,41 +283,58 @@ int quarter_turns_to_upright(const ToolPaths& tools, const QString& in_png,
 
 }  // namespace
 
-QString run_tesseract(const ToolPaths& tools, const QString& input_image_path, const QString& lang,
-                      std::optional<int> dpi, Orientation orientation, const StopFlag* cancel,
-                      const PdfPageOutput* pdf) {
-    require_tesseract(tools);
+namespace {
+
+// One page recognised as run_tesseract says, from `image`, a file Tesseract can open; its
+// outputs go to `scratch`.
+QString recognise_page(const ToolPaths& tools, const QString& image, const ScratchDir& scratch,
+                       const QString& lang, std::optional<int> dpi, Orientation orientation,
+                       const StopFlag* cancel, const PdfPageOutput* pdf) {
     const QString language = lang.isEmpty() ? kDefaultOcrLang : lang;
-
-    ScratchDir scratch(QStringLiteral("lx_tess"));
-    const QString in_png = scratch.file_path(QStringLiteral("in.png"));
     const QString out_base = scratch.file_path(QStringLiteral("out"));
-    copy_input(input_image_path, in_png);
-
     const bool osd = orientation != Orientation::AsIs && ocr_orientation_available(tools);
     const bool check = osd && orientation == Orientation::CheckWhenDoubtful;
     const Recognised first =
-        recognise(tools, in_png, out_base, language, dpi, osd && orientation == Orientation::Detect,
+        recognise(tools, image, out_base, language, dpi, osd && orientation == Orientation::Detect,
                   check, cancel, pdf);
     if (!check || first.words < kDoubtfulMinWords || first.mean_confidence >= kDoubtfulConfidence) {
         return first.text;
     }
     // A doubtful page: read it again turned upright, and keep the better reading.
-    const int turns = quarter_turns_to_upright(tools, in_png, cancel);
+    const int turns = quarter_turns_to_upright(tools, image, cancel);
     if (turns == 0) return first.text;
     const QString upright = scratch.file_path(QStringLiteral("upright.png"));
-    Image::open_file(in_png).turned_clockwise(turns).save_png(upright);
+    Image::open_file(image).turned_clockwise(turns).save_png(upright);
     std::optional<PdfPageOutput> upright_pdf;
-    if (pdf)
-        upright_pdf =
-            PdfPageOutput{scratch.file_path(QStringLiteral("up_layer.pdf")), pdf->text_only};
+    if (pdf) upright_pdf = PdfPageOutput{scratch.file_path(QStringLiteral("up_layer.pdf"))};
     const Recognised second =
         recognise(tools, upright, scratch.file_path(QStringLiteral("up")), language, dpi, false,
                   true, cancel, upright_pdf ? &*upright_pdf : nullptr);
     if (second.mean_confidence <= first.mean_confidence) return first.text;
-    // The upright reading's PDF is shown turned back, the way the page lies.
+    // The upright reading's layer is shown turned back, the way the page lies.
     if (pdf) write_turned_pdf(upright_pdf->path, pdf->path, 90 * ((4 - turns) % 4));
     return second.text;
+}
+
+}  // namespace
+
+QString run_tesseract(const ToolPaths& tools, const QString& input_image_path, const QString& lang,
+                      std::optional<int> dpi, Orientation orientation, const StopFlag* cancel,
+                      const PdfPageOutput* pdf) {
+    require_tesseract(tools);
+    const ScratchDir scratch(QStringLiteral("lx_tess"));
+    const QString in_png = scratch.file_path(QStringLiteral("in.png"));
+    copy_input(input_image_path, in_png);
+    return recognise_page(tools, in_png, scratch, lang, dpi, orientation, cancel, pdf);
+}
+
+QString run_tesseract_on_scratch_file(const ToolPaths& tools, const QString& image_in_scratch,
+                                      const QString& lang, std::optional<int> dpi,
+                                      Orientation orientation, const StopFlag* cancel,
+                                      const PdfPageOutput* pdf) {
+    require_tesseract(tools);
+    const ScratchDir scratch(QStringLiteral("lx_tess"));
+    return recognise_page(tools, image_in_scratch, scratch, lang, dpi, orientation, cancel, pdf);
 }
 
 QString run_tesseract_on_image(const ToolPaths& tools, const Image& img, const QString& lang,
@@ -336,22 +353,27 @@ QString run_tesseract_on_image(const ToolPaths& tools, const Image& img, const Q
     } catch (const Error& e) {
         throw Error(QStringLiteral("图片保存为临时文件失败：%1").arg(e.message()));
     }
-    return run_tesseract(tools, in_png, lang, dpi, orientation, cancel, pdf);
+    return run_tesseract_on_scratch_file(tools, in_png, lang, dpi, orientation, cancel, pdf);
 }
 
 QString ocr_image_to_pdf(const ToolPaths& tools, const QString& image_path, const QString& lang,
                          const QString& pdf_path, const StopFlag* cancel) {
     require_tesseract(tools);
-    ScratchDir scratch(QStringLiteral("lx_imgpdf"));
-    QStringList pages, pdfs;
-    for (const Image& page : Image::open_file_pages(image_path)) {
-        const PdfPageOutput pdf{scratch.file_path(QStringLiteral("%1.pdf").arg(pdfs.size())),
-                                false};
-        pages.append(trim_ws(run_tesseract_on_image(tools, page, lang, std::nullopt,
-                                                    Orientation::Detect, cancel, &pdf)));
-        pdfs.append(pdf.path);
+    const ScratchDir scratch(QStringLiteral("lx_imgpdf"));
+    QFile file(image_path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw Error(QStringLiteral("无法读取图片：%1").arg(file.errorString()));
     }
-    join_pdf_pages(pdfs, pdf_path);
+    const QByteArray bytes = file.readAll();
+    const std::vector<Image> images = Image::open_file_pages(image_path);
+    QStringList pages, layers;
+    for (const Image& page : images) {
+        const PdfPageOutput layer{scratch.file_path(QStringLiteral("%1.pdf").arg(layers.size()))};
+        pages.append(trim_ws(run_tesseract_on_image(tools, page, lang, std::nullopt,
+                                                    Orientation::Detect, cancel, &layer)));
+        layers.append(layer.path);
+    }
+    write_image_pdf(bytes, images, layers, pdf_path);
     return join_page_texts(pages);
 }
 
@@ -359,9 +381,9 @@ QString ocr_image_to_text(const ToolPaths& tools, const QString& image_path, con
                           const StopFlag* cancel) {
     require_tesseract(tools);
     std::vector<Image> images = Image::open_file_pages(image_path);
-    // A PNG in grey or RGB is what Tesseract would be given anyway: the file goes as it is,
-    // its resolution included, without being encoded again.
-    if (images.size() == 1 && is_png_file(image_path) &&
+    // A PNG in grey or RGB, stored upright, is what Tesseract would be given anyway: the file
+    // goes as it is, its resolution included, without being encoded again.
+    if (images.size() == 1 && is_upright_png_file(image_path) &&
         (images.front().mode() == QLatin1String("L") ||
          images.front().mode() == QLatin1String("RGB"))) {
         return trim_ws(

@@ -14,7 +14,8 @@ class Image;
 // The message for every OCR call made while Tesseract was not found at start-up.
 QString tesseract_missing_message();
 
-// Runs Tesseract once on a copy of the image file, in a scratch folder of its own, and
+// Runs Tesseract once on a copy of the image file, in a scratch folder of its own (a path
+// Tesseract can open on every system, whatever the user's file is called), and
 // returns the text it wrote, decoded and trimmed. An empty or absent `lang` means
 // "chi_sim+eng"; a `dpi` of 0 or absent gives Tesseract no "--dpi". `Orientation::Detect`, with
 // Tesseract's orientation data at hand, adds "--psm 1" so that a picture lying on its side or
@@ -29,20 +30,26 @@ QString tesseract_missing_message();
 // more before the call fails; a time limit scaled by the image's pixels ends a run that hangs.
 enum class Orientation { AsIs, Detect, CheckWhenDoubtful };
 
-// Tesseract's PDF of the page, asked for beside the text and written to `path` when the run
-// succeeds. Its page is the image's size at the given (or recorded) resolution. text_only: only
-// the invisible text layer, to be laid over a page that already shows the image; otherwise the
-// image with its text layer. A page CheckWhenDoubtful reads better turned upright gets the
-// PDF of that reading, set to be shown turned back (/Rotate) the way the page lies.
+// The invisible text layer of the page, made from the words' boxes of the same recognition
+// (hOCR) and written to `path` when the run succeeds: a one-page PDF of the image's size at the
+// given resolution (72 dpi when none is given) holding only the words (write_ocr_text_layer).
+// A page CheckWhenDoubtful reads better turned upright gets the layer of that reading, set to
+// be shown turned back (/Rotate) the way the page lies.
 struct PdfPageOutput {
     QString path;
-    bool text_only = true;
 };
 
 QString run_tesseract(const ToolPaths& tools, const QString& input_image_path, const QString& lang,
                       std::optional<int> dpi = std::nullopt,
                       Orientation orientation = Orientation::AsIs, const StopFlag* cancel = nullptr,
                       const PdfPageOutput* pdf = nullptr);
+
+// As run_tesseract, for an image file the program itself wrote into a scratch folder of its
+// own: Tesseract reads it where it is, with no copy.
+QString run_tesseract_on_scratch_file(const ToolPaths& tools, const QString& image_in_scratch,
+                                      const QString& lang, std::optional<int> dpi,
+                                      Orientation orientation, const StopFlag* cancel = nullptr,
+                                      const PdfPageOutput* pdf = nullptr);
 
 // Saves an image in memory as PNG ("RGB" and "L" unchanged, every other mode converted to
 // "RGB" first) and runs run_tesseract on it.
@@ -59,8 +66,8 @@ QString ocr_image_to_text(const ToolPaths& tools, const QString& image_path, con
                           const StopFlag* cancel = nullptr);
 
 // Recognises an image file as ocr_image_to_text does and also writes it as a searchable PDF at
-// pdf_path: each page of the image at its own size and resolution (Tesseract's 70 DPI when the
-// file records none) with the text invisible over it. Returns the text.
+// pdf_path (write_image_pdf: a JPEG or PNG kept byte for byte, other images losslessly), each
+// page with the invisible text of its recognition over it. Returns the text.
 QString ocr_image_to_pdf(const ToolPaths& tools, const QString& image_path, const QString& lang,
                          const QString& pdf_path, const StopFlag* cancel = nullptr);
 

@@ -5,7 +5,10 @@
 #include <QFile>
 #include <QPointF>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <iostream>
 #include <memory>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -89,6 +92,58 @@ std::vector<std::string> page_contents(const QString& pdf) {
     return contents;
 }
 
+// The text pdf.js (pdfjs-dist, installed into tests/pdfjs by scripts/install-deps.sh) finds in
+// a PDF, its items joined per page; empty with `why` set where node or pdf.js is missing.
+QString pdfjs_text(const QString& pdf, QString& why) {
+    const QString dir = QStringLiteral(LX_SOURCE_DIR "/tests/pdfjs");
+    if (QStandardPaths::findExecutable("node").isEmpty()) {
+        why = "node is not installed";
+        return {};
+    }
+    if (!QFileInfo::exists(dir + "/node_modules/pdfjs-dist")) {
+        why = "pdf.js is not installed (scripts/install-deps.sh --with-tests)";
+        return {};
+    }
+    return QString::fromUtf8(run_tool("node", {dir + "/page_text.mjs", pdf}));
+}
+
+// Every phrase of 2 to 6 characters inside the whitespace-free runs of a text that holds a
+// Chinese character.
+QStringList phrases_of(const QString& text) {
+    QStringList phrases;
+    for (const QString& run : text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts)) {
+        for (qsizetype length = 2; length <= 6; ++length) {
+            for (qsizetype at = 0; at + length <= run.size(); ++at) {
+                const QString phrase = run.mid(at, length);
+                if (phrase.contains(QRegularExpression("\\p{Han}")) && !phrases.contains(phrase)) {
+                    phrases << phrase;
+                }
+            }
+        }
+    }
+    return phrases;
+}
+
+// 1 - the edit distance of two texts over the longer one's length, whitespace left out.
+double similarity(QString a, QString b) {
+    a.remove(QRegularExpression("\\s"));
+    b.remove(QRegularExpression("\\s"));
+    std::vector<qsizetype> row(static_cast<size_t>(b.size()) + 1);
+    for (qsizetype j = 0; j <= b.size(); ++j) row[size_t(j)] = j;
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        qsizetype diagonal = row[0];
+        row[0] = i;
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const qsizetype above = row[size_t(j)];
+            row[size_t(j)] = std::min(
+                {above + 1, row[size_t(j - 1)] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    const qsizetype longer = std::max(a.size(), b.size());
+    return longer == 0 ? 1.0 : 1.0 - double(row[size_t(b.size())]) / double(longer);
+}
+
 class SearchablePdf : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -137,6 +192,48 @@ protected:
 
 }  // namespace
 
+// A Chinese memo: every phrase of the TXT output is found as often in the searchable PDF by
+// Poppler, MuPDF and pdf.js (no space cuts a Chinese word), Poppler's text in its default
+// mode is the TXT output's, and the page looks as it did.
+TEST_F(SearchablePdf, ChinesePhrasesAreFoundByEveryReader) {
+    const auto zh = [&](const QString& target, const QString& out) {
+        DocumentBatch s = batch(target, {"ocr/zh_scan.pdf"}, out);
+        s.lang_raw = QStringLiteral("中文（简体+英文）");
+        return s;
+    };
+    BatchRecorder txt;
+    txt.run(zh("txt", "txt"));
+    BatchRecorder rec;
+    rec.run(zh("pdf", "pdf"));
+    ASSERT_EQ(rec.result().done, 1) << log_of(rec).toStdString();
+    const QString out = tmp.filePath("pdf/zh_scan.pdf");
+    const QString read = QString::fromUtf8(read_file(tmp.filePath("txt/zh_scan.txt")));
+    const QStringList phrases = phrases_of(read);
+    ASSERT_GE(phrases.size(), 100) << read.toStdString();
+    for (const char* phrase : {"会议纪要", "销售额", "预算报告"}) {
+        EXPECT_GE(read.count(QString::fromUtf8(phrase)), 2) << phrase;
+    }
+
+    QString why;
+    const QString pdfjs = pdfjs_text(out, why);
+    if (pdfjs.isEmpty()) std::cout << "[ SKIPPED  ] pdf.js: " << why.toStdString() << "\n";
+    const std::pair<const char*, QString> readers[] = {
+        {"pdftotext", pdf_text(out)},
+        {"mutool", QString::fromUtf8(run_tool("mutool", {"draw", "-q", "-F", "txt", out}))},
+        {"pdf.js", pdfjs},
+    };
+    for (const auto& [reader, text] : readers) {
+        if (text.isEmpty()) continue;
+        SCOPED_TRACE(reader);
+        for (const QString& phrase : phrases) {
+            EXPECT_EQ(text.count(phrase), read.count(phrase))
+                << phrase.toStdString() << "\n" << text.toStdString();
+        }
+    }
+    EXPECT_GE(similarity(pdf_text(out), read), 0.98) << pdf_text(out).toStdString();
+    expect_same_look(source("ocr/zh_scan.pdf"), out, 1);
+}
+
 // A three-page scan: the text of the TXT route, the input's pages, sizes and images, and no
 // visible change.
 TEST_F(SearchablePdf, AScanKeepsItsLookAndGainsItsText) {
@@ -158,11 +255,17 @@ TEST_F(SearchablePdf, AScanKeepsItsLookAndGainsItsText) {
     EXPECT_EQ(image_list(out), image_list(in));
     EXPECT_EQ(image_list(out).size(), 3);
     expect_same_look(in, out, 3);
+    // The text layers' font is stored once for the file.
+    const QStringList fonts =
+        QString::fromUtf8(run_tool("pdffonts", {out})).split('\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_EQ(fonts.size(), 1) << fonts.join('\n').toStdString();
+    EXPECT_TRUE(fonts[0].startsWith("GlyphLessFont")) << fonts[0].toStdString();
 }
 
 // Pages shown through /Rotate, boxes away from the origin and a crop box: each word lies where
 // the picture shows it (the text of scan3.pdf's first page starts 30 pixels of 100 DPI from the
-// left edge, its top about 60 points from the top).
+// left edge; its capitals, 29 pixels high on a baseline 120 pixels down, start 65.5 points from
+// the top).
 TEST_F(SearchablePdf, TheTextLiesOnTheWordsOfTurnedPages) {
     BatchRecorder rec;
     rec.run(batch("pdf", {"ocr/scan_turned.pdf"}, "pdf"));
@@ -180,7 +283,7 @@ TEST_F(SearchablePdf, TheTextLiesOnTheWordsOfTurnedPages) {
         ASSERT_TRUE(m.hasMatch()) << page.toStdString();
         firsts << m.captured(3);
         EXPECT_NEAR(m.captured(1).toDouble(), 30 * 0.72, 3.0) << m.captured(3).toStdString();
-        EXPECT_NEAR(m.captured(2).toDouble(), 60, 3.0) << m.captured(3).toStdString();
+        EXPECT_NEAR(m.captured(2).toDouble(), 65.5, 3.0) << m.captured(3).toStdString();
     }
     EXPECT_EQ(firsts, QStringList({"FIRST", "PAGE", "THIRD"}));
     expect_same_look(source("ocr/scan_turned.pdf"), out, 3);
@@ -335,6 +438,62 @@ TEST_F(SearchableImagePdf, EachImageBecomesAOnePagePdf) {
               QStringLiteral("Page    1 size:  62.4 x 14.4 pts"));
 }
 
+// A photo that says 72 dpi fills an A4 page lying, its JPEG bytes unchanged; a scanned page
+// as PNG keeps its grey; neither PDF is much bigger than its image.
+TEST_F(SearchableImagePdf, ImagesKeepTheirBytesAndGetSensiblePages) {
+    QDir().mkpath(tmp.filePath("made"));
+    run_tool("pdfimages", {"-j", data_path("ocr/zh_scan.pdf"), tmp.filePath("made/scan")});
+    run_tool("convert", {tmp.filePath("made/scan-000.jpg"), "-colorspace", "Gray", "-depth", "8",
+                         tmp.filePath("src/scan.png")});
+    ImageBatch s = images({"photo72.jpg"}, "pdf", true, false);
+    s.items << tmp.filePath("src/scan.png");
+    BatchRecorder rec;
+    rec.run(s);
+    ASSERT_EQ(rec.result().done, 2) << log_of(rec).toStdString();
+    const QString photo = tmp.filePath("pdf/photo72.pdf");
+    EXPECT_EQ(page_geometry(photo).value(0),
+              QStringLiteral("Page    1 size:  793.701 x 595.276 pts"));
+    run_tool("pdfimages", {"-all", photo, tmp.filePath("made/back")});
+    EXPECT_EQ(read_file(tmp.filePath("made/back-000.jpg")), read_file(source("ocr/photo72.jpg")));
+    const QString scan = tmp.filePath("pdf/scan.pdf");
+    EXPECT_TRUE(image_list(scan).value(0).startsWith("1 0 image 1200 1000 gray 1 8 image"))
+        << image_list(scan).value(0).toStdString();
+    for (const QString& name : {QStringLiteral("photo72.jpg"), QStringLiteral("scan.png")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString pdf = tmp.filePath("pdf/" + QFileInfo(name).completeBaseName() + ".pdf");
+        EXPECT_LE(QFileInfo(pdf).size(), 1.1 * QFileInfo(tmp.filePath("src/" + name)).size());
+    }
+}
+
+// Pictures stored on their side with an EXIF orientation show upright, and their words lie
+// where the upright picture's do.
+TEST_F(SearchableImagePdf, ExifTurnedPicturesKeepTheirWordsInPlace) {
+    BatchRecorder rec;
+    rec.run(images({"format.png", "exif_rotated.png", "exif_rotated.webp", "exif_rotated.jpg"},
+                   "pdf", true, false));
+    ASSERT_EQ(rec.result().done, 4) << log_of(rec).toStdString();
+    const auto boxes = [&](const QString& name) {
+        QStringList words;
+        for (const QString& line :
+             QString::fromUtf8(run_tool("pdftotext", {"-bbox", tmp.filePath("pdf/" + name), "-"}))
+                 .split('\n')) {
+            if (line.contains("<word")) words << line.trimmed();
+        }
+        return words;
+    };
+    const QStringList upright = boxes("format.pdf");
+    ASSERT_EQ(upright.size(), 3);
+    EXPECT_EQ(boxes("exif_rotated.pdf"), upright);  // the PNG, the first of the three
+    for (const char* name : {"exif_rotated(1).pdf", "exif_rotated(2).pdf"}) {  // WebP, JPEG
+        EXPECT_EQ(words(pdf_text(tmp.filePath(QStringLiteral("pdf/") + name))),
+                  QStringLiteral("OCR TEST 42"))
+            << name;
+        EXPECT_EQ(page_geometry(tmp.filePath(QStringLiteral("pdf/") + name)),
+                  page_geometry(tmp.filePath("pdf/format.pdf")))
+            << name;
+    }
+}
+
 // "合并为一个 PDF": one page per image in list order, under a numbered name when taken.
 TEST_F(SearchableImagePdf, MergedImagesKeepTheListOrder) {
     QDir().mkpath(tmp.filePath("pdf"));
@@ -354,6 +513,7 @@ TEST_F(SearchableImagePdf, MergedImagesKeepTheListOrder) {
     EXPECT_TRUE(words(pdf_text(merged, 2)).contains("Hello OCR World"));
     EXPECT_TRUE(words(pdf_text(merged, 3)).contains("OCR TEST 42"));
     EXPECT_EQ(image_list(merged).size(), 3);
+    EXPECT_EQ(QString::fromUtf8(run_tool("pdffonts", {merged})).count("GlyphLessFont"), 1);
 }
 
 // A stop between images: the merged file holds the images done and says it is unfinished.

@@ -56,6 +56,25 @@ TEST(ImageOcr, JpegIsTurnedAsItsExifOrientationSays) {
     EXPECT_EQ(lx::jpeg_exif_orientation(jpeg), 1);
 }
 
+// PNG (eXIf chunk) and WebP (EXIF chunk) pictures stored on their side stand up as a JPEG's.
+TEST(ImageOcr, PngAndWebpAreTurnedAsTheirExifSays) {
+    const ToolPaths tools = real_tools();
+    for (const char* file : {"exif_rotated.png", "exif_rotated.webp"}) {
+        SCOPED_TRACE(file);
+        const QByteArray bytes = lx::test::read_file(ocr_data(file));
+        EXPECT_EQ(lx::exif_orientation(bytes), 6);
+        EXPECT_EQ(lx::exif_orientation(bytes.left(40)), 1);  // the block cut short
+        const lx::Image img = lx::Image::open_file(ocr_data(file));
+        EXPECT_EQ(img.width(), 260);
+        EXPECT_EQ(img.height(), 60);
+        EXPECT_EQ(lx::ocr_image_to_text(tools, ocr_data(file), "eng"),
+                  QStringLiteral("OCR TEST 42"));
+    }
+    for (const char* file : {"format.png", "format.webp", "format.tif"}) {
+        EXPECT_EQ(lx::exif_orientation(lx::test::read_file(ocr_data(file))), 1) << file;
+    }
+}
+
 TEST(ImageOcr, EveryPageOfATiff) {
     const ToolPaths tools = real_tools();
     EXPECT_EQ(lx::ocr_image_to_text(tools, ocr_data("pages3.tif"), "eng"),

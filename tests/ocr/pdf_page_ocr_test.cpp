@@ -9,6 +9,7 @@
 #include "common/page_texts.h"
 #include "ocr/image.h"
 #include "ocr/ocr_test_tools.h"
+#include "ocr/page_ocr_dpi.h"
 #include "ocr/page_render_limit.h"
 #include "support/test_support.h"
 
@@ -65,6 +66,51 @@ TEST(PdfPageOcr, FittingResolution) {
     }
 }
 
+// Small pages are raised to about 2000 pixels on their longest side, never past their picture's
+// own resolution or 1200 dpi, never below the setting.
+TEST(PdfPageOcr, SmallPagesAreRenderedFiner) {
+    struct Case {
+        int dpi;
+        double long_side_pt, image_dpi;
+        int expected;
+    };
+    const Case cases[] = {
+        {200, 122.4, 1200, 1176},  // a 1.7-inch label scanned at 1200 dpi
+        {200, 122.4, 2400, 1176}, {200, 122.4, 300, 300}, {200, 842, 300, 200},  // A4
+        {200, 72, 100, 200},      {300, 36, 0, 1200},     {600, 122.4, 300, 600},
+        {200, 0, 0, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dpi << " " << c.long_side_pt << " " << c.image_dpi);
+        EXPECT_EQ(lx::raised_ocr_dpi(c.dpi, c.long_side_pt, c.image_dpi), c.expected);
+    }
+    const QMap<int, int> dpis = lx::raised_ocr_dpis(pdf("label.pdf"), 200);
+    EXPECT_EQ(dpis.value(1), 1180);  // 122 x 86 points, its picture about 1200 dpi
+    EXPECT_EQ(lx::raised_ocr_dpis(pdf("tiny.pdf"), 72).value(1), 100);  // its picture's 100 dpi
+    EXPECT_EQ(lx::raised_ocr_dpis(pdf("scan3.pdf"), 200, {2}).keys(), QList<int>{2});
+}
+
+// The label's eight lines of 2.5-point text: at 200 dpi Tesseract reads almost none of its
+// words; rendered finer, nearly all (both paths).
+TEST(PdfPageOcr, ASmallLabelIsReadWhole) {
+    const ToolPaths tools = real_tools();
+    const QString label =
+        QStringLiteral("LOT 4821 EXP 2027 BATCH A7 QTY 250 STORE BELOW 25C MADE IN SUZHOU CHINA "
+                       "REF 88-314 NET 5KG KEEP AWAY FROM LIGHT HANDLE WITH CARE SERIAL 7731-0042 "
+                       "GRADE B PACKED 12 MAY 2026");
+    const QStringList words = label.split(' ');
+    for (const OcrPath& path : kPaths) {
+        SCOPED_TRACE(path.name);
+        const QStringList read =
+            path.run(tools, pdf("label.pdf"), QStringLiteral("eng"), 200, nullptr)
+                .simplified()
+                .split(' ');
+        int found = 0;
+        for (const QString& w : words) found += read.contains(w) ? 1 : 0;
+        EXPECT_GE(found, words.size() * 9 / 10) << read.join(' ').toStdString();
+    }
+}
+
 TEST(PdfPageOcr, JoinsNonEmptyPagesWithOneEmptyLine) {
     EXPECT_EQ(lx::join_page_texts({"a", "", "b", "", ""}), QStringLiteral("a\n\nb"));
     EXPECT_EQ(lx::join_page_texts({"", ""}), QString());
@@ -96,12 +142,13 @@ TEST(PdfPageOcr, ReadsAScannedPdfWithABlankPage) {
 }
 
 // Pages are rendered at the effective resolution, and Tesseract is told the same one. The
-// page is 1 x 0.5 inch, so the image is R x R/2 pixels.
+// page is 1 x 0.5 inch, so the image is R x R/2 pixels; a small page is rendered finer, up to
+// its picture's own 100 dpi, so the 72 of a setting of 50 becomes 100.
 TEST(PdfPageOcr, RendersAndTellsTesseractTheEffectiveResolution) {
     FakeTesseract fake(kWritesText);
     const ToolPaths tools = tools_of(fake.path(), std::nullopt, QStringLiteral("/usr/bin"));
     const std::pair<std::optional<int>, int> cases[] = {
-        {std::nullopt, 200}, {0, 200}, {50, 72}, {600, 600}};
+        {std::nullopt, 200}, {0, 200}, {50, 100}, {600, 600}};
     for (const OcrPath& path : kPaths) {
         for (const auto& [dpi, r] : cases) {
             SCOPED_TRACE(std::string(path.name) + " " + std::to_string(dpi.value_or(-1)));
@@ -111,6 +158,9 @@ TEST(PdfPageOcr, RendersAndTellsTesseractTheEffectiveResolution) {
             const lx::Image seen = lx::Image::open_file(fake.seen_image());
             EXPECT_EQ(seen.width(), r);
             EXPECT_EQ(seen.height(), r / 2);
+            // Tesseract reads the page where it was rendered, not a copy beside its outputs.
+            EXPECT_NE(QFileInfo(fake.args()[0]).fileName(), QStringLiteral("in.png"));
+            EXPECT_NE(QFileInfo(fake.args()[0]).path(), QFileInfo(fake.args()[1]).path());
         }
     }
 }

@@ -29,7 +29,7 @@ convert "$T/base.png" -strip -monochrome mode_1.png
 convert "$T/base.png" -strip -colorspace Gray -depth 16 mode_16.tif
 convert "$T/base.png" -strip -colorspace CMYK -quality 92 mode_cmyk.jpg
 
-# Scanned PDFs: grey JPEG page images at 100 DPI wrapped in a bare PDF by hand (below), which
+# Scanned PDFs: grey JPEG page images at 100 DPI (SCAN_DPI) wrapped in a bare PDF by hand (below), which
 # qpdf then rewrites into a proper file with a cross-reference table. ImageMagick's PDF writer
 # is disabled by Debian's security policy, and this is how scanners store pages anyway.
 make_scanned_pdf() {  # out.pdf page1.jpg page2.jpg ...
@@ -41,7 +41,7 @@ make_scanned_pdf() {  # out.pdf page1.jpg page2.jpg ...
   obj=3
   for img in "$@"; do
     read -r w h < <(identify -format '%w %h\n' "$img")
-    local pw=$((w * 72 / 100)) ph=$((h * 72 / 100))
+    local pw=$((w * 72 / ${SCAN_DPI:-100})) ph=$((h * 72 / ${SCAN_DPI:-100}))
     local content="q $pw 0 0 $ph 0 0 cm /Im0 Do Q"
     printf '%d 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 %d %d] /Contents %d 0 R /Resources << /XObject << /Im0 %d 0 R >> >> >> endobj\n' \
       "$obj" "$pw" "$ph" $((obj + 1)) $((obj + 2)) >> "$raw"
@@ -142,3 +142,56 @@ make_turned_pdf() {  # out.pdf page1.jpg page2.jpg page3.jpg
   qpdf --deterministic-id --warning-exit-0 "$raw" "$out" 2>/dev/null
 }
 make_turned_pdf scan_turned.pdf "$T/p1.jpg" "$T/five_TWO.jpg" "$T/p3.jpg"
+
+# A Chinese memo scanned at 200 DPI (6 x 5 in), its phrases repeated on several lines and a
+# question and its answer side by side, for the text layer's phrase search.
+SCAN_DPI=200
+convert -size 1200x1000 xc:white -font "$FONT" -fill black -pointsize 44 \
+  -annotate +80+110 '会议纪要' -pointsize 30 \
+  -annotate +80+200 '本次会议讨论了销售额与预算报告。' \
+  -annotate +80+270 '会议纪要由办公室整理，预算报告下周提交。' \
+  -annotate +80+340 '销售额比去年增长百分之十二，会议纪要已存档。' \
+  -annotate +80+410 'The budget report is due next week.' \
+  -annotate +80+480 '第二季度销售额：1234 万元' \
+  -annotate +80+600 '问：预算报告何时提交？' -annotate +660+600 '答：下周一提交预算报告。' \
+  -annotate +80+670 '问：谁负责会议纪要？' -annotate +660+670 '答：办公室负责会议纪要。' \
+  -annotate +80+800 'Sales grew twelve percent; see the budget report.' \
+  -colorspace Gray -strip -quality 85 "$T/zh_scan.jpg"
+make_scanned_pdf zh_scan.pdf "$T/zh_scan.jpg"
+
+# A small label (1.7 x 1.2 in) scanned at 1200 DPI, eight lines about 2.5 points high.
+SCAN_DPI=1200
+convert -size 2040x1440 xc:white -font "$FONT" -fill black -pointsize 44 \
+  -annotate +90+150 'LOT 4821 EXP 2027 BATCH A7' -annotate +90+290 'QTY 250 STORE BELOW 25C' \
+  -annotate +90+430 'MADE IN SUZHOU CHINA' -annotate +90+570 'REF 88-314 NET 5KG' \
+  -annotate +90+710 'KEEP AWAY FROM LIGHT' -annotate +90+850 'HANDLE WITH CARE' \
+  -annotate +90+990 'SERIAL 7731-0042 GRADE B' -annotate +90+1130 'PACKED 12 MAY 2026' \
+  -colorspace Gray -strip -quality 60 "$T/label.jpg"
+make_scanned_pdf label.pdf "$T/label.jpg"
+SCAN_DPI=100
+
+# Image files for image PDFs: a 72-dpi photo (JFIF density 72), a CMYK JPEG of 200 dpi, and
+# the same line stored on its side with EXIF orientation 6 in a PNG (eXIf chunk) and a WebP
+# (EXIF chunk in an extended file), written around ImageMagick's output by python3.
+convert -size 800x600 plasma:fractal -seed 7 -units PixelsPerInch -density 72 -quality 80 \
+  photo72.jpg
+convert "$T/base.png" -units PixelsPerInch -density 200 -colorspace CMYK -quality 92 \
+  cmyk200.jpg
+convert "$T/base.png" -rotate 270 -strip PNG24:"$T/side.png"
+convert "$T/base.png" -rotate 270 -strip -define webp:lossless=true "$T/side.webp"
+python3 - "$T/side.png" exif_rotated.png "$T/side.webp" exif_rotated.webp <<'PY'
+import struct, sys, zlib
+exif = b'II*\x00\x08\x00\x00\x00\x01\x00\x12\x01\x03\x00\x01\x00\x00\x00\x06\x00\x00\x00\x00\x00\x00\x00'
+png = open(sys.argv[1], 'rb').read()
+chunk = struct.pack('>I', len(exif)) + b'eXIf' + exif + struct.pack('>I', zlib.crc32(b'eXIf' + exif))
+open(sys.argv[2], 'wb').write(png[:33] + chunk + png[33:])  # after the signature and IHDR
+webp = open(sys.argv[3], 'rb').read()
+body = webp[12:]
+bits = struct.unpack('<I', body[9:13])[0]
+w, h = (bits & 0x3FFF) + 1, ((bits >> 14) & 0x3FFF) + 1
+vp8x = b'VP8X' + struct.pack('<I', 10) + bytes([0x08, 0, 0, 0]) + \
+    (w - 1).to_bytes(3, 'little') + (h - 1).to_bytes(3, 'little')
+ex = b'EXIF' + struct.pack('<I', len(exif)) + exif
+data = b'WEBP' + vp8x + body + ex
+open(sys.argv[4], 'wb').write(b'RIFF' + struct.pack('<I', len(data)) + data)
+PY

@@ -1,0 +1,152 @@
+// The text layer of a page from the real Tesseract: its hOCR read back, and the layer's words,
+// as Poppler reads them, are those of the same recognition and lie on the recognised boxes.
+#include <gtest/gtest.h>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "common/errors.h"
+#include "ocr/hocr_page.h"
+#include "ocr/ocr_test_tools.h"
+#include "ocr/tesseract_runner.h"
+#include "support/test_support.h"
+
+using lx::OcrPage;
+using lx::ToolPaths;
+using lx::test::data_path;
+using lx::test::read_file;
+using lx::test::real_tools;
+using lx::test::run_tool;
+
+namespace {
+
+// Lines, angles, baselines and words as Tesseract's hOCR writes them.
+TEST(Hocr, ReadsLinesWordsAnglesAndBaselines) {
+    const QByteArray hocr = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE html PUBLIC "-//W3C//DTD XHTML 1.0 Transitional//EN"
+    "http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd">
+<html xmlns="http://www.w3.org/1999/xhtml" xml:lang="en" lang="en"><body>
+ <div class='ocr_page' id='page_1' title='image "in.png"; bbox 0 0 130 560; ppageno 0'>
+  <div class='ocr_carea' title="bbox 25 21 109 290"><p class='ocr_par' title="bbox 25 21 109 290">
+   <span class='ocr_line' title="bbox 25 23 49 259; textangle 90; x_size 44; x_descenders 12">
+    <span class='ocrx_word' title='bbox 25 178 49 259; x_wconf 75'>A&amp;B</span>
+    <span class='ocrx_word' title='bbox 25 105 49 166; x_wconf 71'><strong>C</strong>D</span>
+   </span>
+   <span class='ocr_header' title="bbox 10 300 110 340; baseline 0.01 -5; x_size 30">
+    <span class='ocrx_word' title='bbox 10 300 110 340'>会议纪要</span>
+   </span>
+  </p></div>
+ </div></body></html>)";
+    const OcrPage page = lx::parse_hocr(hocr);
+    EXPECT_EQ(page.size, QSizeF(130, 560));
+    ASSERT_EQ(page.lines.size(), 2);
+    EXPECT_EQ(page.lines[0].angle, 90);
+    EXPECT_EQ(page.lines[0].descent, 12);
+    EXPECT_EQ(page.lines[0].box, QRectF(25, 23, 24, 236));
+    ASSERT_EQ(page.lines[0].words.size(), 2);
+    EXPECT_EQ(page.lines[0].words[0].text, QStringLiteral("A&B"));
+    EXPECT_EQ(page.lines[0].words[1].text, QStringLiteral("CD"));
+    EXPECT_EQ(page.lines[0].words[1].box, QRectF(25, 105, 24, 61));
+    EXPECT_EQ(page.lines[1].angle, 0);
+    EXPECT_DOUBLE_EQ(page.lines[1].descent, 5 - 0.01 * 50);  // in the middle of the line
+    EXPECT_EQ(lx::ocr_line_text(page.lines[1]), QStringLiteral("会议纪要"));
+    EXPECT_THROW(lx::parse_hocr("<html><body><span class='ocr_line'>"), lx::Error);
+}
+
+// pdftotext -bbox words of a PDF.
+struct BoxedWord {
+    QString text;
+    QRectF box;
+};
+
+QList<BoxedWord> boxed_words(const QString& pdf) {
+    QList<BoxedWord> out;
+    const QRegularExpression re(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">"
+        "([^<]*)</word>");
+    const QString xml = QString::fromUtf8(run_tool("pdftotext", {"-bbox", pdf, "-"}));
+    for (auto it = re.globalMatch(xml); it.hasNext();) {
+        const auto m = it.next();
+        out.append(
+            {m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                   QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+    }
+    return out;
+}
+
+// Whether `found` lies on a run of recognised words of one line that spell it: from the first
+// one's left edge to within the last one, and within the line's height (± 2 points).
+bool lies_on_recognised_words(const BoxedWord& found, const OcrPage& page, double scale) {
+    constexpr double kSlack = 2.0;
+    for (const lx::OcrLine& line : page.lines) {
+        for (qsizetype first = 0; first < line.words.size(); ++first) {
+            QString spelled;
+            for (qsizetype last = first; last < line.words.size(); ++last) {
+                spelled += line.words[last].text.trimmed();
+                if (!found.text.startsWith(spelled)) break;
+                if (spelled != found.text) continue;
+                const QRectF from = line.words[first].box, to = line.words[last].box;
+                if (std::abs(found.box.left() - from.left() * scale) <= kSlack &&
+                    found.box.right() <= to.right() * scale + kSlack &&
+                    found.box.right() >= to.left() * scale - kSlack &&
+                    found.box.top() >= line.box.top() * scale - kSlack &&
+                    found.box.bottom() <= line.box.bottom() * scale + kSlack) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+// The Chinese memo at 200 DPI: the layer written with the text holds the lines of the hOCR of
+// the same image, word for word, each where Tesseract found it.
+TEST(TextLayerOcr, TheLayerHoldsTheSameReadingWhereItWasRead) {
+    const ToolPaths tools = real_tools();
+    QTemporaryDir dir;
+    run_tool("pdftoppm", {"-r", "200", "-gray", "-png", "-singlefile", data_path("ocr/zh_scan.pdf"),
+                          dir.filePath("page")});
+    const QString image = dir.filePath("page.png");
+    qputenv("OMP_THREAD_LIMIT", "1");
+    run_tool("tesseract",
+             {image, dir.filePath("reading"), "-l", "chi_sim+eng", "--dpi", "200", "hocr"});
+    const OcrPage page = lx::parse_hocr(read_file(dir.filePath("reading.hocr")));
+    ASSERT_GE(page.lines.size(), 8);
+
+    const lx::PdfPageOutput layer{dir.filePath("layer.pdf")};
+    const QString text =
+        lx::run_tesseract(tools, image, "chi_sim+eng", 200, lx::Orientation::AsIs, nullptr, &layer);
+    QStringList lines;
+    for (const lx::OcrLine& line : page.lines) {
+        if (!lx::ocr_line_text(line).isEmpty()) lines << lx::ocr_line_text(line);
+    }
+    const QString raw = QString::fromUtf8(run_tool("pdftotext", {"-raw", layer.path, "-"}));
+    EXPECT_EQ(raw.split('\n', Qt::SkipEmptyParts).join('\n').remove('\f').trimmed(),
+              lines.join('\n'));
+    // The returned text is Tesseract's own of the same reading.
+    QString joined = lines.join(QString());
+    EXPECT_EQ(joined.remove(' '), QString(text).remove(QRegularExpression("\\s")));
+
+    const double scale = 72.0 / 200;
+    const QList<BoxedWord> found = boxed_words(layer.path);
+    ASSERT_GE(found.size(), 20);
+    for (const BoxedWord& w : found) {
+        SCOPED_TRACE(w.text.toStdString());
+        EXPECT_TRUE(lies_on_recognised_words(w, page, scale))
+            << w.box.left() << " " << w.box.top() << " " << w.box.right() << " " << w.box.bottom();
+    }
+}
+
+// A picture lying on its side, read with orientation detection: its lines run upwards in the
+// hOCR, and the layer reads them upright.
+TEST(TextLayerOcr, LinesOfATurnedPictureReadUpright) {
+    const ToolPaths tools = real_tools();
+    QTemporaryDir dir;
+    const lx::PdfPageOutput layer{dir.filePath("layer.pdf")};
+    lx::run_tesseract(tools, data_path("ocr/turned_90.png"), "chi_sim+eng", std::nullopt,
+                      lx::Orientation::Detect, nullptr, &layer);
+    const QString read = QString::fromUtf8(run_tool("pdftotext", {layer.path, "-"}));
+    EXPECT_TRUE(read.contains(QStringLiteral("光学字符识别测试"))) << read.toStdString();
+    EXPECT_TRUE(read.contains(QStringLiteral("Hello OCR World"))) << read.toStdString();
+}
+
+}  // namespace
