@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes docs/screenshots/*.png from inside the program on Qt's offscreen platform (no display,
-# no mouse): both tabs idle, the document tab during a real OCR batch and after it.
+# no mouse): both tabs idle, the document tab during a real OCR batch, after it, and after a
+# second batch stopped in the middle of the scan.
 # Needs the build (bash scripts/build.sh), Tesseract with chi_sim and fonts-wqy-zenhei
 # (bash scripts/install-deps.sh). Takes a minute or two: the batch really runs.
 set -euo pipefail

@@ -130,7 +130,19 @@ bool make_screenshots(const QString& out) {
     if (!wait_for([&] { return !window.batch_running(); }, 600'000)) {
         return fail(QStringLiteral("the batch did not end: ") + status());
     }
-    return save(window, out + QStringLiteral("/batch-done.png"));
+    if (!save(window, out + QStringLiteral("/batch-done.png"))) return false;
+
+    // The scan again, stopped while its third page is being read: what the window says of a
+    // file cut short.
+    doc->start_stop()->start_button()->click();
+    if (!wait_for([&] { return status().contains(QStringLiteral("处理 2/3")); }, 300'000)) {
+        return fail(QStringLiteral("the second batch never reached the scan: ") + status());
+    }
+    doc->start_stop()->stop_button()->click();
+    if (!wait_for([&] { return !window.batch_running(); }, 60'000)) {
+        return fail(QStringLiteral("the stop did not end the batch: ") + status());
+    }
+    return save(window, out + QStringLiteral("/batch-stopped.png"));
 }
 
 }  // namespace

@@ -58,8 +58,9 @@ TEST(CliBatch, MixedBatchForEachTarget) {
          QStringLiteral("完成：成功 2，跳过 1，失败 0"),
          {QStringLiteral("three_pages.docx"), QStringLiteral("note.docx")},
          "PK"},
+        // A Word file goes through LibreOffice's export where it is found, the default.
         {QStringLiteral("pdf"),
-         {QStringLiteral("[OK] paragraphs.docx -> paragraphs.pdf（文本渲染）"),
+         {QStringLiteral("[OK] paragraphs.docx -> paragraphs.pdf（保留版式）"),
           QStringLiteral("[跳过] three_pages.pdf 已是 PDF"),
           QStringLiteral("[OK] note.txt -> note.pdf（文本渲染）")},
          QStringLiteral("完成：成功 2，跳过 1，失败 0"),

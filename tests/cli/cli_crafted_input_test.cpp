@@ -125,11 +125,11 @@ TEST(CliCraftedInput, UnusablePathsAreNamedWithAReason) {
         EXPECT_FALSE(run.err.contains(QStringLiteral("nothing to convert")));
     }
     // A name passed over is counted among the skipped files.
-    const CliRun folder =
+    const CliRun counted =
         run_cli({"convert", "--to", "docx", "--out", tmp.filePath("out2"), tmp.filePath("in")});
-    EXPECT_EQ(folder.out_lines.value(folder.out_lines.size() - 1),
+    EXPECT_EQ(counted.out_lines.value(counted.out_lines.size() - 1),
               QStringLiteral("完成：成功 1，跳过 1，失败 0"))
-        << folder.out_lines.join('|').toStdString();
+        << counted.out_lines.join('|').toStdString();
 
     // An undecodable name given directly, as a shell passes it from a pattern.
     const ProcessResult direct =

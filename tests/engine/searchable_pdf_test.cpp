@@ -197,8 +197,8 @@ protected:
 // mode is the TXT output's, and the page looks as it did.
 TEST_F(SearchablePdf, ChinesePhrasesAreFoundByEveryReader) {
     const auto zh = [&](const QString& target, const QString& out) {
-        DocumentBatch s = batch(target, {"ocr/zh_scan.pdf"}, out);
-        s.lang_raw = QStringLiteral("中文（简体+英文）");
+        BatchRequest s = batch(target, {"ocr/zh_scan.pdf"}, out);
+        s.lang = QStringLiteral("中文（简体+英文）");
         return s;
     };
     BatchRecorder txt;
@@ -445,7 +445,7 @@ TEST_F(SearchableImagePdf, ImagesKeepTheirBytesAndGetSensiblePages) {
     run_tool("pdfimages", {"-j", data_path("ocr/zh_scan.pdf"), tmp.filePath("made/scan")});
     run_tool("convert", {tmp.filePath("made/scan-000.jpg"), "-colorspace", "Gray", "-depth", "8",
                          tmp.filePath("src/scan.png")});
-    ImageBatch s = images({"photo72.jpg"}, "pdf", true, false);
+    BatchRequest s = images({"photo72.jpg"}, "pdf", true, false);
     s.items << tmp.filePath("src/scan.png");
     BatchRecorder rec;
     rec.run(s);

@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "common/errors.h"
+#include "common/write_file_bytes.h"
 
 namespace lx::docx {
 
@@ -96,14 +97,18 @@ void write_zip_file(const QString& path, const std::vector<ZipEntry>& entries, s
     auto fail_file = [&](const QString& why) {
         throw Error(QStringLiteral("写入文件失败：%1（%2）").arg(shown, why));
     };
-    int code = 0;
-    zip_t* archive =
-        zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    // The archive is made in memory (compressed, so a fraction of the text) and written to
+    // exactly `path`: a file libzip opened itself would be written to a temporary file of its
+    // own and renamed, a second temporary beside the one the output already is.
+    zip_error_t open_error;
+    zip_error_init(&open_error);
+    SourceRef buffer{zip_source_buffer_create(nullptr, 0, 0, &open_error)};
+    if (buffer.src == nullptr) fail_file(QString::fromLocal8Bit(zip_error_strerror(&open_error)));
+    zip_source_keep(buffer.src);  // still needed after the archive is closed
+    zip_t* archive = zip_open_from_source(buffer.src, ZIP_TRUNCATE, &open_error);
     if (archive == nullptr) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        const QString why = QString::fromLocal8Bit(zip_error_strerror(&error));
-        zip_error_fini(&error);
+        const QString why = QString::fromLocal8Bit(zip_error_strerror(&open_error));
+        zip_error_fini(&open_error);
         fail_file(why);
     }
     ProducerSource producer{&streamed.produce, {}, 0, false, nullptr, {}};
@@ -134,6 +139,25 @@ void write_zip_file(const QString& path, const std::vector<ZipEntry>& entries, s
     }
     if (zip_close(archive) < 0) give_up();
     zip_error_fini(&producer.error);
+
+    if (zip_source_open(buffer.src) < 0) {
+        fail_file(QString::fromLocal8Bit(zip_error_strerror(zip_source_error(buffer.src))));
+    }
+    bool read_failed = false;
+    write_file_pieces(path, [&](const PieceSink& write) {
+        QByteArray chunk(1 << 20, Qt::Uninitialized);
+        for (;;) {
+            const zip_int64_t n = zip_source_read(buffer.src, chunk.data(), zip_uint64_t(chunk.size()));
+            if (n < 0) read_failed = true;
+            if (n <= 0) break;
+            write(chunk.constData(), qsizetype(n));
+        }
+    });
+    zip_source_close(buffer.src);
+    if (read_failed) {
+        QFile::remove(path);
+        fail_file(QStringLiteral("无法读取压缩包数据"));
+    }
 }
 
 QByteArray build_zip(const std::vector<ZipEntry>& entries) {
