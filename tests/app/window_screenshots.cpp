@@ -135,7 +135,7 @@ bool make_screenshots(const QString& out) {
     // The scan again, stopped while its third page is being read: what the window says of a
     // file cut short.
     doc->start_stop()->start_button()->click();
-    if (!wait_for([&] { return status().contains(QStringLiteral("处理 2/3")); }, 300'000)) {
+    if (!wait_for([&] { return status().contains(QStringLiteral("第 3/5 页")); }, 300'000)) {
         return fail(QStringLiteral("the second batch never reached the scan: ") + status());
     }
     doc->start_stop()->stop_button()->click();
