@@ -20,7 +20,7 @@ EN = [
 HYPHENATED = ("Characteristically, international standardisation organisations require "
               "comprehensive documentation, extraordinarily detailed implementation "
               "descriptions, interoperability demonstrations and straightforward "
-              "accessibility considerations before acknowledging any specification; "
+              "accessibility considerations before acknowledging any standardised format; "
               "nevertheless, contemporary manufacturers occasionally underestimate "
               "these administrative responsibilities considerably.")
 
