@@ -11,9 +11,7 @@
 
 namespace lx {
 
-namespace {
-
-bool starts_with(const QByteArray& b, std::initializer_list<uchar> mark) {
+bool starts_with_bytes(const QByteArray& b, std::initializer_list<uchar> mark) {
     if (b.size() < qsizetype(mark.size())) return false;
     qsizetype i = 0;
     for (uchar m : mark) {
@@ -21,6 +19,9 @@ bool starts_with(const QByteArray& b, std::initializer_list<uchar> mark) {
     }
     return true;
 }
+
+
+namespace {
 
 // The byte structure of the double-byte encodings: ASCII single bytes, or a lead byte
 // 0x81..0xFE and a trail byte from the encoding's ranges; GB18030 adds four-byte sequences
@@ -121,11 +122,11 @@ std::optional<QString> decode_utf16_strict(const QByteArray& b, bool big_endian)
     if (b.size() % 2 != 0) return std::nullopt;
     const auto* p = reinterpret_cast<const uchar*>(b.constData());
     qsizetype n = b.size() / 2;
-    if (starts_with(b, {0xFE, 0xFF})) {
+    if (starts_with_bytes(b, {0xFE, 0xFF})) {
         big_endian = true;
         p += 2;
         --n;
-    } else if (starts_with(b, {0xFF, 0xFE})) {
+    } else if (starts_with_bytes(b, {0xFF, 0xFE})) {
         big_endian = false;
         p += 2;
         --n;

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <initializer_list>
+
 #include <QByteArray>
 #include <QString>
 #include <optional>
 
 namespace lx {
+
+// True when the bytes begin with `mark` (a byte-order mark, say).
+bool starts_with_bytes(const QByteArray& b, std::initializer_list<uchar> mark);
 
 // Strict decoders: each gives the text, or nothing when the bytes are not valid in its
 // encoding. The double-byte ones also refuse the user-defined areas, which the converters map

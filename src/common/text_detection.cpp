@@ -19,15 +19,6 @@ namespace lx {
 
 namespace {
 
-bool starts_with(const QByteArray& b, std::initializer_list<uchar> mark) {
-    if (b.size() < qsizetype(mark.size())) return false;
-    qsizetype i = 0;
-    for (uchar m : mark) {
-        if (static_cast<uchar>(b[i++]) != m) return false;
-    }
-    return true;
-}
-
 // Text in UTF-16 without a mark shows its zero high bytes (ASCII letters, digits, spaces, line
 // ends) at every other position: the odd ones for little-endian, the even ones for big-endian.
 // Text in the other encodings has no zero bytes at all. Some CJK characters (U+4E00 一) have a
@@ -141,19 +132,19 @@ DecodedText unknown(const QByteArray& b) {
 std::optional<DecodedText> by_mark(const QByteArray& b) {
     std::optional<QString> text;
     const char* name = nullptr;
-    if (starts_with(b, {0xEF, 0xBB, 0xBF})) {
+    if (starts_with_bytes(b, {0xEF, 0xBB, 0xBF})) {
         text = decode_utf8_strict(b);
         name = "UTF-8";
-    } else if (starts_with(b, {0xFF, 0xFE, 0x00, 0x00})) {
+    } else if (starts_with_bytes(b, {0xFF, 0xFE, 0x00, 0x00})) {
         text = decode_utf32_strict(b, false);
         name = "UTF-32LE";
-    } else if (starts_with(b, {0x00, 0x00, 0xFE, 0xFF})) {
+    } else if (starts_with_bytes(b, {0x00, 0x00, 0xFE, 0xFF})) {
         text = decode_utf32_strict(b, true);
         name = "UTF-32BE";
-    } else if (starts_with(b, {0xFF, 0xFE})) {
+    } else if (starts_with_bytes(b, {0xFF, 0xFE})) {
         text = decode_utf16_strict(b);
         name = "UTF-16LE";
-    } else if (starts_with(b, {0xFE, 0xFF})) {
+    } else if (starts_with_bytes(b, {0xFE, 0xFF})) {
         text = decode_utf16_strict(b);
         name = "UTF-16BE";
     } else {

@@ -201,14 +201,6 @@ QByteArray ocr_text_layer_content(const OcrPage& page, double scale, double page
 
 namespace {
 
-std::string file_name_for_qpdf(const QString& path) {
-#ifdef Q_OS_WIN
-    return path.toStdString();  // qpdf opens UTF-8 names with the wide-character calls
-#else
-    return QFile::encodeName(path).toStdString();
-#endif
-}
-
 QPDFObjectHandle flate_stream(QPDF& pdf, const QByteArray& data) {
     QPDFObjectHandle stream = pdf.newStream();
     set_flate_stream_data(stream, data.constData(), static_cast<std::size_t>(data.size()), 9);

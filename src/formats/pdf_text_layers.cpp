@@ -21,14 +21,6 @@ namespace lx {
 
 namespace {
 
-std::string file_name_for_qpdf(const QString& path) {
-#ifdef Q_OS_WIN
-    return path.toStdString();  // qpdf opens UTF-8 names with the wide-character calls
-#else
-    return QFile::encodeName(path).toStdString();
-#endif
-}
-
 std::unique_ptr<QPDF> open_pdf(const QString& path) {
     auto pdf = std::make_unique<QPDF>();
     pdf->setSuppressWarnings(true);

@@ -1,5 +1,7 @@
 #include "formats/qpdf_flate.h"
 
+#include <QFile>
+
 #include <QByteArray>
 #include <string>
 
@@ -12,6 +14,14 @@ void set_flate_stream_data(QPDFObjectHandle stream, const char* data, std::size_
     stream.replaceStreamData(std::string(packed.constData() + 4, std::size_t(packed.size() - 4)),
                              QPDFObjectHandle::newName("/FlateDecode"),
                              QPDFObjectHandle::newNull());
+}
+
+std::string file_name_for_qpdf(const QString& path) {
+#ifdef Q_OS_WIN
+    return path.toStdString();  // qpdf opens UTF-8 names with the wide-character calls
+#else
+    return QFile::encodeName(path).toStdString();
+#endif
 }
 
 }  // namespace lx

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QString>
 #include <cstddef>
+#include <string>
 #include <qpdf/QPDFObjectHandle.hh>
 
 namespace lx {
@@ -9,5 +11,8 @@ namespace lx {
 // zlib's, -1 for its default.
 void set_flate_stream_data(QPDFObjectHandle stream, const char* data, std::size_t size,
                            int level = -1);
+
+// A file name as qpdf's file calls take it.
+std::string file_name_for_qpdf(const QString& path);
 
 }  // namespace lx
