@@ -243,6 +243,11 @@ TEST_F(TaskLists, DefaultOutputFolderFollowsTheListAndTheFormat) {
     // The image tab's default ignores the document format.
     images().add_paths({path("img/1.png"), path("img/2.JPG")});
     EXPECT_EQ(img_out().folder(), out("img", QStringLiteral("图片OCR输出_TXT")));
+    // ... and follows its own output: searchable PDFs go to 图片OCR输出_PDF.
+    f.img().output_menu()->setCurrentIndex(1);
+    EXPECT_EQ(img_out().folder(), out("img", QStringLiteral("图片OCR输出_PDF")));
+    f.img().output_menu()->setCurrentIndex(0);
+    EXPECT_EQ(img_out().folder(), out("img", QStringLiteral("图片OCR输出_TXT")));
 
     // A picked folder stays whatever happens to the list.
     f.next_folder = path("other");
