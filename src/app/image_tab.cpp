@@ -32,12 +32,11 @@ ImageTab::ImageTab(const DesktopDialogs& dialogs, QWidget* parent)
     h->addWidget(ui::padded(keep_folders_check(), 18, 0, 0, 0));
     h->addStretch(1);
     lay_out(row, nullptr);
-    connect(output_menu_, &QComboBox::currentIndexChanged, this,
-            [this](int index) {
-                merge_check_->setEnabled(index == 1);
-                // 图片OCR输出_TXT or 图片OCR输出_PDF, unless the user chose a folder.
-                refresh_default_output();
-            });
+    connect(output_menu_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        merge_check_->setEnabled(index == 1);
+        // 图片OCR输出_TXT or 图片OCR输出_PDF, unless the user chose a folder.
+        refresh_default_output();
+    });
 }
 
 BatchRequest ImageTab::request() const {

@@ -43,8 +43,8 @@ BatchRequest request_from(const CliOptions& o, const ToolPaths& tools) {
         }
     }
     QStringList undecodable;
-    r.items = expand_batch_paths(r.kind, o.paths, &undecodable,
-                                 o.keep_folders ? &r.subfolders : nullptr);
+    r.items =
+        expand_batch_paths(r.kind, o.paths, &undecodable, o.keep_folders ? &r.subfolders : nullptr);
     r.keep_folders = o.keep_folders;
     for (const QString& path : undecodable) {
         r.notes << QStringLiteral("[跳过] %1 文件名不是有效的 UTF-8 编码，无法打开")

@@ -20,7 +20,6 @@ bool starts_with_bytes(const QByteArray& b, std::initializer_list<uchar> mark) {
     return true;
 }
 
-
 namespace {
 
 // The byte structure of the double-byte encodings: ASCII single bytes, or a lead byte

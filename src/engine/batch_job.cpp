@@ -32,9 +32,10 @@ QByteArray read_whole(const QString& path) {
 }
 
 QString counts_text(const BatchPlan& plan, const BatchResult& r) {
-    QString text = plan.kind == BatchKind::Documents
-                       ? QStringLiteral("成功 %1，跳过 %2，失败 %3").arg(r.done).arg(r.skipped).arg(r.failed)
-                       : QStringLiteral("成功 %1，失败 %2").arg(r.done).arg(r.failed);
+    QString text =
+        plan.kind == BatchKind::Documents
+            ? QStringLiteral("成功 %1，跳过 %2，失败 %3").arg(r.done).arg(r.skipped).arg(r.failed)
+            : QStringLiteral("成功 %1，失败 %2").arg(r.done).arg(r.failed);
     if (r.cut > 0) text += QStringLiteral("，未完成 %1").arg(r.cut);
     return text;
 }
@@ -144,7 +145,8 @@ void BatchJob::for_each_file(BatchResult& r, const Convert& convert,
 void BatchJob::page_status(int k, int count, int page_count) {
     const double done = static_cast<double>(current_ - 1) + static_cast<double>(k - 1) / count;
     // "OCR 第 1/1 页，共 3 页": the one scanned page of a three-page PDF.
-    const QString of = page_count > count ? QStringLiteral("，共 %1 页").arg(page_count) : QString();
+    const QString of =
+        page_count > count ? QStringLiteral("，共 %1 页").arg(page_count) : QString();
     Q_EMIT statusChanged(QStringLiteral("处理 %1/%2: %3（OCR 第 %4/%5 页%6）")
                              .arg(QString::number(current_), QString::number(plan_.items.size()),
                                   current_name_, QString::number(k), QString::number(count), of),
@@ -282,7 +284,8 @@ void BatchJob::write_merged_pdf(const QStringList& pdfs, BatchResult& r) {
                                                 QStringLiteral("pdf"), join);
             Q_EMIT logLine(QStringLiteral("[停止] %1.pdf -> %2：已合并 %3/%4 张图片")
                                .arg(base, escape_controls(file_name_of(out)),
-                                    QString::number(pdfs.size()), QString::number(plan_.items.size())));
+                                    QString::number(pdfs.size()),
+                                    QString::number(plan_.items.size())));
         }
     } catch (const std::exception& e) {
         // Without the merged file none of the images reached the output.

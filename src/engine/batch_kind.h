@@ -19,7 +19,7 @@ QString target_name(Target target);
 std::optional<Target> target_from_name(const QString& name);
 
 struct BatchKindInfo {
-    QStringList extensions;  // lower case, with the dot: what the list and the folder walk take
+    QStringList extensions;    // lower case, with the dot: what the list and the folder walk take
     QString default_language;  // the tab's language before the user picks one
     QString pick_title;        // the files picker: "选择文件"
     QStringList pick_filters;  // its type filters

@@ -100,9 +100,9 @@ PlannedBatch plan_batch(const BatchRequest& request) {
     if (documents) {
         const std::optional<int> dpi = parse_dpi(request.dpi_text);
         if (!dpi) {
-            plan.notes.append(QStringLiteral("[WARN] DPI 不是数字（%1），按 %2 处理")
-                                   .arg(escape_controls(trim_ws(request.dpi_text)),
-                                        QString::number(kDefaultDpi)));
+            plan.notes.append(
+                QStringLiteral("[WARN] DPI 不是数字（%1），按 %2 处理")
+                    .arg(escape_controls(trim_ws(request.dpi_text)), QString::number(kDefaultDpi)));
         }
         plan.dpi = dpi.value_or(kDefaultDpi);
     }

@@ -55,7 +55,7 @@ struct BatchPlan {
     bool keep_layout = false;  // DOCX and DOC to PDF through LibreOffice, as they look
     // Where each item's output goes below out_dir; empty for out_dir itself.
     QHash<QString, QString> subfolders;
-    QStringList notes;  // logged right after the header lines
+    QStringList notes;      // logged right after the header lines
     int refused_paths = 0;  // counted among the skipped files
     ToolPaths tools;
     // The system's reason when the output folder could not be made: the batch then fails every

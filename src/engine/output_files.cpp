@@ -86,9 +86,8 @@ QString create_new_folder(const QString& out_dir, const QString& name) {
 
 void remove_stale_output_temps(const QString& out_dir) {
     const QDateTime hour_ago = QDateTime::currentDateTimeUtc().addSecs(-3600);
-    const QFileInfoList found =
-        QDir(out_dir).entryInfoList({QStringLiteral(".lx-??????.tmp*")},
-                                    QDir::Files | QDir::Hidden | QDir::System);
+    const QFileInfoList found = QDir(out_dir).entryInfoList(
+        {QStringLiteral(".lx-??????.tmp*")}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo& info : found) {
         if (info.lastModified().toUTC() < hour_ago) QFile::remove(info.filePath());
     }

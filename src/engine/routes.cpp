@@ -40,7 +40,8 @@ void check_doc_file(const RouteContext& ctx, const QString& src) {
     const DocKind kind = convertible_doc_kind(src);
     const QString real = disguised_format_name(kind);
     if (!real.isEmpty()) {
-        ctx.log(QStringLiteral("[INFO] %1 实为 %2 文件，按其实际格式转换").arg(shown_name(src), real));
+        ctx.log(
+            QStringLiteral("[INFO] %1 实为 %2 文件，按其实际格式转换").arg(shown_name(src), real));
     }
 }
 
@@ -269,9 +270,8 @@ RouteResult convert_to_txt(const RouteContext& ctx, const SourceFile& file) {
     }
     if (ext == QLatin1String(".docx") || ext == QLatin1String(".doc")) {
         auto convert = [&](const QString& docx) {
-            const QString out =
-                save_text_as(ctx, src, QStringLiteral("txt"), out_dir, base,
-                             read_word_text(ctx, src, docx));
+            const QString out = save_text_as(ctx, src, QStringLiteral("txt"), out_dir, base,
+                                             read_word_text(ctx, src, docx));
             ctx.log(ok_line(src, out));
             if (ctx.extract_images) extract_pictures(ctx, src, docx, out_dir, base);
         };
@@ -309,7 +309,8 @@ RouteResult convert_to_docx(const RouteContext& ctx, const SourceFile& file) {
     if (ext == QLatin1String(".doc")) {
         check_doc_file(ctx, src);
         TemporaryDocx docx(ctx, src);
-        const QString out = copy_as_output(docx.path(), out_dir, base, QStringLiteral("docx"), true);
+        const QString out =
+            copy_as_output(docx.path(), out_dir, base, QStringLiteral("docx"), true);
         ctx.log(ok_line(src, out, QStringLiteral("（DOC->DOCX）")));
         return RouteResult::Converted;
     }

@@ -2,8 +2,8 @@
 
 #include <QString>
 #include <cstddef>
-#include <string>
 #include <qpdf/QPDFObjectHandle.hh>
+#include <string>
 
 namespace lx {
 

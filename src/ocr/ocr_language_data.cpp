@@ -96,9 +96,10 @@ std::optional<QString> missing_ocr_language_message(const QString& lang,
         packages.append(QStringLiteral("tesseract-ocr-") +
                         QString(code).toLower().replace(QLatin1Char('_'), QLatin1Char('-')));
     }
-    return QStringLiteral("缺少 OCR 语言数据：%1。已安装：%2。安装方法：Debian/Ubuntu 运行 "
-                          "sudo apt install %3；Windows 重新运行 Tesseract 安装程序，在语言页"
-                          "勾选所需语言。")
+    return QStringLiteral(
+               "缺少 OCR 语言数据：%1。已安装：%2。安装方法：Debian/Ubuntu 运行 "
+               "sudo apt install %3；Windows 重新运行 Tesseract 安装程序，在语言页"
+               "勾选所需语言。")
         .arg(shown(missing), offered.isEmpty() ? QStringLiteral("无") : shown(offered),
              packages.join(QLatin1Char(' ')));
 }

@@ -204,8 +204,9 @@ TEST(BatchSignals, AFolderTheDesktopCannotOpenIsLogged) {
     Q_EMIT job->finished(BatchResult{1, 0, 0, false});
     ASSERT_EQ(f.boxes.size(), 1u);
     EXPECT_EQ(f.boxes[0].title, QStringLiteral("完成"));
-    EXPECT_EQ(f.doc_log().count(QStringLiteral("[WARN] 无法打开输出目录：未找到文件管理器（xdg-open）")),
-              1);
+    EXPECT_EQ(
+        f.doc_log().count(QStringLiteral("[WARN] 无法打开输出目录：未找到文件管理器（xdg-open）")),
+        1);
 }
 
 // The open-folder tick is read when the batch ends, on the tab that ran it; a stopped batch's

@@ -157,7 +157,8 @@ TEST_F(BatchWindow, MissingOcrLanguageRefusesTheStart) {
     while (g.boxes.empty() && t.elapsed() < 60000) QCoreApplication::processEvents();
     ASSERT_EQ(g.boxes.size(), 1u);
     EXPECT_EQ(g.boxes[0].title, QStringLiteral("错误"));
-    EXPECT_TRUE(g.boxes[0].text.contains(QStringLiteral("chi_sim"))) << g.boxes[0].text.toStdString();
+    EXPECT_TRUE(g.boxes[0].text.contains(QStringLiteral("chi_sim")))
+        << g.boxes[0].text.toStdString();
     EXPECT_FALSE(g.window->batch_running());
 
     // Without forced OCR the PDF (text on every page) converts: the language is never needed.

@@ -267,7 +267,8 @@ TEST(CliBatch, MissingOcrLanguageStopsBeforeTheBatch) {
         EXPECT_TRUE(run.out_lines.join(QString()).isEmpty());
         EXPECT_FALSE(QFileInfo::exists(out_dir));
     }
-    const CliRun typed = run_cli({"convert", "--to", "txt", "--lang", "xyz", "--out", out_dir, pdf});
+    const CliRun typed =
+        run_cli({"convert", "--to", "txt", "--lang", "xyz", "--out", out_dir, pdf});
     EXPECT_EQ(typed.exit_code, 0) << typed.err.toStdString();
     EXPECT_TRUE(QFileInfo::exists(out_dir + QStringLiteral("/a.txt")));
 }
@@ -381,8 +382,7 @@ TEST(CliBatch, InterruptDuringAMultiPageOcrKeepsAnUnfinishedFile) {
     EXPECT_FALSE(QFileInfo::exists(batch.out_dir + QStringLiteral("/a.txt")));
     EXPECT_FALSE(QFileInfo::exists(batch.out_dir + QStringLiteral("/b.txt")));
     const QString err = QString::fromUtf8(batch.proc.readAllStandardError());
-    EXPECT_TRUE(err.contains(QStringLiteral("正在停止…")))
-        << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("正在停止…"))) << err.toStdString();
     EXPECT_EQ(batch.scratch_left(), QStringList{QStringLiteral("lx_tess_%1_Ab12Cd").arg(getpid())});
 }
 

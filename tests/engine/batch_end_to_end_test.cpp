@@ -230,8 +230,9 @@ TEST_F(DocumentBatches, KeptFoldersRepeatTheSubfolders) {
         while (it.hasNext()) written_files << QDir(out).relativeFilePath(it.next());
         written_files.sort();
         const QStringList want =
-            keep ? QStringList{"a(1).docx", "a.docx", "一月/a.docx", "二月/a.docx", "二月/深/a.docx"}
-                 : QStringList{"a(1).docx", "a(2).docx", "a(3).docx", "a(4).docx", "a.docx"};
+            keep
+                ? QStringList{"a(1).docx", "a.docx", "一月/a.docx", "二月/a.docx", "二月/深/a.docx"}
+                : QStringList{"a(1).docx", "a(2).docx", "a(3).docx", "a(4).docx", "a.docx"};
         EXPECT_EQ(written_files, want);
     }
 }

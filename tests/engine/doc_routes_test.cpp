@@ -9,8 +9,8 @@
 
 #include "common/process.h"
 #include "engine/routes.h"
-#include "formats/office_session.h"
 #include "formats/docx.h"
+#include "formats/office_session.h"
 #include "ocr/tool_discovery.h"
 #include "support/test_support.h"
 
@@ -50,8 +50,7 @@ protected:
 
 TEST_F(DocRoutes, DocToDocxIsLibreOfficesDocx) {
     const QString src = source("paragraphs.doc", "段落.doc");
-    EXPECT_EQ(convert_to_docx(ctx_, {src, out_, "段落", ".doc"}),
-              RouteResult::Converted);
+    EXPECT_EQ(convert_to_docx(ctx_, {src, out_, "段落", ".doc"}), RouteResult::Converted);
     EXPECT_EQ(lines(), QStringList{QStringLiteral("[OK] 段落.doc -> 段落.docx（DOC->DOCX）")});
     EXPECT_EQ(read_docx_text(out_ + "/段落.docx"),
               read_docx_text(test::data_path("docx/paragraphs.docx")));
@@ -61,8 +60,7 @@ TEST_F(DocRoutes, DocToDocxIsLibreOfficesDocx) {
 TEST_F(DocRoutes, DocToTxtReadsTheTextAndThePictures) {
     const QString src = source("rich.doc", "rich.doc");
     ctx_.extract_images = true;
-    EXPECT_EQ(convert_to_txt(ctx_, {src, out_, "rich", ".doc"}),
-              RouteResult::Converted);
+    EXPECT_EQ(convert_to_txt(ctx_, {src, out_, "rich", ".doc"}), RouteResult::Converted);
     const QString pictures = QDir::toNativeSeparators(out_ + "/rich_images");
     EXPECT_EQ(lines(),
               QStringList({QStringLiteral("[OK] rich.doc -> rich.txt"),
@@ -108,15 +106,17 @@ TEST_F(DocRoutes, WordToPdfKeepsTheLayoutThroughTheSession) {
         ctx_.keep_layout = true;
         EXPECT_EQ(convert_to_pdf(ctx_, SourceFile::at(docx, out_)), RouteResult::Converted);
         EXPECT_EQ(convert_to_pdf(ctx_, SourceFile::at(doc, out_)), RouteResult::Converted);
-        EXPECT_EQ(lines(), QStringList({QStringLiteral("[OK] 版式.docx -> 版式.pdf（保留版式）"),
-                                        QStringLiteral("[OK] 版式.doc -> 版式(1).pdf（保留版式）")}));
+        EXPECT_EQ(lines(),
+                  QStringList({QStringLiteral("[OK] 版式.docx -> 版式.pdf（保留版式）"),
+                               QStringLiteral("[OK] 版式.doc -> 版式(1).pdf（保留版式）")}));
         const QString error =
             test::error_of([&] { convert_to_pdf(ctx_, SourceFile::at(noise, out_)); });
         EXPECT_TRUE(error.contains(QStringLiteral("不是有效的 DOC 文件"))) << error.toStdString();
         EXPECT_EQ(office.starts(), 1);
         ctx_.keep_layout = false;
         EXPECT_EQ(convert_to_pdf(ctx_, SourceFile::at(docx, out_)), RouteResult::Converted);
-        EXPECT_EQ(lines(), QStringList{QStringLiteral("[OK] 版式.docx -> 版式(2).pdf（文本渲染）")});
+        EXPECT_EQ(lines(),
+                  QStringList{QStringLiteral("[OK] 版式.docx -> 版式(2).pdf（文本渲染）")});
         ctx_.office = nullptr;
     }
     // The export keeps the picture the text layout drops.

@@ -195,8 +195,8 @@ TEST(OutputNames, LongBasesAreShortenedToFitOneName) {
         SCOPED_TRACE(n);
         const QString name = output_file_name(base, QStringLiteral("docx"), n);
         EXPECT_LE(QFile::encodeName(name).size(), 255);
-        EXPECT_TRUE(name.endsWith(n == 0 ? QStringLiteral(".docx")
-                                         : QStringLiteral("(%1).docx").arg(n)));
+        EXPECT_TRUE(
+            name.endsWith(n == 0 ? QStringLiteral(".docx") : QStringLiteral("(%1).docx").arg(n)));
         EXPECT_TRUE(base.startsWith(name.left(name.lastIndexOf(n == 0 ? '.' : '('))));
     }
     const auto write = [](const QString& t) { lx::test::write_file(t, "x"); };

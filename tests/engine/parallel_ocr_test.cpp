@@ -196,7 +196,8 @@ TEST_F(ParallelOcr, AStopInTheMiddleOfAScanAnswersAtOnce) {
     }
     EXPECT_NEAR(last_progress, 20.0, 1e-9);
     EXPECT_EQ(stop_line, QStringLiteral("[停止] scan5.pdf -> scan5（未完成）.txt：已处理 2/5 页"));
-    const QString text = QString::fromUtf8(read_file(out(2) + QStringLiteral("/scan5（未完成）.txt")));
+    const QString text =
+        QString::fromUtf8(read_file(out(2) + QStringLiteral("/scan5（未完成）.txt")));
     EXPECT_LT(text.indexOf("PAGE ONE"), text.indexOf("PAGE TWO")) << text.toStdString();
     EXPECT_GE(text.indexOf("PAGE ONE"), 0);
     EXPECT_FALSE(text.contains("PAGE THREE"));

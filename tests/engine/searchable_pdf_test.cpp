@@ -159,7 +159,7 @@ protected:
         return to;
     }
     BatchRequest batch(const QString& target, const QStringList& fixtures, const QString& out,
-                        int jobs = 2) {
+                       int jobs = 2) {
         BatchRequest s;
         for (const QString& f : fixtures) s.items << source(f);
         s.out_dir = tmp.filePath(out);
@@ -226,8 +226,8 @@ TEST_F(SearchablePdf, ChinesePhrasesAreFoundByEveryReader) {
         if (text.isEmpty()) continue;
         SCOPED_TRACE(reader);
         for (const QString& phrase : phrases) {
-            EXPECT_EQ(text.count(phrase), read.count(phrase))
-                << phrase.toStdString() << "\n" << text.toStdString();
+            EXPECT_EQ(text.count(phrase), read.count(phrase)) << phrase.toStdString() << "\n"
+                                                              << text.toStdString();
         }
     }
     EXPECT_GE(similarity(pdf_text(out), read), 0.98) << pdf_text(out).toStdString();

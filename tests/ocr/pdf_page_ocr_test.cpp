@@ -77,8 +77,7 @@ TEST(PdfPageOcr, SmallPagesAreRenderedFiner) {
     const Case cases[] = {
         {200, 122.4, 1200, 1176},  // a 1.7-inch label scanned at 1200 dpi
         {200, 122.4, 2400, 1176}, {200, 122.4, 300, 300}, {200, 842, 300, 200},  // A4
-        {200, 72, 100, 200},      {300, 36, 0, 1200},     {600, 122.4, 300, 600},
-        {200, 0, 0, 200},
+        {200, 72, 100, 200},      {300, 36, 0, 1200},     {600, 122.4, 300, 600}, {200, 0, 0, 200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dpi << " " << c.long_side_pt << " " << c.image_dpi);
@@ -94,10 +93,10 @@ TEST(PdfPageOcr, SmallPagesAreRenderedFiner) {
 // words; rendered finer, nearly all (both paths).
 TEST(PdfPageOcr, ASmallLabelIsReadWhole) {
     const ToolPaths tools = real_tools();
-    const QString label =
-        QStringLiteral("LOT 4821 EXP 2027 BATCH A7 QTY 250 STORE BELOW 25C MADE IN SUZHOU CHINA "
-                       "REF 88-314 NET 5KG KEEP AWAY FROM LIGHT HANDLE WITH CARE SERIAL 7731-0042 "
-                       "GRADE B PACKED 12 MAY 2026");
+    const QString label = QStringLiteral(
+        "LOT 4821 EXP 2027 BATCH A7 QTY 250 STORE BELOW 25C MADE IN SUZHOU CHINA "
+        "REF 88-314 NET 5KG KEEP AWAY FROM LIGHT HANDLE WITH CARE SERIAL 7731-0042 "
+        "GRADE B PACKED 12 MAY 2026");
     const QStringList words = label.split(' ');
     for (const OcrPath& path : kPaths) {
         SCOPED_TRACE(path.name);

@@ -147,7 +147,8 @@ void write_zip_file(const QString& path, const std::vector<ZipEntry>& entries, s
     write_file_pieces(path, [&](const PieceSink& write) {
         QByteArray chunk(1 << 20, Qt::Uninitialized);
         for (;;) {
-            const zip_int64_t n = zip_source_read(buffer.src, chunk.data(), zip_uint64_t(chunk.size()));
+            const zip_int64_t n =
+                zip_source_read(buffer.src, chunk.data(), zip_uint64_t(chunk.size()));
             if (n < 0) read_failed = true;
             if (n <= 0) break;
             write(chunk.constData(), qsizetype(n));

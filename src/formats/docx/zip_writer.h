@@ -23,8 +23,8 @@ struct StreamedZipEntry {
 
 // Writes a deflated ZIP archive to exactly the file at `path` (created or truncated, no
 // temporary file of its own; the folder must exist): the entries in order, with `streamed`
-// stored at position `streamed_at`. The compressed archive is held in memory until written. Throws lx::Error naming the file;
-// what `produce` throws leaves the call as it is.
+// stored at position `streamed_at`. The compressed archive is held in memory until written. Throws
+// lx::Error naming the file; what `produce` throws leaves the call as it is.
 void write_zip_file(const QString& path, const std::vector<ZipEntry>& entries, size_t streamed_at,
                     const StreamedZipEntry& streamed);
 
