@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "support/pdf_probe.h"
 #include "support/test_support.h"
 
 using lx::OcrLine;
@@ -53,25 +54,7 @@ TEST(OcrTextLayer, OnlyCjkNeighboursGoUnspaced) {
     }
 }
 
-// pdftotext -bbox of a file: each word with its horizontal extent and top.
-struct BoxedWord {
-    QString text;
-    double x_min, x_max, y_min, y_max;
-};
-
-QList<BoxedWord> boxed_words(const QString& pdf) {
-    QList<BoxedWord> out;
-    const QRegularExpression re(
-        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">"
-        "([^<]*)</word>");
-    const QString xml = QString::fromUtf8(run_tool("pdftotext", {"-bbox", pdf, "-"}));
-    for (auto it = re.globalMatch(xml); it.hasNext();) {
-        const auto m = it.next();
-        out.append({m.captured(5), m.captured(1).toDouble(), m.captured(3).toDouble(),
-                    m.captured(2).toDouble(), m.captured(4).toDouble()});
-    }
-    return out;
-}
+using lx::test::PdfWord;
 
 // A page of 800 x 600 pixels at 144 dpi (half a point a pixel): two lines across, one line
 // running upwards as on a picture turned a quarter to the left.
@@ -115,10 +98,10 @@ TEST(OcrTextLayer, ReadersFindEachLineWhereItsWordsAre) {
         {"2024", 125, 146.75, 100, 117},
         {"年", 151, 165, 100, 117},
     };
-    const QList<BoxedWord> found = boxed_words(pdf);
+    const QList<PdfWord> found = lx::test::pdf_words(pdf);
     for (const Expected& e : expected) {
         SCOPED_TRACE(e.text);
-        const auto it = std::find_if(found.begin(), found.end(), [&](const BoxedWord& w) {
+        const auto it = std::find_if(found.begin(), found.end(), [&](const PdfWord& w) {
             return w.text == QString::fromUtf8(e.text);
         });
         ASSERT_NE(it, found.end());
@@ -129,7 +112,7 @@ TEST(OcrTextLayer, ReadersFindEachLineWhereItsWordsAre) {
     }
     // The upward line lies in its box: "Hello" below "World".
     const auto hello = std::find_if(found.begin(), found.end(),
-                                    [](const BoxedWord& w) { return w.text == "Hello"; });
+                                    [](const PdfWord& w) { return w.text == "Hello"; });
     ASSERT_NE(hello, found.end());
     EXPECT_NEAR(hello->y_max, 250, 0.5);
     EXPECT_NEAR(hello->y_min, 200, 0.5);

@@ -18,7 +18,7 @@
 #include "formats/doc_conversion.h"
 #include "formats/docx.h"
 #include "ocr/tool_discovery.h"
-#include "pdf_probe.h"
+#include "support/pdf_probe.h"
 #include "support/test_support.h"
 
 using namespace lx;

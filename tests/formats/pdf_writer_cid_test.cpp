@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "formats/pdf_probe.h"
+#include "support/pdf_probe.h"
 #include "formats/pdf_text_measure.h"
 #include "support/test_support.h"
 

@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "common/errors.h"
-#include "formats/pdf_probe.h"
+#include "support/pdf_probe.h"
 #include "formats/pdf_writer_qt_unicode.h"
 #include "support/test_support.h"
 

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "common/errors.h"
-#include "formats/pdf_probe.h"
+#include "support/pdf_probe.h"
 #include "formats/pdf_writer_cid.h"
 #include "formats/pdf_writer_qt.h"
 #include "support/test_support.h"

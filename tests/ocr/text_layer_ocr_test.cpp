@@ -8,6 +8,7 @@
 #include "ocr/hocr_page.h"
 #include "ocr/ocr_test_tools.h"
 #include "ocr/tesseract_runner.h"
+#include "support/pdf_probe.h"
 #include "support/test_support.h"
 
 using lx::OcrPage;
@@ -52,30 +53,11 @@ TEST(Hocr, ReadsLinesWordsAnglesAndBaselines) {
     EXPECT_THROW(lx::parse_hocr("<html><body><span class='ocr_line'>"), lx::Error);
 }
 
-// pdftotext -bbox words of a PDF.
-struct BoxedWord {
-    QString text;
-    QRectF box;
-};
-
-QList<BoxedWord> boxed_words(const QString& pdf) {
-    QList<BoxedWord> out;
-    const QRegularExpression re(
-        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">"
-        "([^<]*)</word>");
-    const QString xml = QString::fromUtf8(run_tool("pdftotext", {"-bbox", pdf, "-"}));
-    for (auto it = re.globalMatch(xml); it.hasNext();) {
-        const auto m = it.next();
-        out.append(
-            {m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
-                                   QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
-    }
-    return out;
-}
+using lx::test::PdfWord;
 
 // Whether `found` lies on a run of recognised words of one line that spell it: from the first
 // one's left edge to within the last one, and within the line's height (± 2 points).
-bool lies_on_recognised_words(const BoxedWord& found, const OcrPage& page, double scale) {
+bool lies_on_recognised_words(const PdfWord& found, const OcrPage& page, double scale) {
     constexpr double kSlack = 2.0;
     for (const lx::OcrLine& line : page.lines) {
         for (qsizetype first = 0; first < line.words.size(); ++first) {
@@ -85,11 +67,11 @@ bool lies_on_recognised_words(const BoxedWord& found, const OcrPage& page, doubl
                 if (!found.text.startsWith(spelled)) break;
                 if (spelled != found.text) continue;
                 const QRectF from = line.words[first].box, to = line.words[last].box;
-                if (std::abs(found.box.left() - from.left() * scale) <= kSlack &&
-                    found.box.right() <= to.right() * scale + kSlack &&
-                    found.box.right() >= to.left() * scale - kSlack &&
-                    found.box.top() >= line.box.top() * scale - kSlack &&
-                    found.box.bottom() <= line.box.bottom() * scale + kSlack) {
+                if (std::abs(found.x_min - from.left() * scale) <= kSlack &&
+                    found.x_max <= to.right() * scale + kSlack &&
+                    found.x_max >= to.left() * scale - kSlack &&
+                    found.y_min >= line.box.top() * scale - kSlack &&
+                    found.y_max <= line.box.bottom() * scale + kSlack) {
                     return true;
                 }
             }
@@ -127,12 +109,12 @@ TEST(TextLayerOcr, TheLayerHoldsTheSameReadingWhereItWasRead) {
     EXPECT_EQ(joined.remove(' '), QString(text).remove(QRegularExpression("\\s")));
 
     const double scale = 72.0 / 200;
-    const QList<BoxedWord> found = boxed_words(layer.path);
+    const QList<PdfWord> found = lx::test::pdf_words(layer.path);
     ASSERT_GE(found.size(), 20);
-    for (const BoxedWord& w : found) {
+    for (const PdfWord& w : found) {
         SCOPED_TRACE(w.text.toStdString());
         EXPECT_TRUE(lies_on_recognised_words(w, page, scale))
-            << w.box.left() << " " << w.box.top() << " " << w.box.right() << " " << w.box.bottom();
+            << w.x_min << " " << w.y_min << " " << w.x_max << " " << w.y_max;
     }
 }
 

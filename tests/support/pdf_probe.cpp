@@ -1,4 +1,4 @@
-#include "formats/pdf_probe.h"
+#include "support/pdf_probe.h"
 
 #include <QRegularExpression>
 #include <QStringList>
