@@ -9,23 +9,8 @@
 #   bench/doc.sh [BUILD_DIR]        (NO_CLI=1: the session alone, without the CLI run)
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
-cli=$build/src/cli/lanxu-docconv-cli
-bench=$build/bench/office_bench
-command -v soffice >/dev/null || { echo "missing: soffice" >&2; exit 1; }
-for exe in "$cli" "$bench"; do
-    [[ -x $exe ]] || { echo "missing: $exe (build first)" >&2; exit 1; }
-done
-source "$root/bench/office_files.sh"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-make_office_files doc "$work/in"
-files=("$work"/in/*.doc)
-echo "files: ${#files[@]} DOC, $(du -sk "$work/in" | cut -f1) KB (made by LibreOffice)"
-
-ms_now() { date +%s%3N; }
+source "$(dirname "$0")/office_files.sh"
+office_bench_setup doc "${1:-}"
 
 start=$(ms_now)
 soffice -env:UserInstallation="file://$work/direct-profile" --headless \

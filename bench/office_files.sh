@@ -1,4 +1,28 @@
-# Sourced by doc.sh and docx_pdf.sh: make_office_files FORMAT DIR writes 24 documents in
+# Sourced by doc.sh and docx_pdf.sh.
+# office_bench_setup FORMAT [BUILD_DIR] checks the tools, sets root, build, cli, bench, work (a new
+# folder removed on exit), files (the documents made) and ms_now.
+office_bench_setup() {
+    local format=$1
+    root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+    build=${2:-$root/build}
+    [[ -n $build ]] || build=$root/build
+    cli=$build/src/cli/lanxu-docconv-cli
+    bench=$build/bench/office_bench
+    command -v soffice >/dev/null || { echo "missing: soffice" >&2; exit 1; }
+    local exe
+    for exe in "$cli" "$bench"; do
+        [[ -x $exe ]] || { echo "missing: $exe (build first)" >&2; exit 1; }
+    done
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    make_office_files "$format" "$work/in"
+    files=("$work"/in/*."$format")
+    echo "files: ${#files[@]} ${format^^}, $(du -sk "$work/in" | cut -f1) KB (made by LibreOffice)"
+}
+
+ms_now() { date +%s%3N; }
+
+# make_office_files FORMAT DIR writes 24 documents in
 # FORMAT (doc or docx), made by LibreOffice (with a profile of its own, removed after) from
 # varied sources: the flat ODF fixtures (tables, pictures, notes, lists, a layout with a
 # table and a picture), the Word corpus, and generated Chinese and English reports of 1 to 40
