@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <optional>
+#include <variant>
+
+// A document as a reader saw it and a writer lays it out again: paragraphs of formatted runs,
+// tables, pictures in the flow, and the running header and footer. The PDF reader fills it
+// from a page's structure; the DOCX writer turns it into Word's parts; TXT is its plain text.
+namespace lx {
+
+// Character formatting of a run; the defaults are the body's.
+struct RunStyle {
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    double size_pt = 0;                 // 0: the body's size
+    std::optional<unsigned> rgb;        // 0xRRGGBB; absent: automatic (black)
+
+    bool operator==(const RunStyle&) const = default;
+};
+
+// A field Word computes when it lays out the page; the run's text is what it shows until then.
+enum class RunField { None, Page, NumPages };
+
+struct TextRun {
+    QString text;
+    RunStyle style;
+    RunField field = RunField::None;
+
+    bool operator==(const TextRun&) const = default;
+};
+
+enum class ParagraphAlign { Left, Center, Right, Justify };
+
+struct RichParagraph {
+    QList<TextRun> runs;
+    int heading_level = 0;            // 0: body text; 1..3: "heading N"
+    double first_line_indent_pt = 0;  // e.g. two ideographic spaces in Chinese text
+    ParagraphAlign align = ParagraphAlign::Left;
+
+    // The runs' texts joined.
+    QString text() const {
+        QString t;
+        for (const TextRun& r : runs) t += r.text;
+        return t;
+    }
+    bool operator==(const RichParagraph&) const = default;
+};
+
+// A cell spans col_span grid columns; a cell merged down from the row above is written with
+// vmerge Continue (and no text of its own), the first of such a column with Restart.
+enum class VMerge { None, Restart, Continue };
+
+struct TableCell {
+    QList<RichParagraph> paragraphs;
+    int col_span = 1;
+    VMerge vmerge = VMerge::None;
+
+    bool operator==(const TableCell&) const = default;
+};
+
+struct TableRow {
+    QList<TableCell> cells;
+
+    bool operator==(const TableRow&) const = default;
+};
+
+struct RichTable {
+    QList<double> column_widths_pt;  // the grid; may be empty (equal widths)
+    QList<TableRow> rows;
+    bool ruled = true;  // the source drew its rules: write borders
+
+    bool operator==(const RichTable&) const = default;
+};
+
+enum class PictureFormat { Jpeg, Png };
+
+// A picture in the flow at its displayed size; a JPEG's bytes are the source's, unchanged.
+struct Picture {
+    QByteArray bytes;
+    PictureFormat format = PictureFormat::Png;
+    double width_pt = 0;
+    double height_pt = 0;
+
+    bool operator==(const Picture&) const = default;
+};
+
+using DocumentBlock = std::variant<RichParagraph, RichTable, Picture>;
+
+struct PageSetup {
+    double width_pt = 595.3;  // A4
+    double height_pt = 841.9;
+    double margin_top_pt = 72;
+    double margin_bottom_pt = 72;
+    double margin_left_pt = 90;
+    double margin_right_pt = 90;
+
+    bool operator==(const PageSetup&) const = default;
+};
+
+struct RichDocument {
+    QList<DocumentBlock> body;
+    QList<RichParagraph> header;  // running header; empty: none
+    QList<RichParagraph> footer;  // running footer, page numbers as RunField::Page
+    std::optional<PageSetup> page;
+
+    bool operator==(const RichDocument&) const = default;
+};
+
+}  // namespace lx
