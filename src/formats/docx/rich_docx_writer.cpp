@@ -288,9 +288,10 @@ private:
     }
 
     void cell(QByteArray& out, const TableCell& c, int span, const QList<double>& widths, int col) {
-        double width = 0;
-        for (int i = col; i < col + span && i < widths.size(); ++i) width += widths[i];
-        out += "<w:tc><w:tcPr><w:tcW w:w=\"" + number(twips(width)) + "\" w:type=\"dxa\"/>";
+        // The sum of the grid columns as written, so that the cell fits its grid exactly.
+        long long width = 0;
+        for (int i = col; i < col + span && i < widths.size(); ++i) width += twips(widths[i]);
+        out += "<w:tc><w:tcPr><w:tcW w:w=\"" + number(width) + "\" w:type=\"dxa\"/>";
         if (span > 1) out += "<w:gridSpan w:val=\"" + number(span) + "\"/>";
         if (c.vmerge == VMerge::Restart) out += "<w:vMerge w:val=\"restart\"/>";
         if (c.vmerge == VMerge::Continue) out += "<w:vMerge/>";
