@@ -132,3 +132,38 @@ TEST(DocxLibreOffice, RichDocumentHeaderAndFooterOnEveryPage) {
     const QByteArray images = lx::test::run_tool("pdfimages", {"-list", pdf});
     if (!images.isEmpty()) EXPECT_EQ(images.count('\n') - 2, 2) << images.toStdString();
 }
+
+// The text's lines stand at single spacing of the font LibreOffice shows for 微软雅黑, not
+// snapped to a double line grid: the baseline pitch of 11 pt text stays under 1.6 em.
+TEST(DocxLibreOffice, TextLinesAreSingleSpaced) {
+    if (!lx::test::have_tool("soffice") || !lx::test::have_tool("pdftotext")) {
+        GTEST_SKIP() << "LibreOffice or pdftotext not installed";
+    }
+    QTemporaryDir tmp;
+    QStringList lines;
+    for (int i = 1; i <= 30; ++i) lines.append(QStringLiteral("第%1行：中文文字 text").arg(i));
+    const QString plain = tmp.filePath("行距.docx");
+    write_docx_file(plain, lines.join('\n'));
+    RichDocument doc;
+    for (const QString& l : lines)
+        doc.body.append(lx::test::rich_paragraph({lx::test::plain_run(l)}));
+    const QString rich = tmp.filePath("行距2.docx");
+    write_docx_document(rich, doc);
+
+    for (const QString& docx : {plain, rich}) {
+        SCOPED_TRACE(docx.toStdString());
+        const QString pdf = convert_with_libreoffice(tmp, docx, "pdf", "pdf");
+        const QString boxes = QString::fromUtf8(
+            lx::test::run_tool("pdftotext", {"-f", "1", "-l", "1", "-bbox-layout", pdf, "-"}));
+        QList<double> tops;
+        const QRegularExpression line(
+            QStringLiteral(R"re(<line xMin="[-\d.]+" yMin="([-\d.]+)")re"));
+        for (const QRegularExpressionMatch& m : line.globalMatch(boxes)) {
+            tops.append(m.captured(1).toDouble());
+        }
+        ASSERT_EQ(tops.size(), 30);
+        const double pitch = (tops.last() - tops.first()) / 29;
+        EXPECT_GT(pitch, 11 * 1.1);
+        EXPECT_LT(pitch, 11 * 1.6);
+    }
+}
