@@ -242,6 +242,39 @@ TEST(WriteRichDocx, PageSetupGivesTheSection) {
     EXPECT_FALSE(sect.child("w:headerReference")) << "no header part without a header";
 }
 
+TEST(WriteRichDocx, SpacingAndTheBodySizeOfTheSource) {
+    RichDocument doc;
+    RunStyle same;
+    same.size_pt = 10.5;
+    RunStyle larger;
+    larger.size_pt = 12;
+    RichParagraph p = para({run("五号", same), run("小四", larger), run("")});
+    p.space_before_pt = 6;
+    p.space_after_pt = 12;
+    p.line_spacing = 1.5;
+    doc.body = {p};
+    doc.body_size_pt = 10.5;
+    const Written w(doc);
+
+    const pugi::xml_node wp = w.body().child("w:p");
+    const pugi::xml_node spacing = wp.child("w:pPr").child("w:spacing");
+    EXPECT_EQ(spacing.attribute("w:before").as_int(), 120);
+    EXPECT_EQ(spacing.attribute("w:after").as_int(), 240);
+    EXPECT_EQ(spacing.attribute("w:line").as_int(), 360);
+    EXPECT_STREQ(spacing.attribute("w:lineRule").value(), "auto");
+    std::vector<pugi::xml_node> runs;
+    for (pugi::xml_node r : wp.children("w:r")) runs.push_back(r);
+    ASSERT_EQ(runs.size(), 2u) << "an empty run is left out";
+    EXPECT_FALSE(runs[0].child("w:rPr")) << "the body's size is Normal's";
+    EXPECT_STREQ(runs[1].child("w:rPr").child("w:sz").attribute("w:val").value(), "24");
+    const pugi::xml_document styles = w.load("/word/styles.xml");
+    EXPECT_STREQ(styles.select_node("//w:style[@w:styleId='Normal']/w:rPr/w:sz")
+                     .node()
+                     .attribute("w:val")
+                     .value(),
+                 "21");
+}
+
 // Keeps a sample for looking at by hand: LX_RICH_DOCX_SAMPLE=/path/out.docx.
 TEST(WriteRichDocx, SampleForLooking) {
     const QByteArray out = qgetenv("LX_RICH_DOCX_SAMPLE");

@@ -20,7 +20,7 @@ namespace {
 const QString kNoText = QStringLiteral("（未提取到文字）");
 
 // The body's size in the default style, and the headings' in the template.
-constexpr double kBodySizePt = 11;
+constexpr double kTemplateBodySizePt = 11;
 constexpr double kHeadingSizePt[] = {22, 16, 16};
 
 constexpr char kDeclaration[] = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
@@ -88,14 +88,14 @@ struct PageGeometry {
 // order they are met.
 class RichWriter {
 public:
-    explicit RichWriter(const PageGeometry& page) : page_(page) {}
+    RichWriter(const PageGeometry& page, double body_size) : page_(page), body_size_(body_size) {}
 
     QByteArray body_xml(const QList<DocumentBlock>& blocks) {
         QByteArray out;
         bool last_was_table = false;
         for (const DocumentBlock& block : blocks) {
             if (const auto* p = std::get_if<RichParagraph>(&block)) {
-                paragraph(out, *p, kBodySizePt);
+                paragraph(out, *p, body_size_);
                 last_was_table = false;
             } else if (const auto* t = std::get_if<RichTable>(&block)) {
                 // Two tables in a row would join into one.
@@ -122,7 +122,7 @@ public:
 
     QByteArray paragraphs_xml(const QList<RichParagraph>& paragraphs) {
         QByteArray out;
-        for (const RichParagraph& p : paragraphs) paragraph(out, p, kBodySizePt);
+        for (const RichParagraph& p : paragraphs) paragraph(out, p, body_size_);
         if (paragraphs.isEmpty()) out += "<w:p/>";
         return out;
     }
@@ -145,6 +145,17 @@ private:
         out += "<w:p>";
         QByteArray ppr;
         if (level > 0) ppr += "<w:pStyle w:val=\"Heading" + number(level) + "\"/>";
+        QByteArray spacing;
+        if (p.space_before_pt > 0)
+            spacing += " w:before=\"" + number(twips(p.space_before_pt)) + "\"";
+        if (p.space_after_pt > 0) spacing += " w:after=\"" + number(twips(p.space_after_pt)) + "\"";
+        if (p.line_spacing > 0) {
+            // In 240ths of a single line.
+            const long long line =
+                std::clamp<long long>(std::llround(p.line_spacing * 240), 60, 2400);
+            spacing += " w:line=\"" + number(line) + "\" w:lineRule=\"auto\"";
+        }
+        if (!spacing.isEmpty()) ppr += "<w:spacing" + spacing + "/>";
         const long long indent = twips(p.first_line_indent_pt);
         if (indent > 0) ppr += "<w:ind w:firstLine=\"" + number(indent) + "\"/>";
         if (indent < 0) {
@@ -210,6 +221,7 @@ private:
     }
 
     static void run(QByteArray& out, const TextRun& r, double paragraph_size) {
+        if (r.text.isEmpty() && r.field == RunField::None) return;
         const QByteArray rpr = run_properties(r.style, paragraph_size);
         QByteArray inner = "<w:r>";
         if (!rpr.isEmpty()) inner += "<w:rPr>" + rpr + "</w:rPr>";
@@ -300,7 +312,7 @@ private:
         if (c.vmerge == VMerge::Continue || c.paragraphs.isEmpty()) {
             out += "<w:p/>";
         } else {
-            for (const RichParagraph& p : c.paragraphs) paragraph(out, p, kBodySizePt);
+            for (const RichParagraph& p : c.paragraphs) paragraph(out, p, body_size_);
         }
         out += "</w:tc>";
     }
@@ -358,6 +370,7 @@ private:
     }
 
     PageGeometry page_;
+    double body_size_;
     QList<Relationship> rels_;
     std::vector<docx::ZipEntry> media_;
     bool has_jpeg_ = false;
@@ -410,12 +423,22 @@ QByteArray inserted_before(QByteArray xml, const QByteArray& marker, const QByte
     return xml;
 }
 
+// The style "Normal" at the body's size (half points).
+void set_body_size(docx::DocxDocument& styles, double size_pt) {
+    const pugi::xml_node normal = styles.styles().document_element().find_child_by_attribute(
+        "w:style", "w:styleId", "Normal");
+    pugi::xml_node sz = normal.child("w:rPr").child("w:sz");
+    if (sz) sz.attribute("w:val").set_value(std::llround(size_pt * 2));
+}
+
 }  // namespace
 
 void write_docx_document(const QString& path, const RichDocument& doc) {
     PageGeometry page;
     if (doc.page) page.setup = sane(*doc.page);
-    RichWriter writer(page);
+    const double body_size =
+        doc.body_size_pt >= 4 && doc.body_size_pt <= 96 ? doc.body_size_pt : kTemplateBodySizePt;
+    RichWriter writer(page, body_size);
 
     const QByteArray body = writer.body_xml(doc.body);
     std::vector<docx::ZipEntry> extra;
@@ -438,6 +461,7 @@ void write_docx_document(const QString& path, const RichDocument& doc) {
 
     docx::DocxDocument styles;
     apply_docx_default_style(styles);
+    if (body_size != kTemplateBodySizePt) set_body_size(styles, body_size);
 
     // Defaults come before overrides in the schema's order.
     QByteArray defaults, overrides, rels;
