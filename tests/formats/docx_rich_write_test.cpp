@@ -192,6 +192,26 @@ TEST(WriteRichDocx, PicturesHeaderAndFooterAreTheirOwnParts) {
     EXPECT_NEAR(cx / 12700, 415.3, 0.1);
     EXPECT_NEAR(cx / cy, 800.0 / 600.0, 1e-3);
 
+    // The bytes, not the format the reader named, decide the part; bytes of neither kind are
+    // left out rather than written as a picture no reader can show.
+    RichDocument mislabelled;
+    Picture as_png;
+    as_png.bytes = jpeg;
+    as_png.format = PictureFormat::Png;
+    Picture garbage;
+    garbage.bytes = "not an image";
+    Picture alpha;  // 240 x 120 px, RGBA
+    alpha.bytes = lx::test::read_file(lx::test::data_path("docx/chart.png"));
+    mislabelled.body = {as_png, garbage, alpha, para({run("x")})};
+    const Written m(mislabelled);
+    EXPECT_EQ(m.part("/word/media/image1.jpeg"), jpeg);
+    const pugi::xpath_node_set sized = m.body().select_nodes(".//wp:extent");
+    ASSERT_EQ(sized.size(), 2u);
+    // The size from the pixels at 96 dpi when the reader gave none: 8 x 6 px, 240 x 120 px.
+    EXPECT_EQ(sized[0].node().attribute("cx").as_llong(), 6 * 12700);
+    EXPECT_EQ(sized[1].node().attribute("cx").as_llong(), 180 * 12700);
+    EXPECT_EQ(sized[1].node().attribute("cy").as_llong(), 90 * 12700);
+
     // Every relationship the parts name is there, with its target.
     const pugi::xml_document rels = w.load("/word/_rels/document.xml.rels");
     auto target = [&](const char* id) {

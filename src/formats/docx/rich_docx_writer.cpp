@@ -318,26 +318,45 @@ private:
     }
 
     void picture(QByteArray& out, const Picture& pic) {
-        if (pic.bytes.isEmpty()) return;
-        // The displayed size, or the pixels at 96 dpi when the reader gave none.
+        // The bytes decide the part's type; what is neither JPEG nor PNG no reader could show.
+        bool jpeg = false;
+        if (pic.bytes.startsWith("\xFF\xD8\xFF")) {
+            jpeg = true;
+        } else if (!pic.bytes.startsWith("\x89PNG\r\n\x1A\n")) {
+            return;
+        }
+        // The displayed size, or the pixels at the file's resolution (else 96 dpi) when the
+        // reader gave none.
         double w = pic.width_pt;
         double h = pic.height_pt;
         if (w <= 0 || h <= 0) {
             int px = 0, py = 0;
-            if (pic.format == PictureFormat::Jpeg) {
-                if (const auto j = read_jpeg_headers(pic.bytes)) px = j->width, py = j->height;
+            double dpi = 0;
+            if (jpeg) {
+                if (const auto j = read_jpeg_headers(pic.bytes)) {
+                    px = j->width, py = j->height, dpi = j->x_dpi;
+                }
             } else if (const auto p = read_png_headers(pic.bytes)) {
-                px = p->width, py = p->height;
+                px = p->width, py = p->height, dpi = p->x_dpi;
+            } else if (pic.bytes.size() >= 24) {
+                // One the headers refuse (alpha, interlace): the size from its IHDR chunk.
+                auto be32 = [&](int at) {
+                    const auto* b = reinterpret_cast<const unsigned char*>(pic.bytes.constData());
+                    return (quint32(b[at]) << 24) | (quint32(b[at + 1]) << 16) |
+                           (quint32(b[at + 2]) << 8) | quint32(b[at + 3]);
+                };
+                if (be32(16) < 100000 && be32(20) < 100000) px = int(be32(16)), py = int(be32(20));
             }
-            w = px > 0 ? px * 0.75 : 144;
-            h = py > 0 ? py * 0.75 : 144;
+            // The file's own resolution where it gives a plausible one.
+            const double pt_per_px = dpi >= 50 && dpi <= 2400 ? 72 / dpi : 0.75;
+            w = px > 0 ? px * pt_per_px : 144;
+            h = py > 0 ? py * pt_per_px : 144;
         }
         // Never wider than the text nor taller than the page's text, the aspect kept.
         const double scale = std::min({1.0, page_.text_width_pt() / w, page_.text_height_pt() / h});
         w *= scale;
         h *= scale;
 
-        const bool jpeg = pic.format == PictureFormat::Jpeg;
         (jpeg ? has_jpeg_ : has_png_) = true;
         const int n = int(media_.size()) + 1;
         const QString name = QStringLiteral("image%1.%2").arg(n).arg(jpeg ? "jpeg" : "png");
