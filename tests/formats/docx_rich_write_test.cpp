@@ -3,6 +3,8 @@
 #include <pugixml.hpp>
 
 #include <QDir>
+#include <QRegularExpression>
+#include <limits>
 
 #include "formats/docx.h"
 #include "formats/docx/zip_package.h"
@@ -295,9 +297,49 @@ TEST(WriteRichDocx, SpacingAndTheBodySizeOfTheSource) {
                  "21");
 }
 
+// Values no reader should give still make a package every attribute of which is valid.
+TEST(WriteRichDocx, OddNumbersGiveValidAttributes) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    RichDocument doc;
+    RunStyle huge;
+    huge.size_pt = inf;
+    RichParagraph p = para({run("x", huge)});
+    p.first_line_indent_pt = nan;
+    p.line_spacing = inf;
+    p.space_after_pt = 1e300;
+    RichTable t;
+    t.column_widths_pt = {nan, -5, inf};
+    t.rows = {TableRow{{TableCell{{p}, 0, VMerge::None}}}};
+    Picture pic;
+    pic.bytes = lx::test::read_file(lx::test::data_path("docx/blue.jpg"));
+    pic.width_pt = inf;
+    pic.height_pt = nan;
+    doc.body = {p, t, pic};
+    doc.page = PageSetup{nan, inf, -1, nan, 1e9, 0};
+    const Written w(doc);
+
+    const QRegularExpression number(QStringLiteral("^-?[0-9]{1,9}$"));
+    for (const char* xpath : {"//@w:w", "//@w:h", "//@w:val", "//@w:firstLine", "//@w:line",
+                              "//@w:after", "//@cx", "//@cy", "//@w:top", "//@w:left"}) {
+        for (pugi::xpath_node a : w.document.select_nodes(xpath)) {
+            const QString v = QString::fromUtf8(a.attribute().value());
+            if (v.front().isDigit() || v.front() == '-') {
+                EXPECT_TRUE(number.match(v).hasMatch()) << xpath << " " << v.toStdString();
+            }
+        }
+    }
+    const pugi::xml_node sect = w.body().child("w:sectPr");
+    EXPECT_EQ(sect.child("w:pgSz").attribute("w:w").as_int(), 11906) << "A4 for an odd page";
+}
+
 // Keeps a sample for looking at by hand: LX_RICH_DOCX_SAMPLE=/path/out.docx.
 TEST(WriteRichDocx, SampleForLooking) {
     const QByteArray out = qgetenv("LX_RICH_DOCX_SAMPLE");
     if (out.isEmpty()) GTEST_SKIP();
-    write_docx_document(QString::fromLocal8Bit(out), lx::test::rich_docx_sample(3));
+    write_docx_document(
+        QString::fromLocal8Bit(out),
+        lx::test::rich_docx_sample(qEnvironmentVariableIntValue("LX_RICH_DOCX_PAGES") > 0
+                                       ? qEnvironmentVariableIntValue("LX_RICH_DOCX_PAGES")
+                                       : 3));
 }

@@ -38,12 +38,20 @@ QByteArray number(long long v) {
     return QByteArray::number(v);
 }
 
+// Lengths as the format stores them, a value that is no number taken as 0 and every length kept
+// within Word's largest page (22 inches), so that odd input never gives an invalid attribute.
+constexpr double kLargestPt = 22 * 72;
+
+double bounded(double pt) {
+    return std::isfinite(pt) ? std::clamp(pt, -kLargestPt, kLargestPt) : 0;
+}
+
 long long twips(double pt) {
-    return std::llround(pt * 20);
+    return std::llround(bounded(pt) * 20);
 }
 
 long long emu(double pt) {
-    return std::llround(pt * 12700);
+    return std::llround(bounded(pt) * 12700);
 }
 
 void append_escaped(QByteArray& out, QStringView text) {
@@ -149,10 +157,9 @@ private:
         if (p.space_before_pt > 0)
             spacing += " w:before=\"" + number(twips(p.space_before_pt)) + "\"";
         if (p.space_after_pt > 0) spacing += " w:after=\"" + number(twips(p.space_after_pt)) + "\"";
-        if (p.line_spacing > 0) {
+        if (p.line_spacing > 0 && std::isfinite(p.line_spacing)) {
             // In 240ths of a single line.
-            const long long line =
-                std::clamp<long long>(std::llround(p.line_spacing * 240), 60, 2400);
+            const long long line = std::llround(std::clamp(p.line_spacing, 0.25, 10.0) * 240);
             spacing += " w:line=\"" + number(line) + "\" w:lineRule=\"auto\"";
         }
         if (!spacing.isEmpty()) ppr += "<w:spacing" + spacing + "/>";
@@ -190,8 +197,9 @@ private:
                    "\"/>";
         }
         // Half points; a size within a quarter point of the paragraph's is the paragraph's.
-        if (s.size_pt > 0 && std::abs(s.size_pt - paragraph_size) >= 0.25) {
-            const QByteArray half = number(std::max(2LL, std::llround(s.size_pt * 2)));
+        if (s.size_pt > 0 && std::isfinite(s.size_pt) &&
+            std::abs(s.size_pt - paragraph_size) >= 0.25) {
+            const QByteArray half = number(std::llround(std::clamp(s.size_pt, 1.0, 1638.0) * 2));
             rpr += "<w:sz w:val=\"" + half + "\"/><w:szCs w:val=\"" + half + "\"/>";
         }
         if (s.underline) rpr += "<w:u w:val=\"single\"/>";
@@ -251,14 +259,14 @@ private:
         QList<double> widths = t.column_widths_pt;
         const double text_width = page_.text_width_pt();
         double given = 0;
-        for (double w : widths) given += std::max(0.0, w);
+        for (double w : widths) given += std::isfinite(w) ? std::clamp(w, 0.0, kLargestPt) : 0;
         while (widths.size() < columns) {
             widths.append(given > 0 ? given / std::max<qsizetype>(1, t.column_widths_pt.size())
                                     : text_width / columns);
         }
         double total = 0;
         for (double& w : widths) {
-            w = std::max(w, 6.0);
+            w = std::isfinite(w) ? std::clamp(w, 6.0, kLargestPt) : text_width / columns;
             total += w;
         }
         if (total > text_width) {
@@ -329,7 +337,7 @@ private:
         // reader gave none.
         double w = pic.width_pt;
         double h = pic.height_pt;
-        if (w <= 0 || h <= 0) {
+        if (!(w > 0 && h > 0 && w <= kLargestPt * 10 && h <= kLargestPt * 10)) {
             int px = 0, py = 0;
             double dpi = 0;
             if (jpeg) {
