@@ -114,6 +114,10 @@ TEST(WriteRichDocx, RunsKeepTheirFormattingAndHeadingsTheirLevels) {
 TEST(WriteRichDocx, EmptyDocumentGivesThePlaceholder) {
     const Written w{RichDocument{}};
     EXPECT_EQ(text_of(w.body()), "（未提取到文字）");
+    RichDocument unshowable;
+    unshowable.body = {Picture{"GIF89a", PictureFormat::Png, 10, 10}};
+    const Written u(unshowable);
+    EXPECT_EQ(text_of(u.body()), "（未提取到文字）");
 }
 
 TEST(WriteRichDocx, TablesAreWordTablesWithTheirGridAndMergedCells) {

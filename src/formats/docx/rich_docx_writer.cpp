@@ -115,9 +115,10 @@ public:
                 last_was_table = false;
             }
         }
-        // Word ends a body (and the text after a table) with a paragraph.
-        if (last_was_table || blocks.isEmpty()) {
-            if (blocks.isEmpty()) {
+        // Word ends a body (and the text after a table) with a paragraph; a body with nothing
+        // to show (no blocks, or only pictures no reader could show) says so.
+        if (last_was_table || out.isEmpty()) {
+            if (out.isEmpty()) {
                 out += "<w:p><w:r><w:t>";
                 append_escaped(out, kNoText);
                 out += "</w:t></w:r></w:p>";
