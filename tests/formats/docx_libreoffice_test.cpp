@@ -105,9 +105,15 @@ TEST(DocxLibreOffice, RichDocumentReadsBackInPlace) {
     }
     // The headings are bold by their style, shown by LibreOffice as <h1> and so on.
     EXPECT_EQ(marked, QStringList({"b 稳步增长", "i 基本持平", "b English", "i italic"}));
-    EXPECT_EQ(
-        html.count(QRegularExpression(QStringLiteral(R"re(<img [^>]*src="[^"]+\.(jpg|png)")re"))),
-        2);
+    // At their displayed sizes in CSS pixels: 160 x 120 pt, and the PNG capped to the text's
+    // 415 pt width, the aspect kept.
+    QStringList sizes;
+    const QRegularExpression img(
+        QStringLiteral(R"re(<img [^>]*src="[^"]+\.(jpg|png)"[^>]*width="(\d+)" height="(\d+)")re"));
+    for (const QRegularExpressionMatch& m : img.globalMatch(html)) {
+        sizes.append(m.captured(1) + " " + m.captured(2) + "x" + m.captured(3));
+    }
+    EXPECT_EQ(sizes, QStringList({"jpg 213x160", "png 554x415"}));
     EXPECT_TRUE(html.contains(QRegularExpression(QStringLiteral("<h3[^>]*>1.1.1 "))));
 }
 
