@@ -37,12 +37,12 @@ enum class ParagraphAlign { Left, Center, Right, Justify };
 
 struct RichParagraph {
     QList<TextRun> runs;
+    double space_before_pt = 0;  // the gap above it; 0: the style's
+    double space_after_pt = 0;   // the gap below it; 0: the style's
     int heading_level = 0;            // 0: body text; 1..3: "heading N"
     double first_line_indent_pt = 0;  // e.g. two ideographic spaces in Chinese text
     ParagraphAlign align = ParagraphAlign::Left;
-    double space_before_pt = 0;  // 0: the style's
-    double space_after_pt = 0;   // 0: the style's
-    double line_spacing = 0;     // a multiple of single spacing, e.g. 1.5; 0: the style's
+    double line_pitch_pt = 0;  // the baseline distance measured between its lines; 0: unknown
 
     // The runs' texts joined.
     QString text() const {
@@ -110,7 +110,7 @@ struct RichDocument {
     QList<RichParagraph> header;  // running header; empty: none
     QList<RichParagraph> footer;  // running footer, page numbers as RunField::Page
     std::optional<PageSetup> page;
-    double body_size_pt = 0;  // the body text's size, that of runs with size 0; 0: 11 pt
+    double body_size_pt = 0;  // the size of most of the body's text; 0: the template's
 
     bool operator==(const RichDocument&) const = default;
 };

@@ -277,8 +277,10 @@ TEST(WriteRichDocx, SpacingAndTheBodySizeOfTheSource) {
     RichParagraph p = para({run("五号", same), run("小四", larger), run("")});
     p.space_before_pt = 6;
     p.space_after_pt = 12;
-    p.line_spacing = 1.5;
-    doc.body = {p};
+    p.line_pitch_pt = 15.75;  // 1.5 lines of 10.5 pt
+    RichParagraph misread = para({run("z")});
+    misread.line_pitch_pt = 200;
+    doc.body = {p, misread};
     doc.body_size_pt = 10.5;
     const Written w(doc);
 
@@ -286,8 +288,9 @@ TEST(WriteRichDocx, SpacingAndTheBodySizeOfTheSource) {
     const pugi::xml_node spacing = wp.child("w:pPr").child("w:spacing");
     EXPECT_EQ(spacing.attribute("w:before").as_int(), 120);
     EXPECT_EQ(spacing.attribute("w:after").as_int(), 240);
-    EXPECT_EQ(spacing.attribute("w:line").as_int(), 360);
-    EXPECT_STREQ(spacing.attribute("w:lineRule").value(), "auto");
+    EXPECT_EQ(spacing.attribute("w:line").as_int(), 315);
+    EXPECT_STREQ(spacing.attribute("w:lineRule").value(), "atLeast");
+    EXPECT_FALSE(wp.next_sibling("w:p").child("w:pPr").child("w:spacing"));
     std::vector<pugi::xml_node> runs;
     for (pugi::xml_node r : wp.children("w:r")) runs.push_back(r);
     ASSERT_EQ(runs.size(), 2u) << "an empty run is left out";
@@ -310,7 +313,7 @@ TEST(WriteRichDocx, OddNumbersGiveValidAttributes) {
     huge.size_pt = inf;
     RichParagraph p = para({run("x", huge)});
     p.first_line_indent_pt = nan;
-    p.line_spacing = inf;
+    p.line_pitch_pt = inf;
     p.space_after_pt = 1e300;
     RichTable t;
     t.column_widths_pt = {nan, -5, inf};

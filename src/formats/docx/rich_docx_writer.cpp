@@ -158,10 +158,11 @@ private:
         if (p.space_before_pt > 0)
             spacing += " w:before=\"" + number(twips(p.space_before_pt)) + "\"";
         if (p.space_after_pt > 0) spacing += " w:after=\"" + number(twips(p.space_after_pt)) + "\"";
-        if (p.line_spacing > 0 && std::isfinite(p.line_spacing)) {
-            // In 240ths of a single line.
-            const long long line = std::llround(std::clamp(p.line_spacing, 0.25, 10.0) * 240);
-            spacing += " w:line=\"" + number(line) + "\" w:lineRule=\"auto\"";
+        // The source's line pitch as the least line height: the lines stand as far apart as
+        // in the source, and a substitute font with taller lines still has room. A pitch far
+        // from the text's size is a misreading and left to the style.
+        if (p.line_pitch_pt >= own_size * 0.8 && p.line_pitch_pt <= own_size * 5) {
+            spacing += " w:line=\"" + number(twips(p.line_pitch_pt)) + "\" w:lineRule=\"atLeast\"";
         }
         if (!spacing.isEmpty()) ppr += "<w:spacing" + spacing + "/>";
         const long long indent = twips(p.first_line_indent_pt);
