@@ -277,10 +277,14 @@ TEST(WriteRichDocx, SpacingAndTheBodySizeOfTheSource) {
     RichParagraph p = para({run("五号", same), run("小四", larger), run("")});
     p.space_before_pt = 6;
     p.space_after_pt = 12;
-    p.line_pitch_pt = 15.75;  // 1.5 lines of 10.5 pt
+    p.line_pitch_pt = 15.75;  // 1.5 lines of 10.5 pt, with a larger run
     RichParagraph misread = para({run("z")});
     misread.line_pitch_pt = 200;
-    doc.body = {p, misread};
+    RichParagraph plain = para({run("同号", same)});
+    plain.line_pitch_pt = 15.75;
+    RichParagraph tight = para({run("紧")});
+    tight.line_pitch_pt = 11;
+    doc.body = {p, misread, plain, tight, para({run("标题")}, 1)};
     doc.body_size_pt = 10.5;
     const Written w(doc);
 
@@ -290,7 +294,18 @@ TEST(WriteRichDocx, SpacingAndTheBodySizeOfTheSource) {
     EXPECT_EQ(spacing.attribute("w:after").as_int(), 240);
     EXPECT_EQ(spacing.attribute("w:line").as_int(), 315);
     EXPECT_STREQ(spacing.attribute("w:lineRule").value(), "atLeast");
-    EXPECT_FALSE(wp.next_sibling("w:p").child("w:pPr").child("w:spacing"));
+    std::vector<pugi::xml_node> ps;
+    for (pugi::xml_node x : w.body().children("w:p")) ps.push_back(x);
+    ASSERT_EQ(ps.size(), 5u);
+    EXPECT_FALSE(ps[1].child("w:pPr").child("w:spacing"));
+    auto rule = [](pugi::xml_node x) {
+        const pugi::xml_node sp = x.child("w:pPr").child("w:spacing");
+        return std::string(sp.attribute("w:line").value()) + " " +
+               sp.attribute("w:lineRule").value();
+    };
+    EXPECT_EQ(rule(ps[2]), "315 exact") << "no run larger than the paragraph's";
+    EXPECT_EQ(rule(ps[3]), "220 atLeast") << "a pitch under 1.2 em leaves the font its height";
+    EXPECT_EQ(rule(ps[4]), "240 auto") << "a heading without a pitch is single-spaced";
     std::vector<pugi::xml_node> runs;
     for (pugi::xml_node r : wp.children("w:r")) runs.push_back(r);
     ASSERT_EQ(runs.size(), 2u) << "an empty run is left out";

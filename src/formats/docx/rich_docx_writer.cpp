@@ -158,12 +158,7 @@ private:
         if (p.space_before_pt > 0)
             spacing += " w:before=\"" + number(twips(p.space_before_pt)) + "\"";
         if (p.space_after_pt > 0) spacing += " w:after=\"" + number(twips(p.space_after_pt)) + "\"";
-        // The source's line pitch as the least line height: the lines stand as far apart as
-        // in the source, and a substitute font with taller lines still has room. A pitch far
-        // from the text's size is a misreading and left to the style.
-        if (p.line_pitch_pt >= own_size * 0.8 && p.line_pitch_pt <= own_size * 5) {
-            spacing += " w:line=\"" + number(twips(p.line_pitch_pt)) + "\" w:lineRule=\"atLeast\"";
-        }
+        spacing += line_rule(p, level, own_size);
         if (!spacing.isEmpty()) ppr += "<w:spacing" + spacing + "/>";
         const long long indent = twips(p.first_line_indent_pt);
         if (indent > 0) ppr += "<w:ind w:firstLine=\"" + number(indent) + "\"/>";
@@ -187,6 +182,25 @@ private:
         if (!ppr.isEmpty()) out += "<w:pPr>" + ppr + "</w:pPr>";
         for (const TextRun& r : p.runs) run(out, r, own_size);
         out += "</w:p>";
+    }
+
+    // The lines as far apart as the source shows them. Where every run is at most the
+    // paragraph's size and the pitch leaves room for a line of it (1.2 em), exactly that
+    // pitch: a substitute font with taller lines (LibreOffice's for 微软雅黑, 1.45 em) then
+    // takes no more room than the source's font did. Otherwise the pitch is the least line
+    // height, so that a larger run is never cut. A pitch far from the text's size is a
+    // misreading; a heading without one is single-spaced, not at the template's 2.4 lines.
+    static QByteArray line_rule(const RichParagraph& p, int level, double size) {
+        const double pitch = p.line_pitch_pt;
+        if (pitch >= size * 0.8 && pitch <= size * 5) {
+            bool larger_run = false;
+            for (const TextRun& r : p.runs) larger_run |= r.style.size_pt > size + 0.25;
+            const bool exact = !larger_run && pitch >= size * 1.2;
+            return " w:line=\"" + number(twips(pitch)) + "\" w:lineRule=\"" +
+                   (exact ? "exact" : "atLeast") + "\"";
+        }
+        if (level > 0) return " w:line=\"240\" w:lineRule=\"auto\"";
+        return {};
     }
 
     static QByteArray run_properties(const RunStyle& s, double paragraph_size) {
