@@ -355,6 +355,20 @@ TEST(WriteRichDocx, OddNumbersGiveValidAttributes) {
     EXPECT_EQ(sect.child("w:pgSz").attribute("w:w").as_int(), 11906) << "A4 for an odd page";
 }
 
+// The program's own DOCX reading finds the text, the cells and the pictures where they are.
+TEST(WriteRichDocx, ReadsBackWithTheProgramsReader) {
+    const Written w(lx::test::rich_docx_sample(1));
+    const QString text = read_docx_text(w.path);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("第一章 经营概况\n本年度收入稳步增长，")))
+        << text.left(80).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("合计\t260\t300"))) << text.left(400).toStdString();
+    const QString out = w.tmp.filePath("images");
+    QDir().mkpath(out);
+    EXPECT_EQ(extract_docx_images(w.path, out), 2);
+    EXPECT_EQ(lx::test::read_file(out + "/image_1.jpeg"),
+              lx::test::read_file(lx::test::data_path("docx/blue.jpg")));
+}
+
 // Keeps a sample for looking at by hand: LX_RICH_DOCX_SAMPLE=/path/out.docx.
 TEST(WriteRichDocx, SampleForLooking) {
     const QByteArray out = qgetenv("LX_RICH_DOCX_SAMPLE");
