@@ -139,6 +139,15 @@ TEST(WriteDocx, WritesExactlyThePathItIsGiven) {
         [](const QString& p) {
             write_docx_paragraphs(p, {{QStringLiteral("第一行")}, {QStringLiteral("第二行")}});
         },
+        [](const QString& p) {
+            RichDocument doc;
+            for (const char* line : {"第一行", "第二行"}) {
+                RichParagraph para;
+                para.runs = {{QString::fromUtf8(line), {}, RunField::None}};
+                doc.body.append(para);
+            }
+            write_docx_document(p, doc);
+        },
     };
     for (const auto& write : writers) {
         write(path);
@@ -158,6 +167,7 @@ TEST(WriteDocx, FailureToWriteTheOutputIsReported) {
     const QString path = tmp.filePath("dir.docx");
     QDir().mkpath(path + "/inside");  // a folder cannot be written as a file
     EXPECT_THROW(write_docx_file(path, QStringLiteral("x")), Error);
+    EXPECT_THROW(write_docx_document(path, RichDocument{}), Error);
     EXPECT_TRUE(QFileInfo(path + "/inside").isDir());
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
