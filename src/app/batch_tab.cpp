@@ -44,17 +44,32 @@ void BatchTab::cancel_start() {
 
 void BatchTab::follow(const BatchJob& job) {
     connect(&job, &BatchJob::logLine, log_, &LogView::append_line);
-    connect(&job, &BatchJob::statusChanged, progress_, &ProgressPanel::show_status);
+    // After a stop press the status says "正在停止…" until the batch has ended: the job's
+    // later lines (the next page of an OCR) are kept back, and the last of them, the final
+    // status sent just before `finished`, is shown by end_stopping.
+    connect(&job, &BatchJob::statusChanged, this,
+            [this](const QString& text, std::optional<double> percent) {
+                if (!stopping_) return progress_->show_status(text, percent);
+                status_held_ = text;
+                if (percent) progress_->set_progress(*percent);
+            });
     connect(&job, &BatchJob::progressChanged, progress_, &ProgressPanel::set_progress);
 }
 
 void BatchTab::show_stopping() {
     if (progress_->status() != stopping_status_text()) status_before_stop_ = progress_->status();
     progress_->set_status(stopping_status_text());
+    stopping_ = true;
 }
 
 void BatchTab::end_stopping() {
-    if (progress_->status() == stopping_status_text()) progress_->set_status(status_before_stop_);
+    if (!status_held_.isEmpty()) {
+        progress_->set_status(status_held_);
+    } else if (progress_->status() == stopping_status_text()) {
+        progress_->set_status(status_before_stop_);
+    }
+    stopping_ = false;
+    status_held_.clear();
 }
 
 BatchRequest BatchTab::base_request() const {

@@ -38,7 +38,8 @@ public:
     void follow(const BatchJob& job);
     // A stop was asked for while a batch (of either tab) runs: "正在停止…".
     void show_stopping();
-    // The batch has ended: a status still saying "正在停止…" shows what it showed before.
+    // The batch has ended: the last status the job sent after the stop (its final one) is
+    // shown; without one, a status still saying "正在停止…" shows what it showed before.
     void end_stopping();
 
     // "完成后打开输出目录".
@@ -83,6 +84,8 @@ private:
     LogView* log_ = nullptr;
     QString status_before_start_;
     QString status_before_stop_;
+    bool stopping_ = false;
+    QString status_held_;  // the job's last status since the stop press
     double progress_before_start_ = 0.0;
 };
 
