@@ -1,6 +1,9 @@
 #include "app/batch_tab.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include "app/log_view.h"
@@ -95,6 +98,30 @@ void BatchTab::set_busy(bool busy) {
 
 void BatchTab::refresh_default_output() {
     output_row_->show_default(default_output_folder(kind_, task_list_->paths(), target()));
+}
+
+QWidget* BatchTab::make_options_frame(int common_row) {
+    common_row_ = common_row;
+    auto* frame = new QWidget;
+    options_grid_ = new QGridLayout(frame);
+    options_grid_->setContentsMargins(0, 0, 0, 0);
+    options_grid_->setHorizontalSpacing(22);
+    options_grid_->setVerticalSpacing(6);
+    options_grid_->addWidget(open_folder_check_, common_row, 0, Qt::AlignLeft);
+    options_grid_->addWidget(keep_folders_check_, common_row, 1, Qt::AlignLeft);
+    // The columns keep their natural widths; what is left goes to the right.
+    options_grid_->setColumnStretch(8, 1);
+    return frame;
+}
+
+QWidget* BatchTab::labelled(const QString& label, QWidget* field) {
+    auto* cell = new QWidget;
+    auto* h = new QHBoxLayout(cell);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(6);
+    h->addWidget(ui::make_label(label, 11, cell));
+    h->addWidget(field);
+    return cell;
 }
 
 void BatchTab::lay_out(QWidget* options, QWidget* extra) {
