@@ -204,6 +204,23 @@ static int valid_sequence_length(const uchar* p, qsizetype n, char32_t* out) {
     return 0;
 }
 
+qsizetype utf8_long_sequences(const char* bytes, qsizetype n) {
+    const auto* p = reinterpret_cast<const uchar*>(bytes);
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t c = 0;
+        const int len = valid_sequence_length(p + i, n - i, &c);
+        if (len == 0) return -1;
+        if (len >= 3) ++count;
+        i += len;
+    }
+    return count;
+}
+
 bool is_mostly_utf8(const QByteArray& b) {
     const auto* p = reinterpret_cast<const uchar*>(b.constData());
     const qsizetype n = b.size();

@@ -33,6 +33,10 @@ QString decode_utf8_replacing(const QByteArray& b, qsizetype* replaced);
 QString decode_utf16_replacing(const QByteArray& b, bool big_endian, qsizetype* replaced);
 QString decode_utf32_replacing(const QByteArray& b, bool big_endian, qsizetype* replaced);
 
+// How many three- and four-byte sequences the bytes hold when they are well-formed UTF-8
+// (no mark removed), or -1 when they are not.
+qsizetype utf8_long_sequences(const char* p, qsizetype n);
+
 // At least as many well-formed multi-byte UTF-8 sequences as bytes that start none: UTF-8
 // with some damage rather than another encoding, whose bytes form few such sequences by chance.
 bool is_mostly_utf8(const QByteArray& b);

@@ -240,7 +240,6 @@ bool is_cjk_char(char16_t c) {
 // the encoding's area of everyday characters (GB2312 for GB18030; the symbols and frequent
 // characters A140..C67E for Big5), and of its non-ASCII characters how many are CJK.
 struct CjkReading {
-    DecodedText decoded;
     qsizetype sequences = 0;
     qsizetype common = 0;
     qsizetype common_pairs = 0;  // common, but the four-byte sequences
@@ -287,27 +286,26 @@ std::optional<CjkReading> cjk_reading(const QByteArray& b, bool big5) {
         ++r.non_ascii;
         if (is_cjk_char(c.unicode())) ++r.cjk;
     }
-    r.decoded = {std::move(*text),
-                 {QString::fromLatin1(big5 ? "Big5" : "GB18030"), EncodingCertainty::Guessed}};
     return r;
 }
 
 // The GB18030 or Big5 reading that gives mostly CJK characters, the one with more everyday
-// characters when both do. It is Sure with eight everyday double-byte characters or more,
-// nineteen in twenty of its sequences everyday ones, and no close rival.
-std::optional<DecodedText> by_cjk_reading(const QByteArray& b) {
+// characters when both do (its statistics only: the text is decoded once chosen). It is Sure with
+// eight everyday double-byte characters or more, nineteen in twenty of its sequences everyday ones,
+// and no close rival.
+std::optional<TextEncoding> by_cjk_reading(const QByteArray& b) {
     std::optional<CjkReading> gb = cjk_reading(b, false);
     std::optional<CjkReading> big5 = cjk_reading(b, true);
     if (gb && !gb->mostly_cjk()) gb.reset();
     if (big5 && !big5->mostly_cjk()) big5.reset();
     if (!gb && !big5) return std::nullopt;
     const bool take_big5 = big5 && (!gb || big5->common_share() > gb->common_share());
-    CjkReading& best = take_big5 ? *big5 : *gb;
+    const CjkReading& best = take_big5 ? *big5 : *gb;
     const std::optional<CjkReading>& rival = take_big5 ? gb : big5;
     const bool clear = best.common_pairs >= 8 && best.common * 20 >= best.sequences * 19 &&
                        (!rival || rival->common_share() + 0.2 <= best.common_share());
-    if (clear) best.decoded.encoding.certainty = EncodingCertainty::Sure;
-    return std::move(best.decoded);
+    return TextEncoding{QString::fromLatin1(take_big5 ? "Big5" : "GB18030"),
+                        clear ? EncodingCertainty::Sure : EncodingCertainty::Guessed};
 }
 
 // The encodings whose text a GB18030 or Big5 reading may be mistaken for and is preferred to:
@@ -326,17 +324,30 @@ bool is_single_byte(const QString& name) {
 // three three- or four-byte sequences in the UTF-8 lines, which GBK text forms by chance
 // only in a short line.
 std::optional<DecodedText> by_lines(const QByteArray& b) {
+    // First the bytes alone, so that a file of one encoding costs no decoding here.
+    qsizetype long_sequences = 0;
+    bool some_invalid = false;
+    for (qsizetype start = 0; start < b.size();) {
+        qsizetype end = b.indexOf('\n', start);
+        end = end < 0 ? b.size() : end + 1;
+        const qsizetype n = utf8_long_sequences(b.constData() + start, end - start);
+        if (n < 0) {
+            some_invalid = true;
+        } else {
+            long_sequences += n;
+        }
+        start = end;
+    }
+    if (!some_invalid || long_sequences < 3) return std::nullopt;
     QString text;
     qsizetype gb_lines = 0;
-    qsizetype long_sequences = 0;
     for (qsizetype start = 0; start < b.size();) {
         qsizetype end = b.indexOf('\n', start);
         end = end < 0 ? b.size() : end + 1;
         const QByteArray line = b.mid(start, end - start);
         start = end;
-        if (std::optional<QString> u = decode_utf8_strict(line)) {
-            for (char c : line) long_sequences += uchar(c) >= 0xE0 ? 1 : 0;
-            text += *u;
+        if (utf8_long_sequences(line.constData(), line.size()) >= 0) {
+            text += QString::fromUtf8(line);
         } else if (std::optional<QString> g = decode_gb18030_strict(line)) {
             ++gb_lines;
             text += *g;
@@ -344,7 +355,6 @@ std::optional<DecodedText> by_lines(const QByteArray& b) {
             return std::nullopt;
         }
     }
-    if (gb_lines == 0 || long_sequences < 3) return std::nullopt;
     DecodedText d = sure(std::move(text), "UTF-8");
     d.encoding.gb18030_lines = gb_lines;
     return d;
@@ -363,14 +373,19 @@ DecodedText decode_without_mark(const QByteArray& b) {
 
     bool damaged_utf8 = false;
     std::optional<DecodedText> detected = by_detector(b, &damaged_utf8);
-    std::optional<DecodedText> cjk = by_cjk_reading(b);
+    const std::optional<TextEncoding> cjk = by_cjk_reading(b);
     // The detector is trusted on the CJK encodings it is sure of, not on a Western code page
     // against a reading that gives Chinese.
     if (detected && detected->encoding.certainty == EncodingCertainty::Sure &&
         !(cjk && is_single_byte(detected->encoding.name))) {
         return *detected;
     }
-    if (cjk) return *cjk;
+    if (cjk) {
+        detected.reset();  // one decoded copy of a large file at a time
+        std::optional<QString> text =
+            cjk->name == QLatin1String("Big5") ? decode_big5_strict(b) : decode_gb18030_strict(b);
+        return {std::move(*text), *cjk};
+    }
     if (damaged_utf8 || is_mostly_utf8(b)) return unknown(b);
     // The detector guesses among what remains; GB18030 as a whole comes after it.
     if (detected) return *detected;
