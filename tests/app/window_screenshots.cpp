@@ -123,7 +123,9 @@ bool make_screenshots(const QString& out) {
     const char* const doc_shots[] = {"/document-tab.png", "/document-tab-docx.png",
                                      "/document-tab-pdf.png"};
     for (int i = 2; i >= 0; --i) {
+        // As a click chooses it: the default output folder follows.
         doc->format_menu()->setCurrentIndex(i);
+        Q_EMIT doc->format_menu()->activated(i);
         if (!save(window, out + QLatin1String(doc_shots[i]))) return false;
     }
 
@@ -131,13 +133,14 @@ bool make_screenshots(const QString& out) {
     // middle pages.
     doc->start_stop()->start_button()->click();
     const auto status = [doc] { return doc->progress()->status(); };
-    const bool mid_scan = wait_for(
-        [&] {
-            return status().startsWith(QStringLiteral("处理 2/3")) &&
-                   (status().contains(QStringLiteral("第 2/5 页")) ||
-                    status().contains(QStringLiteral("第 3/5 页")));
-        },
-        300'000);
+    // Any page of the scan but its last: the pages are read in parallel, so a single one may
+    // pass between two looks.
+    const auto in_scan = [&] {
+        return status().startsWith(QStringLiteral("处理 2/3")) &&
+               status().contains(QStringLiteral("OCR 第 ")) &&
+               !status().contains(QStringLiteral("第 5/5 页"));
+    };
+    const bool mid_scan = wait_for(in_scan, 300'000);
     if (!mid_scan) return fail(QStringLiteral("the batch never reached the scan: ") + status());
     if (!doc->start_stop()->stop_button()->isEnabled() ||
         doc->start_stop()->start_button()->isEnabled()) {
@@ -150,16 +153,9 @@ bool make_screenshots(const QString& out) {
     }
     if (!save(window, out + QStringLiteral("/batch-done.png"))) return false;
 
-    // The scan again, stopped while its third page is being read: what the window says of a
+    // The scan again, stopped while one of its pages is being read: what the window says of a
     // file cut short.
     doc->start_stop()->start_button()->click();
-    // Any page of the scan but its last: the pages are read in parallel, so a single one may
-    // pass between two looks.
-    const auto in_scan = [&] {
-        return status().startsWith(QStringLiteral("处理 2/3")) &&
-               status().contains(QStringLiteral("OCR 第 ")) &&
-               !status().contains(QStringLiteral("第 5/5 页"));
-    };
     if (!wait_for(in_scan, 300'000)) {
         return fail(QStringLiteral("the second batch never reached the scan: ") + status());
     }
