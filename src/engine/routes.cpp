@@ -168,9 +168,10 @@ std::optional<QString> read_text(const RouteContext& ctx, const QString& src) {
         return std::nullopt;
     }
     if (encoding.certainty == EncodingCertainty::Unknown) {
-        ctx.log(QStringLiteral("[WARN] %1 编码无法识别，已按 UTF-8 读取").arg(name));
+        ctx.log(QStringLiteral("[WARN] %1 编码无法识别，已按 UTF-8 读取").arg(shown_name(src)));
     } else if (encoding.certainty == EncodingCertainty::Guessed) {
-        ctx.log(QStringLiteral("[WARN] %1 编码不确定，已按 %2 读取").arg(name, encoding.name));
+        ctx.log(QStringLiteral("[WARN] %1 编码不确定，已按 %2 读取")
+                    .arg(shown_name(src), encoding.name));
     }
     if (encoding.replaced > 0) {
         ctx.log(QStringLiteral("[WARN] %1 有 %2 处不符合 %3 编码，已替换为 \uFFFD")
