@@ -1,6 +1,9 @@
 #include "app/batch_tab.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include "app/log_view.h"
@@ -44,17 +47,32 @@ void BatchTab::cancel_start() {
 
 void BatchTab::follow(const BatchJob& job) {
     connect(&job, &BatchJob::logLine, log_, &LogView::append_line);
-    connect(&job, &BatchJob::statusChanged, progress_, &ProgressPanel::show_status);
+    // After a stop press the status says "正在停止…" until the batch has ended: the job's
+    // later lines (the next page of an OCR) are kept back, and the last of them, the final
+    // status sent just before `finished`, is shown by end_stopping.
+    connect(&job, &BatchJob::statusChanged, this,
+            [this](const QString& text, std::optional<double> percent) {
+                if (!stopping_) return progress_->show_status(text, percent);
+                status_held_ = text;
+                if (percent) progress_->set_progress(*percent);
+            });
     connect(&job, &BatchJob::progressChanged, progress_, &ProgressPanel::set_progress);
 }
 
 void BatchTab::show_stopping() {
     if (progress_->status() != stopping_status_text()) status_before_stop_ = progress_->status();
     progress_->set_status(stopping_status_text());
+    stopping_ = true;
 }
 
 void BatchTab::end_stopping() {
-    if (progress_->status() == stopping_status_text()) progress_->set_status(status_before_stop_);
+    if (!status_held_.isEmpty()) {
+        progress_->set_status(status_held_);
+    } else if (progress_->status() == stopping_status_text()) {
+        progress_->set_status(status_before_stop_);
+    }
+    stopping_ = false;
+    status_held_.clear();
 }
 
 BatchRequest BatchTab::base_request() const {
@@ -80,6 +98,30 @@ void BatchTab::set_busy(bool busy) {
 
 void BatchTab::refresh_default_output() {
     output_row_->show_default(default_output_folder(kind_, task_list_->paths(), target()));
+}
+
+QWidget* BatchTab::make_options_frame(int common_row) {
+    common_row_ = common_row;
+    auto* frame = new QWidget;
+    options_grid_ = new QGridLayout(frame);
+    options_grid_->setContentsMargins(0, 0, 0, 0);
+    options_grid_->setHorizontalSpacing(22);
+    options_grid_->setVerticalSpacing(6);
+    options_grid_->addWidget(open_folder_check_, common_row, 0, Qt::AlignLeft);
+    options_grid_->addWidget(keep_folders_check_, common_row, 1, Qt::AlignLeft);
+    // The columns keep their natural widths; what is left goes to the right.
+    options_grid_->setColumnStretch(8, 1);
+    return frame;
+}
+
+QWidget* BatchTab::labelled(const QString& label, QWidget* field) {
+    auto* cell = new QWidget;
+    auto* h = new QHBoxLayout(cell);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(6);
+    h->addWidget(ui::make_label(label, 11, cell));
+    h->addWidget(field);
+    return cell;
 }
 
 void BatchTab::lay_out(QWidget* options, QWidget* extra) {

@@ -6,6 +6,7 @@
 #include "engine/batch_request.h"
 
 class QCheckBox;
+class QGridLayout;
 
 namespace lx {
 
@@ -38,7 +39,8 @@ public:
     void follow(const BatchJob& job);
     // A stop was asked for while a batch (of either tab) runs: "正在停止…".
     void show_stopping();
-    // The batch has ended: a status still saying "正在停止…" shows what it showed before.
+    // The batch has ended: the last status the job sent after the stop (its final one) is
+    // shown; without one, a status still saying "正在停止…" shows what it showed before.
     void end_stopping();
 
     // "完成后打开输出目录".
@@ -57,6 +59,15 @@ public:
     StartStopRow* start_stop() const { return start_stop_; }
     LogView* log() const { return log_; }
 
+    // The tab's options, in a grid whose columns line up across its rows: the tab's own
+    // options above, and in its last row the ticks both tabs have: 完成后打开输出目录 in
+    // column 0, 保留子文件夹结构 in column 1, and column kCommonFreeColumn free for one more.
+    // A cell keeps its place when its widget is hidden, so nothing moves when an option comes
+    // and goes.
+    static constexpr int kCommonFreeColumn = 2;
+    QGridLayout* options_grid() const { return options_grid_; }
+    int common_row() const { return common_row_; }
+
 Q_SIGNALS:
     void startClicked();
     void stopClicked();
@@ -68,8 +79,14 @@ protected:
     virtual Target target() const = 0;
     // What both tabs' requests hold: kind, items with their subfolders, folder, target.
     BatchRequest base_request() const;
-    // Places the rows, making the progress, start/stop and log frames; options is the tab's
-    // own row, extra an optional frame below it. Called once by each tab's constructor.
+    // The options' frame, its grid with the common ticks in place in row common_row, for the
+    // tab to fill the rows above.
+    QWidget* make_options_frame(int common_row);
+    // A label and a drop-down side by side, as one cell of the options grid.
+    static QWidget* labelled(const QString& label, QWidget* field);
+    // Places the rows, making the progress, start/stop and log frames; options is the frame
+    // of make_options_frame, extra an optional frame below it. Called once by each tab's
+    // constructor.
     void lay_out(QWidget* options, QWidget* extra);
 
 private:
@@ -78,11 +95,15 @@ private:
     OutputFolderRow* output_row_;
     QCheckBox* open_folder_check_;
     QCheckBox* keep_folders_check_;
+    QGridLayout* options_grid_ = nullptr;
+    int common_row_ = 0;
     ProgressPanel* progress_ = nullptr;
     StartStopRow* start_stop_ = nullptr;
     LogView* log_ = nullptr;
     QString status_before_start_;
     QString status_before_stop_;
+    bool stopping_ = false;
+    QString status_held_;  // the job's last status since the stop press
     double progress_before_start_ = 0.0;
 };
 

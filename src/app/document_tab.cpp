@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -25,23 +24,22 @@ DocumentTab::DocumentTab(const DesktopDialogs& dialogs, QWidget* parent)
     set_layout_available(false);
 }
 
+// Row 0: 目标格式, 保留原版式 (its place kept while hidden, so the other options never move),
+// Word 提取图片; below them the common ticks.
 QWidget* DocumentTab::make_options() {
-    auto* row = new QWidget;
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(0);
-    h->addWidget(ui::make_label(QStringLiteral("目标格式："), 11, row));
+    QWidget* frame = make_options_frame(1);
+    QGridLayout* grid = options_grid();
     format_menu_ = ui::make_menu(
-        {QStringLiteral("txt"), QStringLiteral("docx"), QStringLiteral("pdf")}, 10, row);
-    h->addWidget(ui::padded(format_menu_, 6, 0, 0, 0));
-    keep_layout_ = ui::make_check(QStringLiteral("保留原版式"), 11, row);
-    h->addWidget(ui::padded(keep_layout_, 8, 0, 18, 0));
-    h->addWidget(open_folder_check());
-    extract_images_ = ui::make_check(QStringLiteral("Word 提取图片"), 11, row);
-    h->addWidget(ui::padded(extract_images_, 18, 0, 0, 0));
-    h->addWidget(ui::padded(keep_folders_check(), 18, 0, 0, 0));
-    h->addStretch(1);
-    return row;
+        {QStringLiteral("txt"), QStringLiteral("docx"), QStringLiteral("pdf")}, 6, frame);
+    grid->addWidget(labelled(QStringLiteral("目标格式："), format_menu_), 0, 0, Qt::AlignLeft);
+    keep_layout_ = ui::make_check(QStringLiteral("保留原版式"), 11, frame);
+    QSizePolicy keep = keep_layout_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    keep_layout_->setSizePolicy(keep);
+    grid->addWidget(keep_layout_, 0, 1, Qt::AlignLeft);
+    extract_images_ = ui::make_check(QStringLiteral("Word 提取图片"), 11, frame);
+    grid->addWidget(extract_images_, 0, 2, Qt::AlignLeft);
+    return frame;
 }
 
 QWidget* DocumentTab::make_ocr_settings() {
@@ -56,16 +54,18 @@ QWidget* DocumentTab::make_ocr_settings() {
     language_->setFixedWidth(ui::char_width(language_->font(), 12) + 8);
     language_->setAcceptDrops(false);  // only the lists and output entries take drops
     grid->addWidget(language_, 0, 1, Qt::AlignLeft);
-    grid->addWidget(ui::padded(ui::make_label(QStringLiteral("DPI："), 10, ocr), 16, 0, 6, 0), 0, 2,
-                    Qt::AlignLeft);
+    // Column kOcrFreeColumn is kept free for one more setting beside the language.
+    grid->addWidget(ui::padded(ui::make_label(QStringLiteral("DPI："), 10, ocr), 16, 0, 6, 0), 0,
+                    kOcrFreeColumn + 1, Qt::AlignLeft);
     dpi_ = new QLineEdit(QString::number(kDefaultDpi), ocr);
     dpi_->setFont(ui::font(10));
     dpi_->setFixedWidth(ui::char_width(dpi_->font(), 6) + 8);
     dpi_->setAcceptDrops(false);
-    grid->addWidget(dpi_, 0, 3, Qt::AlignLeft);
+    grid->addWidget(dpi_, 0, kOcrFreeColumn + 2, Qt::AlignLeft);
     force_ocr_ = ui::make_check(QStringLiteral("强制 OCR"), 10, ocr);
-    grid->addWidget(ui::padded(force_ocr_, 16, 0, 0, 0), 0, 4, Qt::AlignLeft);
-    grid->setColumnStretch(5, 1);
+    grid->addWidget(ui::padded(force_ocr_, 16, 0, 0, 0), 0, kOcrFreeColumn + 3, Qt::AlignLeft);
+    grid->setColumnStretch(kOcrFreeColumn + 4, 1);
+    ocr_grid_ = grid;
     return ocr;
 }
 

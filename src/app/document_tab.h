@@ -24,6 +24,11 @@ public:
     // "保留原版式", shown for target pdf: Word documents through LibreOffice's PDF export.
     QCheckBox* keep_layout_check() const { return keep_layout_; }
 
+    // The OCR settings' grid: 语言 in columns 0 and 1, column kOcrFreeColumn free for one
+    // more setting beside it, then DPI and 强制 OCR.
+    static constexpr int kOcrFreeColumn = 2;
+    QGridLayout* ocr_grid() const { return ocr_grid_; }
+
     // Whether LibreOffice was found: the layout tick is then on by default; otherwise it is off,
     // disabled, and its tooltip says why.
     void set_layout_available(bool available);
@@ -41,6 +46,7 @@ private:
     QLineEdit* dpi_ = nullptr;
     QCheckBox* force_ocr_ = nullptr;
     QCheckBox* keep_layout_ = nullptr;
+    QGridLayout* ocr_grid_ = nullptr;
 };
 
 }  // namespace lx

@@ -2,7 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 
 #include "app/output_folder_row.h"
@@ -13,25 +13,20 @@ namespace lx {
 
 ImageTab::ImageTab(const DesktopDialogs& dialogs, QWidget* parent)
     : BatchTab(BatchKind::Images, dialogs, parent) {
-    auto* row = new QWidget;
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(0);
-    h->addWidget(ui::make_label(QStringLiteral("OCR 语言："), 11, row));
+    // Row 0: OCR 语言, with column 1 free for one more setting beside it; row 1: 输出 and the
+    // merge tick that goes with it; below them the common ticks.
+    QWidget* frame = make_options_frame(2);
+    QGridLayout* grid = options_grid();
     language_menu_ = ui::make_menu({QStringLiteral("中文（简体+英文）"),
                                     QStringLiteral("中文（简体）"), QStringLiteral("英文")},
-                                   18, row);
-    h->addWidget(ui::padded(language_menu_, 6, 0, 18, 0));
-    h->addWidget(ui::make_label(QStringLiteral("输出："), 11, row));
-    output_menu_ = ui::make_menu({QStringLiteral("TXT"), QStringLiteral("可搜索 PDF")}, 10, row);
-    h->addWidget(ui::padded(output_menu_, 6, 0, 18, 0));
-    merge_check_ = ui::make_check(QStringLiteral("合并为一个 PDF"), 11, row);
+                                   0, frame);
+    grid->addWidget(labelled(QStringLiteral("OCR 语言："), language_menu_), 0, 0, Qt::AlignLeft);
+    output_menu_ = ui::make_menu({QStringLiteral("TXT"), QStringLiteral("可搜索 PDF")}, 0, frame);
+    grid->addWidget(labelled(QStringLiteral("输出："), output_menu_), 1, 0, Qt::AlignLeft);
+    merge_check_ = ui::make_check(QStringLiteral("合并为一个 PDF"), 11, frame);
     merge_check_->setEnabled(false);
-    h->addWidget(ui::padded(merge_check_, 0, 0, 18, 0));
-    h->addWidget(open_folder_check());
-    h->addWidget(ui::padded(keep_folders_check(), 18, 0, 0, 0));
-    h->addStretch(1);
-    lay_out(row, nullptr);
+    grid->addWidget(merge_check_, 1, 1, Qt::AlignLeft);
+    lay_out(frame, nullptr);
     connect(output_menu_, &QComboBox::currentIndexChanged, this, [this](int index) {
         merge_check_->setEnabled(index == 1);
         // 图片OCR输出_TXT or 图片OCR输出_PDF, unless the user chose a folder.

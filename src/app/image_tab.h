@@ -22,6 +22,9 @@ public:
     // "合并为一个 PDF": open only while the output is a PDF.
     QCheckBox* merge_check() const { return merge_check_; }
 
+    // Row 0 of the options grid holds OCR 语言 in column 0; this column beside it is free.
+    static constexpr int kLanguageFreeColumn = 1;
+
 private:
     QComboBox* language_menu_ = nullptr;
     QComboBox* output_menu_ = nullptr;

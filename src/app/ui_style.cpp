@@ -6,7 +6,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace lx::ui {
@@ -80,7 +83,24 @@ QComboBox* make_menu(const QStringList& entries, int width_chars, QWidget* paren
     auto* combo = new QComboBox(parent);
     combo->setFont(font(11));
     combo->addItems(entries);
-    combo->setMinimumWidth(char_width(combo->font(), width_chars) + 24);
+    // Never narrower than its longest entry, whatever the average character's width says, and
+    // never squeezed by the row: a cut entry ("可搜索 PD") reads as another one.
+    // Measured as the style draws it: the text field left beside the arrow, which some styles
+    // make narrower than the size hint allows for.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    const QFontMetrics fm(combo->font());
+    int longest = 0;
+    for (const QString& e : entries) longest = std::max(longest, fm.horizontalAdvance(e));
+    QStyleOptionComboBox opt;
+    opt.initFrom(combo);
+    opt.rect = QRect(0, 0, combo->sizeHint().width(), combo->sizeHint().height());
+    const int field =
+        combo->style()
+            ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo)
+            .width();
+    const int fitting = opt.rect.width() + std::max(0, longest - field) + 2;
+    combo->setMinimumWidth(std::max(char_width(combo->font(), width_chars) + 24, fitting));
+    combo->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return combo;
 }
 

@@ -29,7 +29,7 @@ QPushButton* make_button(const QString& text, int width_chars, const char* backg
                          int font_points, QWidget* parent);
 QLabel* make_label(const QString& text, int font_points, QWidget* parent);
 QCheckBox* make_check(const QString& text, int font_points, QWidget* parent);
-// A drop-down list wide enough for width_chars average characters.
+// A drop-down list wide enough for width_chars average characters and for its longest entry.
 QComboBox* make_menu(const QStringList& entries, int width_chars, QWidget* parent);
 
 // A labelled frame on the window's own background.

@@ -93,13 +93,16 @@ int run_batch(const CliOptions& o, const ToolPaths& tools) {
     ConsoleOutput console;
     QEventLoop loop;
     QString last_status;
+    // From the first interrupt on, the status line says "正在停止…" until the final status:
+    // the job's later lines (the next page of an OCR) are not printed.
+    bool stopping = false;
     BatchResult result;
     QObject::connect(job.get(), &BatchJob::logLine, &loop,
                      [&](const QString& line) { console.log_line(line); });
     QObject::connect(job.get(), &BatchJob::statusChanged, &loop,
                      [&](const QString& text, std::optional<double> progress) {
                          last_status = text;
-                         console.status(text, progress);
+                         if (!stopping) console.status(text, progress);
                      });
     QObject::connect(job.get(), &BatchJob::progressChanged, &loop,
                      [&](double percent) { console.progress(percent); });
@@ -111,10 +114,15 @@ int run_batch(const CliOptions& o, const ToolPaths& tools) {
     });
 
     // A first interrupt asks the job to stop and says so on the status line at once.
-    const InterruptWatcher watcher([job, &loop, &console] {
+    const InterruptWatcher watcher([job, &loop, &console, &stopping] {
         job->requestStop();
         QMetaObject::invokeMethod(
-            &loop, [&console] { console.status(stopping_status_text()); }, Qt::QueuedConnection);
+            &loop,
+            [&console, &stopping] {
+                stopping = true;
+                console.status(stopping_status_text());
+            },
+            Qt::QueuedConnection);
     });
     BatchJob::start(job);
     loop.exec();

@@ -204,6 +204,23 @@ static int valid_sequence_length(const uchar* p, qsizetype n, char32_t* out) {
     return 0;
 }
 
+qsizetype utf8_long_sequences(const char* bytes, qsizetype n) {
+    const auto* p = reinterpret_cast<const uchar*>(bytes);
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t c = 0;
+        const int len = valid_sequence_length(p + i, n - i, &c);
+        if (len == 0) return -1;
+        if (len >= 3) ++count;
+        i += len;
+    }
+    return count;
+}
+
 bool is_mostly_utf8(const QByteArray& b) {
     const auto* p = reinterpret_cast<const uchar*>(b.constData());
     const qsizetype n = b.size();
@@ -225,6 +242,89 @@ bool is_mostly_utf8(const QByteArray& b) {
         }
     }
     return valid > 0 && valid >= invalid;
+}
+
+QString decode_utf8_replacing(const QByteArray& b, qsizetype* replaced) {
+    QString out;
+    out.reserve(b.size());
+    const auto* p = reinterpret_cast<const uchar*>(b.constData());
+    const qsizetype n = b.size();
+    qsizetype i = starts_with_bytes(b, {0xEF, 0xBB, 0xBF}) ? 3 : 0;
+    while (i < n) {
+        if (p[i] < 0x80) {
+            out.append(QChar(char16_t(p[i++])));
+            continue;
+        }
+        char32_t c = 0;
+        const int len = valid_sequence_length(p + i, n - i, &c);
+        if (len == 0) {
+            // One U+FFFD for a lead byte and the continuation bytes that still followed it.
+            const int expected = p[i] >= 0xF0 ? 4 : p[i] >= 0xE0 ? 3 : p[i] >= 0xC2 ? 2 : 1;
+            ++i;
+            for (int k = 1; k < expected && i < n && (p[i] & 0xC0) == 0x80; ++k) ++i;
+            out.append(QChar(0xFFFD));
+            ++*replaced;
+            continue;
+        }
+        out.append(QString::fromUcs4(&c, 1));
+        i += len;
+    }
+    return out;
+}
+
+QString decode_utf16_replacing(const QByteArray& b, bool big_endian, qsizetype* replaced) {
+    const auto* p = reinterpret_cast<const uchar*>(b.constData());
+    qsizetype n = b.size() / 2;
+    if (starts_with_bytes(b, {0xFE, 0xFF}) || starts_with_bytes(b, {0xFF, 0xFE})) {
+        big_endian = p[0] == 0xFE;
+        p += 2;
+        --n;
+    }
+    auto unit = [&](qsizetype i) {
+        return big_endian ? qFromBigEndian<quint16>(p + 2 * i)
+                          : qFromLittleEndian<quint16>(p + 2 * i);
+    };
+    QString text;
+    text.reserve(n + 1);
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c(unit(i));
+        if (c.isHighSurrogate() && i + 1 < n && QChar(unit(i + 1)).isLowSurrogate()) {
+            text.append(c).append(QChar(unit(++i)));
+        } else if (c.isSurrogate()) {
+            text.append(QChar(0xFFFD));
+            ++*replaced;
+        } else {
+            text.append(c);
+        }
+    }
+    if (b.size() % 2 != 0) {  // a last byte without its pair
+        text.append(QChar(0xFFFD));
+        ++*replaced;
+    }
+    return text;
+}
+
+QString decode_utf32_replacing(const QByteArray& b, bool big_endian, qsizetype* replaced) {
+    const auto* p = reinterpret_cast<const uchar*>(b.constData());
+    QString text;
+    text.reserve(b.size() / 4 + 1);
+    const qsizetype whole = b.size() / 4 * 4;
+    for (qsizetype i = 0; i < whole; i += 4) {
+        const char32_t c =
+            big_endian ? qFromBigEndian<quint32>(p + i) : qFromLittleEndian<quint32>(p + i);
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            text.append(QChar(0xFFFD));
+            ++*replaced;
+            continue;
+        }
+        if (i == 0 && c == 0xFEFF) continue;
+        text.append(QString::fromUcs4(&c, 1));
+    }
+    if (whole != b.size()) {
+        text.append(QChar(0xFFFD));
+        ++*replaced;
+    }
+    return text;
 }
 
 QString decode_utf8_dropping_invalid(const QByteArray& bytes) {

@@ -155,16 +155,31 @@ QString read_word_text(const RouteContext& ctx, const QString& src, const QStrin
     return content.text;
 }
 
-// A text source in whatever encoding it is in; the log says when that was a guess, or when
-// none fitted and it was read as UTF-8.
-QString read_text(const RouteContext& ctx, const QString& src) {
+// A text source in whatever encoding it is in; the log says when that was a guess, when
+// none fitted and it was read as UTF-8, what was damaged, and when the file is no text at all
+// (random bytes, a binary file named .txt): then nothing, and the file is skipped.
+std::optional<QString> read_text(const RouteContext& ctx, const QString& src) {
     TextEncoding encoding;
     QString text = read_text_source(src, &encoding);
+    const QString name = shown_name(src);
+    if (encoding.certainty == EncodingCertainty::NotText) {
+        ctx.log(
+            QStringLiteral("[WARN] %1 不是文本（多为控制字符或无法解码的字节），未转换").arg(name));
+        return std::nullopt;
+    }
     if (encoding.certainty == EncodingCertainty::Unknown) {
         ctx.log(QStringLiteral("[WARN] %1 编码无法识别，已按 UTF-8 读取").arg(shown_name(src)));
     } else if (encoding.certainty == EncodingCertainty::Guessed) {
         ctx.log(QStringLiteral("[WARN] %1 编码不确定，已按 %2 读取")
                     .arg(shown_name(src), encoding.name));
+    }
+    if (encoding.replaced > 0) {
+        ctx.log(QStringLiteral("[WARN] %1 有 %2 处不符合 %3 编码，已替换为 \uFFFD")
+                    .arg(name, QString::number(encoding.replaced), encoding.name));
+    }
+    if (encoding.gb18030_lines > 0) {
+        ctx.log(QStringLiteral("[WARN] %1 混用两种编码：%2 行按 GB18030 读取，其余按 UTF-8 读取")
+                    .arg(name, QString::number(encoding.gb18030_lines)));
     }
     return text;
 }
@@ -301,8 +316,9 @@ RouteResult convert_to_docx(const RouteContext& ctx, const SourceFile& file) {
         return RouteResult::Skipped;
     }
     if (ext == QLatin1String(".txt")) {
-        const QString out =
-            save_text_as(ctx, src, QStringLiteral("docx"), out_dir, base, read_text(ctx, src));
+        const std::optional<QString> text = read_text(ctx, src);
+        if (!text) return RouteResult::Skipped;
+        const QString out = save_text_as(ctx, src, QStringLiteral("docx"), out_dir, base, *text);
         ctx.log(ok_line(src, out));
         return RouteResult::Converted;
     }
@@ -348,7 +364,9 @@ RouteResult convert_to_pdf(const RouteContext& ctx, const SourceFile& file) {
     const QString pdf = QStringLiteral("pdf");
     QString out;
     if (ext == QLatin1String(".txt")) {
-        out = save_text_as(ctx, src, pdf, out_dir, base, read_text(ctx, src));
+        const std::optional<QString> text = read_text(ctx, src);
+        if (!text) return RouteResult::Skipped;
+        out = save_text_as(ctx, src, pdf, out_dir, base, *text);
     } else if (ext == QLatin1String(".docx")) {
         out = save_text_as(ctx, src, pdf, out_dir, base, read_word_text(ctx, src, src));
     } else if (ext == QLatin1String(".doc")) {

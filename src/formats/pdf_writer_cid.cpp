@@ -1,6 +1,7 @@
 #include "formats/pdf_writer_cid.h"
 
 #include <QByteArray>
+#include <cmath>
 #include <memory>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
@@ -12,21 +13,30 @@
 #include "common/errors.h"
 #include "common/text.h"
 #include "common/write_file_bytes.h"
+#include "formats/pdf_text_page.h"
 #include "formats/qpdf_flate.h"
 
 namespace lx {
 
 namespace {
 
-// Geometry in points, origin at the bottom-left corner as in PDF.
-constexpr double kPtPerMm = 72.0 / 25.4;
-constexpr double kPageWidth = 210 * kPtPerMm;
-constexpr double kPageHeight = 297 * kPtPerMm;
-constexpr double kMargin = 18 * kPtPerMm;
-constexpr double kTextWidth = kPageWidth - 2 * kMargin;
-constexpr double kLineHeight = 6 * kPtPerMm;
-constexpr double kFirstBaseline = kPageHeight - kMargin;
-constexpr double kFontSize = 12;
+// The page both text writers share, with y measured up from the bottom edge as in PDF.
+constexpr double kPageWidth = text_page::kWidth;
+constexpr double kPageHeight = text_page::kHeight;
+constexpr double kMargin = text_page::kMargin;
+constexpr double kTextWidth = text_page::kTextWidth;
+constexpr double kLineHeight = text_page::kLeading;
+constexpr double kFirstBaseline = kPageHeight - text_page::kFirstBaseline;
+constexpr double kLowestBaseline = kPageHeight - text_page::kLastBaseline;
+constexpr double kFontSize = text_page::kFontSize;
+
+// Where a character drawn at x ends, in points, tab stops included.
+double cid_advance(char32_t c, double x, CidFont font) {
+    constexpr double kStop = kTabStopUnits / 1000.0 * kFontSize;
+    if (c == u'\t') return (std::floor(x / kStop + 1e-9) + 1) * kStop;
+    const QChar ch{char16_t(c)};
+    return x + string_width(QStringView(&ch, 1), font, kFontSize);
+}
 
 QPDFObjectHandle declare_stsong_light(QPDF& pdf) {
     std::string widths = "[1 [";
@@ -193,14 +203,16 @@ public:
         y_ = kFirstBaseline;
     }
 
-    // Draws one line, breaking it wherever the text width is reached; the rest of a broken
-    // line is not trimmed, so a continuation may start with a space.
+    // Draws one line, broken by the Chinese rules where the text width is reached (see
+    // next_line_break); the rest of a line broken inside a word is not trimmed.
     // The line is made drawable and walked a window at a time, so a line of any length costs
     // one pass and is never copied whole. A piece that might go on in the next window waits
     // for it, so the breaks fall where they would in the whole line.
     void draw_wrapped_line(QStringView line) {
         constexpr qsizetype kWindow = qsizetype(1) << 16;
-        if (y_ < kMargin) new_page();
+        const CidFont font = doc_.font();
+        const auto measure = [font](char32_t c, double x) { return cid_advance(c, x, font); };
+        if (y_ < kLowestBaseline) new_page();
         QString pending;
         qsizetype pos = 0;
         bool drew = false;
@@ -209,21 +221,21 @@ public:
                 qsizetype take = std::min(kWindow, line.size() - pos);
                 // A surrogate pair stays in one window: it becomes one '?'.
                 if (pos + take < line.size() && line[pos + take - 1].isHighSurrogate()) ++take;
-                pending += drawable_text(line.sliced(pos, take), doc_.font());
+                pending += drawable_text(line.sliced(pos, take), font);
                 pos += take;
             }
             const bool line_end = pos >= line.size();
-            QStringView s(pending);
-            while (!s.isEmpty()) {
-                qsizetype best = longest_fitting_prefix(s, doc_.font(), kFontSize, kTextWidth);
-                if (best == 0) best = 1;  // a character wider than the line still gets drawn
-                if (best == s.size() && !line_end) break;
-                doc_.draw_string(kMargin, y_, s.first(best));
+            const QStringView s(pending);
+            qsizetype at = 0;
+            while (at < s.size()) {
+                const qsizetype end = next_line_break(s, at, measure, kTextWidth);
+                if (end == s.size() && !line_end) break;
+                doc_.draw_string(kMargin, y_, s.sliced(at, end - at));
                 advance();
                 drew = true;
-                s = s.sliced(best);
+                at = end;
             }
-            pending = s.toString();
+            pending = s.sliced(at).toString();
         }
         if (!drew) advance();  // a line of controls only takes its place like a blank one
     }
@@ -231,7 +243,7 @@ public:
 private:
     void advance() {
         y_ -= kLineHeight;
-        if (y_ < kMargin) new_page();
+        if (y_ < kLowestBaseline) new_page();
     }
 
     CidDocument& doc_;

@@ -7,6 +7,7 @@
 #include <QPdfWriter>
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <new>
 
@@ -14,6 +15,7 @@
 #include "common/text.h"
 #include "common/write_file_bytes.h"
 #include "formats/pdf_text_measure.h"
+#include "formats/pdf_text_page.h"
 #include "formats/pdf_writer_qt_fonts.h"
 #include "formats/pdf_writer_qt_unicode.h"
 
@@ -21,30 +23,20 @@ namespace lx {
 
 namespace {
 
-// Page geometry in millimetres: A4 portrait, 10 mm margins at the left, top and right; lines
-// are not started closer than 15 mm to the bottom edge.
-constexpr double kPageWidthMm = 210;
-constexpr double kPageHeightMm = 297;
-constexpr double kSideMarginMm = 10;
-constexpr double kTopMarginMm = 10;
-constexpr double kBottomMarginMm = 15;
-constexpr double kLineHeightMm = 8;
-constexpr double kBlankFeedMm = 4;
-constexpr double kFontPoints = 12;
+// The page both text writers share (text_page), drawn at 1200 dpi.
 constexpr int kResolution = 1200;
 constexpr qsizetype kPieceLength = 40;
-// Characters laid out at once: many lines' worth, and small enough that a line of any length
-// costs Qt's layout engine bounded memory.
-constexpr qsizetype kLayoutSlice = 4096;
 
-constexpr double dev(double mm) {
-    return mm / 25.4 * kResolution;
+constexpr double dev(double points) {
+    return points / 72 * kResolution;
 }
 
 class QtPdfPages {
 public:
     QtPdfPages(QPdfWriter& writer, QPainter& painter, const QStringList& font_candidates)
-        : writer_(writer), painter_(painter), fonts_(font_candidates, kFontPoints, &writer) {
+        : writer_(writer),
+          painter_(painter),
+          fonts_(font_candidates, text_page::kFontSize, &writer) {
         painter_.setFont(fonts_.main_font());
         tab_distance_ = tab_distance();
     }
@@ -61,14 +53,14 @@ private:
     // resolution over the screen's, which is not public: one tab laid out measures the factor.
     double tab_distance() const {
         constexpr double kProbe = 100;
-        const double wanted = dev(kTabStopUnits / 1000.0 * kFontPoints * 25.4 / 72);
+        const double wanted = tab_stop();
         QTextLayout probe(QStringLiteral("\tx"), fonts_.main_font(), &writer_);
         QTextOption option;
         option.setTabStopDistance(kProbe);
         probe.setTextOption(option);
         probe.beginLayout();
         QTextLine line = probe.createLine();
-        line.setLineWidth(dev(kPageWidthMm));
+        line.setLineWidth(dev(text_page::kWidth));
         probe.endLayout();
         const double first_stop = line.cursorToX(1);
         return first_stop > 0 ? kProbe * wanted / first_stop : wanted;
@@ -103,70 +95,71 @@ private:
         }
     }
 
-    void feed() { y_ += dev(kBlankFeedMm); }
+    static double tab_stop() { return dev(kTabStopUnits / 1000.0 * text_page::kFontSize); }
 
-    // One block from the left to the right margin, wrapped by Qt's line breaking (at word
-    // boundaries, inside a word when it alone is too long), 8 mm per line, each line
-    // centred in its 8 mm and moved to a new page when it would reach the bottom margin.
-    // A long block is laid out a slice at a time: every line of a slice but its last is drawn,
-    // and the next slice starts where that last line started, so the breaks are the same as
-    // for the whole block while Qt never itemizes more than one slice.
-    void write_block(const QString& s) {
-        if (!painter_.isActive()) throw Error(QStringLiteral("PDF painter is not active"));
-        qsizetype start = 0;
-        while (start < s.size()) {
-            qsizetype end = std::min(s.size(), start + kLayoutSlice);
-            if (end < s.size() && s[end - 1].isHighSurrogate()) --end;
-            const bool last_slice = end == s.size();
-            start += write_slice(QStringView(s).sliced(start, end - start), last_slice);
+    // A blank line takes a line's place, as a drawn one does.
+    void feed() { next_line(); }
+
+    // The next baseline; past the last one, the next drawn line begins a new page (one that
+    // would stay empty is never begun).
+    void next_line() {
+        y_ += dev(text_page::kLeading);
+        if (y_ > dev(text_page::kLastBaseline) + 0.5) {
+            y_ = dev(text_page::kFirstBaseline);
+            page_due_ = true;
         }
     }
 
-    // Lays out and draws one slice; returns how many of its characters were drawn (all of
-    // them for the last slice of a block).
-    qsizetype write_slice(QStringView slice, bool last_slice) {
-        QTextLayout layout(slice.toString(), fonts_.main_font(), &writer_);
+    // One block from the left to the right margin, broken into printed lines by the rules
+    // and the widths the other writer uses too (next_line_break), with this writer's fonts.
+    void write_block(const QString& s) {
+        if (!painter_.isActive()) throw Error(QStringLiteral("PDF painter is not active"));
+        const auto measure = [this](char32_t c, double x) {
+            if (c == u'\t') return (std::floor(x / tab_stop() + 1e-9) + 1) * tab_stop();
+            return x + fonts_.advance(c);
+        };
+        const double width = dev(text_page::kTextWidth);
+        for (qsizetype start = 0; start < s.size();) {
+            const qsizetype end = next_line_break(s, start, measure, width);
+            draw_line(QStringView(s).sliced(start, end - start));
+            start = end;
+        }
+    }
+
+    // Lays out one printed line as it is, without wrapping, and draws it on the baseline.
+    void draw_line(QStringView piece) {
+        QTextLayout layout(piece.toString(), fonts_.main_font(), &writer_);
         QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setWrapMode(QTextOption::NoWrap);
         option.setTabStopDistance(tab_distance_);
         layout.setTextOption(option);
-        layout.setFormats(fonts_.font_runs(slice));
+        layout.setFormats(fonts_.font_runs(piece));
         layout.beginLayout();
-        const double width = dev(kPageWidthMm - 2 * kSideMarginMm);
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-        }
+        QTextLine line = layout.createLine();
+        if (line.isValid()) line.setLineWidth(dev(text_page::kWidth));
         layout.endLayout();
         if (layout.lineCount() == 0) throw Error(QStringLiteral("no line laid out"));
-
-        int drawn = layout.lineCount();
-        if (!last_slice && drawn > 1 && layout.lineAt(drawn - 1).textStart() > 0) --drawn;
-        const double cell = dev(kLineHeightMm);
-        for (int i = 0; i < drawn; ++i) {
-            if (y_ + cell > dev(kPageHeightMm - kBottomMarginMm)) new_page();
-            const QTextLine line = layout.lineAt(i);
-            const double top = y_ + (cell - line.height()) / 2;
-            // Glyph run by glyph run, as line.draw() would, noting the glyphs' order.
-            const QPointF origin(dev(kSideMarginMm), top - line.y());
-            for (const QGlyphRun& run : line.glyphRuns()) {
-                painter_.drawGlyphRun(origin, run);
-                fonts_.note_drawn(run);
-            }
-            y_ += cell;
+        if (page_due_) new_page();
+        // Glyph run by glyph run, as line.draw() would, noting the glyphs' order.
+        const QPointF origin(dev(text_page::kMargin), y_ - line.y() - line.ascent());
+        for (const QGlyphRun& run : line.glyphRuns()) {
+            painter_.drawGlyphRun(origin, run);
+            fonts_.note_drawn(run);
         }
-        return drawn == layout.lineCount() ? slice.size() : layout.lineAt(drawn).textStart();
+        next_line();
     }
 
     void new_page() {
         if (!writer_.newPage()) throw Error(QStringLiteral("cannot start a new PDF page"));
-        y_ = dev(kTopMarginMm);
+        page_due_ = false;
     }
 
     QPdfWriter& writer_;
     QPainter& painter_;
     PdfFontChain fonts_;
     double tab_distance_ = 0;
-    double y_ = dev(kTopMarginMm);
+    double y_ = dev(text_page::kFirstBaseline);  // the baseline, down from the top edge
+    bool page_due_ = false;
 };
 
 // Draws the pages into the open file; returns how many characters no font could draw and
@@ -176,8 +169,10 @@ qsizetype paint_document(QFile& file, const QString& text, const QStringList& fo
     QPdfWriter writer(&file);
     writer.setCreator(QStringLiteral("lanxu-docconv"));
     writer.setResolution(kResolution);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                     QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+    writer.setPageLayout(QPageLayout(QPageSize(QSizeF(text_page::kWidth, text_page::kHeight),
+                                               QPageSize::Point, QString(), QPageSize::ExactMatch),
+                                     QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                                     QPageLayout::Point));
     QPainter painter;
     if (!painter.begin(&writer)) {
         throw Error(QStringLiteral("无法创建 PDF 文档：%1").arg(file.fileName()));

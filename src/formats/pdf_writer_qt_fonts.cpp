@@ -26,11 +26,15 @@ QString font_family_of(const QString& file) {
     const int id = QFontDatabase::addApplicationFont(file);
     if (id >= 0) {
         // A collection names one family per region; the simplified Chinese one draws the
-        // shared characters as Chinese readers expect them.
+        // shared characters as Chinese readers expect them
         const QStringList all = QFontDatabase::applicationFontFamilies(id);
         family = all.value(0);
+        // (the proportional one: Noto's collection also holds a monospaced family).
         for (const QString& f : all) {
-            if (f.endsWith(QLatin1String(" SC"))) family = f;
+            if (f.endsWith(QLatin1String(" SC")) && !f.contains(QLatin1String("Mono"))) {
+                family = f;
+                break;
+            }
         }
     }
     families.insert(file, family);
@@ -81,6 +85,25 @@ int PdfFontChain::font_for(char32_t c) {
     }
     font_of_.insert(c, found);
     return found;
+}
+
+double PdfFontChain::advance(char32_t c) {
+    if (const auto it = advance_of_.constFind(c); it != advance_of_.constEnd()) return *it;
+    double width = 0;
+    const auto cat = QChar::category(c);
+    const bool zero =
+        is_invisible_format(c) || cat == QChar::Mark_NonSpacing || cat == QChar::Mark_Enclosing;
+    if (!zero) {
+        const QString s = QString::fromUcs4(&c, 1);
+        if (fonts_.empty()) {
+            width = QFontMetricsF(latin_font_).horizontalAdvance(s);
+        } else {
+            const int font = is_space(c) ? 0 : std::max(0, font_for(c));
+            width = metrics_[size_t(font)].horizontalAdvance(s);
+        }
+    }
+    advance_of_.insert(c, width);
+    return width;
 }
 
 QString PdfFontChain::drawable_line(const QString& line) {

@@ -41,6 +41,11 @@ public:
     // white space, marks and invisible formats go with the character before them.
     QList<QTextLayout::FormatRange> font_runs(QStringView s);
 
+    // The advance of c (a character of a drawable line) in the device's units, in the font that
+    // draws it: the main font for white space and what no font has, nothing for marks and
+    // invisible formats. Kerning and shaping are left out, as they are in line breaking.
+    double advance(char32_t c);
+
     // Characters drawable_line found no font for, so far.
     qsizetype undrawable() const { return undrawable_; }
 
@@ -66,6 +71,7 @@ private:
     std::vector<QSet<char32_t>> astral_;  // per font: the characters outside the BMP it draws
     QFont latin_font_;
     QHash<char32_t, int> font_of_;
+    QHash<char32_t, double> advance_of_;
     qsizetype undrawable_ = 0;
     std::vector<FaceRecord> faces_;
 };

@@ -36,7 +36,9 @@ QString read_text_source(const QString& path, TextEncoding* encoding) {
 QString read_text_source(const QString& path, bool* recognised) {
     TextEncoding encoding;
     QString text = read_text_source(path, &encoding);
-    if (recognised != nullptr) *recognised = encoding.certainty != EncodingCertainty::Unknown;
+    if (recognised != nullptr)
+        *recognised = encoding.certainty != EncodingCertainty::Unknown &&
+                      encoding.certainty != EncodingCertainty::NotText;
     return text;
 }
 

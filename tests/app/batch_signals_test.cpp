@@ -244,4 +244,22 @@ TEST(BatchSignals, StopAsksTheJobAndTellsOnItsTab) {
     EXPECT_EQ(f.img().progress()->status(), QStringLiteral("正在停止…"));
     EXPECT_EQ(f.doc().progress()->status(), QStringLiteral("正在停止…"));
     EXPECT_TRUE(f.window->batch_running());
+
+    // The page loop sends its next status before it sees the stop: it is not shown, nor the
+    // final one until the batch has ended; the bar still follows.
+    Q_EMIT job->statusChanged(QStringLiteral("处理 1/1: a.pdf（OCR 第 1/18 页）"), 3.0);
+    EXPECT_EQ(f.img().progress()->status(), QStringLiteral("正在停止…"));
+    EXPECT_EQ(f.img().progress()->bar()->value(), 30);
+    const QString final_text = QStringLiteral("完成：成功 0，跳过 0，失败 0，未完成 1（已停止）");
+    Q_EMIT job->statusChanged(final_text, std::nullopt);
+    EXPECT_EQ(f.img().progress()->status(), QStringLiteral("正在停止…"));
+    Q_EMIT job->finished(BatchResult{0, 0, 0, true});
+    EXPECT_EQ(f.img().progress()->status(), final_text);
+    EXPECT_EQ(f.doc().progress()->status(), QStringLiteral("待机…"));
+
+    // The next batch's statuses are shown again.
+    job = job_for(BatchKind::Images, QStringLiteral("/nowhere/out"));
+    f.window->follow_job(&f.img(), job);
+    Q_EMIT job->statusChanged(QStringLiteral("处理 1/2: b.png"), 0.0);
+    EXPECT_EQ(f.img().progress()->status(), QStringLiteral("处理 1/2: b.png"));
 }

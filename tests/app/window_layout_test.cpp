@@ -4,13 +4,17 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 
 #include "app/app_fixture.h"
@@ -20,6 +24,7 @@
 #include "app/progress_panel.h"
 #include "app/start_stop_row.h"
 #include "app/task_list_panel.h"
+#include "app/ui_style.h"
 #include "support/test_support.h"
 
 using namespace lx;
@@ -244,5 +249,148 @@ TEST(WindowLayout, FooterReportsTheTools) {
         tools.poppler_bin = c.poppler;
         AppFixture f(true, tools);
         EXPECT_EQ(f.window->footer()->text(), QString::fromUtf8(c.expected));
+    }
+}
+
+namespace {
+
+// The option-like widgets of a tab as it is shown: each visible one's box in the tab.
+struct Placed {
+    QString name;
+    QWidget* widget;
+    QRect box;
+};
+QString name_of(QWidget* w) {
+    if (auto* c = qobject_cast<QCheckBox*>(w)) return c->text();
+    if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+    if (auto* m = qobject_cast<QComboBox*>(w)) return QStringLiteral("menu ") + m->itemText(0);
+    return QStringLiteral("entry ") + w->objectName();
+}
+QList<Placed> placed_options(QWidget* tab) {
+    QList<Placed> out;
+    for (QWidget* w : tab->findChildren<QWidget*>()) {
+        if (!qobject_cast<QCheckBox*>(w) && !qobject_cast<QComboBox*>(w) &&
+            !qobject_cast<QLabel*>(w) && !qobject_cast<QLineEdit*>(w)) {
+            continue;
+        }
+        if (!w->isVisibleTo(tab)) continue;
+        out.append({name_of(w), w, QRect(w->mapTo(tab, QPoint(0, 0)), w->size())});
+    }
+    return out;
+}
+
+// Every option whole: inside the tab, as wide as it asks to be (a check box's text or a menu's
+// entry is never cut), none over another, and every entry of a menu fits its field.
+void expect_whole(QWidget* tab) {
+    const QList<Placed> all = placed_options(tab);
+    ASSERT_GT(all.size(), 5);
+    for (const Placed& p : all) {
+        SCOPED_TRACE(p.name.toStdString());
+        EXPECT_TRUE(tab->rect().contains(p.box)) << p.box.x() << "+" << p.box.width();
+        if (!qobject_cast<QLineEdit*>(p.widget) &&
+            p.widget->sizePolicy().horizontalPolicy() != QSizePolicy::Expanding) {
+            EXPECT_GE(p.box.width(), p.widget->sizeHint().width());
+        }
+        if (auto* menu = qobject_cast<QComboBox*>(p.widget)) {
+            QStyleOptionComboBox opt;
+            opt.initFrom(menu);
+            opt.editable = false;
+            const int field =
+                menu->style()
+                    ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, menu)
+                    .width();
+            for (int i = 0; i < menu->count(); ++i) {
+                EXPECT_LE(QFontMetrics(menu->font()).horizontalAdvance(menu->itemText(i)), field)
+                    << menu->itemText(i).toStdString();
+            }
+        }
+        for (const Placed& q : all) {
+            if (&q != &p && p.box.intersects(q.box)) {
+                ADD_FAILURE() << p.name.toStdString() << " overlaps " << q.name.toStdString();
+            }
+        }
+    }
+}
+
+QMap<QString, QRect> boxes(QWidget* tab) {
+    QMap<QString, QRect> out;
+    for (const Placed& p : placed_options(tab)) out.insert(p.name, p.box);
+    return out;
+}
+
+}  // namespace
+
+// At 860 × 830 every option of both tabs is whole, for every target format, and none moves
+// when the format changes (保留原版式 comes and goes in a place of its own).
+TEST(WindowLayout, At860By830EveryOptionIsWholeAndNoneMovesWithTheFormat) {
+    ToolPaths tools;
+    tools.soffice = QStringLiteral("/usr/bin/soffice");
+    AppFixture f(true, tools);
+    MainWindow& w = *f.window;
+    w.show();
+    QApplication::processEvents();
+    EXPECT_EQ(w.size(), QSize(860, 830));
+    EXPECT_LE(w.minimumSizeHint().width(), 860);
+
+    const std::pair<QWidget*, QComboBox*> tabs[] = {{w.document_tab(), f.doc().format_menu()},
+                                                    {w.image_tab(), f.img().output_menu()}};
+    for (const auto& [tab, menu] : tabs) {
+        w.tabs()->setCurrentWidget(tab);
+        QApplication::processEvents();
+        QMap<QString, QRect> first;
+        for (int i = 0; i < menu->count(); ++i) {
+            SCOPED_TRACE(menu->itemText(i).toStdString());
+            menu->setCurrentIndex(i);
+            QApplication::processEvents();
+            expect_whole(tab);
+            const QMap<QString, QRect> now = boxes(tab);
+            if (i == 0) first = now;
+            for (auto it = first.cbegin(); it != first.cend(); ++it) {
+                if (it.key() == QStringLiteral("待机…")) continue;
+                ASSERT_TRUE(now.contains(it.key())) << it.key().toStdString();
+                EXPECT_EQ(now.value(it.key()), it.value()) << it.key().toStdString();
+            }
+        }
+    }
+    // 保留原版式 only with pdf, in the place kept for it.
+    EXPECT_TRUE(f.doc().keep_layout_check()->isVisibleTo(w.document_tab()));
+    f.doc().format_menu()->setCurrentIndex(0);
+    EXPECT_FALSE(f.doc().keep_layout_check()->isVisibleTo(w.document_tab()));
+}
+
+// The cells kept free take what is planned for them — a recognition-engine menu beside the
+// language on both tabs, a third common tick — and the window still opens at 860 × 830 with
+// every option whole.
+TEST(WindowLayout, TheFreeCellsTakeTheComingOptions) {
+    AppFixture f;
+    MainWindow& w = *f.window;
+    auto engine = [](QWidget* parent) {
+        auto* cell = new QWidget(parent);
+        auto* h = new QHBoxLayout(cell);
+        h->setContentsMargins(16, 0, 0, 0);
+        h->addWidget(ui::make_label(QStringLiteral("识别引擎："), 10, cell));
+        h->addWidget(
+            ui::make_menu({QStringLiteral("Tesseract"), QStringLiteral("PaddleOCR")}, 0, cell));
+        return cell;
+    };
+    QGridLayout* ocr = f.doc().ocr_grid();
+    ocr->addWidget(engine(ocr->parentWidget()), 0, DocumentTab::kOcrFreeColumn, Qt::AlignLeft);
+    QGridLayout* image = f.img().options_grid();
+    image->addWidget(engine(image->parentWidget()), 0, ImageTab::kLanguageFreeColumn,
+                     Qt::AlignLeft);
+    for (BatchTab* tab : {static_cast<BatchTab*>(&f.doc()), static_cast<BatchTab*>(&f.img())}) {
+        QGridLayout* grid = tab->options_grid();
+        grid->addWidget(new QCheckBox(QStringLiteral("跳过已转换的文件"), grid->parentWidget()),
+                        tab->common_row(), BatchTab::kCommonFreeColumn, Qt::AlignLeft);
+    }
+    w.show();
+    QApplication::processEvents();
+    EXPECT_EQ(w.size(), QSize(860, 830));
+    EXPECT_LE(w.minimumSizeHint().width(), 860);
+    for (QWidget* tab :
+         {static_cast<QWidget*>(w.document_tab()), static_cast<QWidget*>(w.image_tab())}) {
+        w.tabs()->setCurrentWidget(tab);
+        QApplication::processEvents();
+        expect_whole(tab);
     }
 }

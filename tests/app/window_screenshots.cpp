@@ -1,9 +1,11 @@
 // Makes the README's screenshots from inside the program: both tabs idle with a few files on
-// their lists, the document tab in the middle of a real batch (a scanned PDF under OCR) and the
-// same tab when the batch is done. Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says
-// otherwise, so it needs no display, no window manager and no mouse.
+// their lists, at 860 × 830 and for each target format, the document tab in the middle of a real
+// batch (a scanned PDF under OCR) and the same tab when the batch is done. Runs on Qt's offscreen
+// platform unless QT_QPA_PLATFORM says otherwise, so it needs no display, no window manager and no
+// mouse.
 //   window_screenshots OUT_DIR
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -103,23 +105,42 @@ bool make_screenshots(const QString& out) {
     window.add_paths(documents);
     window.image_tab()->task_list()->add_paths(images);
 
+    // Each tab at the size the window opens at, once for each target format: the options
+    // must all show whole and stay where they are.
     lx::DocumentTab* doc = window.document_tab();
-    window.tabs()->setCurrentWidget(window.image_tab());
-    if (!save(window, out + QStringLiteral("/image-tab.png"))) return false;
+    lx::ImageTab* image = window.image_tab();
+    window.resize(860, 830);
+    if (window.size() != QSize(860, 830)) {
+        return fail(QStringLiteral("the window does not open at 860 × 830"));
+    }
+    window.tabs()->setCurrentWidget(image);
+    const char* const image_shots[] = {"/image-tab.png", "/image-tab-pdf.png"};
+    for (int i = 1; i >= 0; --i) {
+        image->output_menu()->setCurrentIndex(i);
+        if (!save(window, out + QLatin1String(image_shots[i]))) return false;
+    }
     window.tabs()->setCurrentWidget(doc);
-    if (!save(window, out + QStringLiteral("/document-tab.png"))) return false;
+    const char* const doc_shots[] = {"/document-tab.png", "/document-tab-docx.png",
+                                     "/document-tab-pdf.png"};
+    for (int i = 2; i >= 0; --i) {
+        // As a click chooses it: the default output folder follows.
+        doc->format_menu()->setCurrentIndex(i);
+        Q_EMIT doc->format_menu()->activated(i);
+        if (!save(window, out + QLatin1String(doc_shots[i]))) return false;
+    }
 
     // A real batch, started as a click starts it; grabbed while Tesseract reads the scan's
     // middle pages.
     doc->start_stop()->start_button()->click();
     const auto status = [doc] { return doc->progress()->status(); };
-    const bool mid_scan = wait_for(
-        [&] {
-            return status().startsWith(QStringLiteral("处理 2/3")) &&
-                   (status().contains(QStringLiteral("第 2/5 页")) ||
-                    status().contains(QStringLiteral("第 3/5 页")));
-        },
-        300'000);
+    // Any page of the scan but its last: the pages are read in parallel, so a single one may
+    // pass between two looks.
+    const auto in_scan = [&] {
+        return status().startsWith(QStringLiteral("处理 2/3")) &&
+               status().contains(QStringLiteral("OCR 第 ")) &&
+               !status().contains(QStringLiteral("第 5/5 页"));
+    };
+    const bool mid_scan = wait_for(in_scan, 300'000);
     if (!mid_scan) return fail(QStringLiteral("the batch never reached the scan: ") + status());
     if (!doc->start_stop()->stop_button()->isEnabled() ||
         doc->start_stop()->start_button()->isEnabled()) {
@@ -132,10 +153,10 @@ bool make_screenshots(const QString& out) {
     }
     if (!save(window, out + QStringLiteral("/batch-done.png"))) return false;
 
-    // The scan again, stopped while its third page is being read: what the window says of a
+    // The scan again, stopped while one of its pages is being read: what the window says of a
     // file cut short.
     doc->start_stop()->start_button()->click();
-    if (!wait_for([&] { return status().contains(QStringLiteral("第 3/5 页")); }, 300'000)) {
+    if (!wait_for(in_scan, 300'000)) {
         return fail(QStringLiteral("the second batch never reached the scan: ") + status());
     }
     doc->start_stop()->stop_button()->click();

@@ -383,6 +383,10 @@ TEST(CliBatch, InterruptDuringAMultiPageOcrKeepsAnUnfinishedFile) {
     EXPECT_FALSE(QFileInfo::exists(batch.out_dir + QStringLiteral("/b.txt")));
     const QString err = QString::fromUtf8(batch.proc.readAllStandardError());
     EXPECT_TRUE(err.contains(QStringLiteral("正在停止…"))) << err.toStdString();
+    // No later page of the OCR takes the status line back from the stop.
+    EXPECT_FALSE(
+        err.mid(err.indexOf(QStringLiteral("正在停止…"))).contains(QStringLiteral("处理 ")))
+        << err.toStdString();
     EXPECT_EQ(batch.scratch_left(), QStringList{QStringLiteral("lx_tess_%1_Ab12Cd").arg(getpid())});
 }
 

@@ -83,10 +83,11 @@ TEST(DecodeTextFile, Utf16WithoutMarkOnlyWhenItPlainlyIs) {
         // One zero byte is no pattern: the text stays UTF-8.
         {"utf-8 ending in a nul", QByteArray("abc\0", 4),
          QString(QStringLiteral("abc") + QChar(0))},
-        {"a mark on bytes that are not utf-16",
+        // The mark decides: the odd byte is damage, not another encoding.
+        {"a mark on an odd byte",
          QByteArray("\xff\xfe"
                     "a"),
-         std::nullopt},
+         QStringLiteral("\uFFFD")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,8 +157,18 @@ TEST(DecodeTextDetecting, FindsTheEncodingAndSaysHowSureItIs) {
          "UTF-16LE", C::Sure},
         {"utf-8 with one broken byte", QStringLiteral("中文").toUtf8() + "\xff",
          QStringLiteral("中文"), "UTF-8", C::Unknown},
-        {"utf-8 mark on broken bytes", QByteArray("\xEF\xBB\xBF\xE4\xB8"), QString(), "UTF-8",
-         C::Unknown},
+        {"utf-8 mark on broken bytes", QByteArray("\xEF\xBB\xBF\xE4\xB8"), QStringLiteral("\uFFFD"),
+         "UTF-8", C::Sure},
+        // A short GB18030 text the detector takes for windows-1252: its reading is Chinese.
+        {"a 41-byte gb18030 text",
+         encoded(QStringLiteral("中文拼音：\U00020001其余中文内容保持不变。\r\n"), "GB18030"),
+         QStringLiteral("中文拼音：\U00020001其余中文内容保持不变。\r\n"), "GB18030", C::Sure},
+        {"short traditional big5", encoded(QStringLiteral("臺灣的天氣很好，我們明天見。"), "Big5"),
+         QStringLiteral("臺灣的天氣很好，我們明天見。"), "Big5", C::Sure},
+        // Umlauts glued to letters decode strictly as GBK, into rare characters: German.
+        {"german that gbk would take",
+         encoded(QStringLiteral("Größenänderung für Straßenbahn\n"), "windows-1252"),
+         QStringLiteral("Größenänderung für Straßenbahn\n"), "ISO-8859-1", C::Guessed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,6 +177,88 @@ TEST(DecodeTextDetecting, FindsTheEncodingAndSaysHowSureItIs) {
         EXPECT_EQ(d.encoding.name, QString::fromLatin1(c.encoding));
         EXPECT_EQ(int(d.encoding.certainty), int(c.certainty));
     }
+}
+
+// What breaks the encoding its mark names is damage: each ill-formed unit becomes one U+FFFD
+// and is counted.
+TEST(DecodeTextDetecting, AMarkDecidesAndDamageIsCounted) {
+    struct Case {
+        const char* name;
+        QByteArray input;
+        QString text;
+        const char* encoding;
+        qsizetype replaced;
+    };
+    const QByteArray le_unpaired = bytes({0xFF, 0xFE, 0x2D, 0x4E, 0x3D, 0xD8, 0x87, 0x65});
+    const QByteArray be_lone_low = bytes({0xFE, 0xFF, 0x4E, 0x2D, 0xDE, 0x00, 0x00, 0x41});
+    const Case cases[] = {
+        {"utf-16le, a high surrogate without its pair", le_unpaired, QStringLiteral("中\uFFFD文"),
+         "UTF-16LE", 1},
+        {"utf-16be, a lone low surrogate", be_lone_low, QStringLiteral("中\uFFFDA"), "UTF-16BE", 1},
+        {"utf-16le, a good pair and an odd last byte",
+         bytes({0xFF, 0xFE, 0x3D, 0xD8, 0x00, 0xDE, 0x41}), QStringLiteral("😀\uFFFD"), "UTF-16LE",
+         1},
+        {"utf-8, a cut sequence and a stray byte",
+         QByteArray("\xEF\xBB\xBF") + QStringLiteral("中").toUtf8() + "\xE6\x96" + "a\xFF" +
+             QStringLiteral("文").toUtf8(),
+         QStringLiteral("中\uFFFDa\uFFFD文"), "UTF-8", 2},
+        {"utf-32le, a value out of range", bytes({0xFF, 0xFE, 0, 0, 0x41, 0, 0, 0, 0, 0, 0x11, 0}),
+         QStringLiteral("A\uFFFD"), "UTF-32LE", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const lx::DecodedText d = lx::decode_text_detecting(c.input);
+        EXPECT_EQ(d.text, c.text);
+        EXPECT_EQ(d.encoding.name, QString::fromLatin1(c.encoding));
+        EXPECT_EQ(int(d.encoding.certainty), int(lx::EncodingCertainty::Sure));
+        EXPECT_EQ(d.encoding.replaced, c.replaced);
+    }
+}
+
+// Lines pasted together from a UTF-8 file and a GBK one: each read in what it is valid in.
+TEST(DecodeTextDetecting, MixedUtf8AndGbkLinesAreReadLineByLine) {
+    const QString utf8_line = QStringLiteral("第一段来自网页，是 UTF-8 编码。\n");
+    const QString gbk_line = QStringLiteral("第二段来自旧文件，是 GBK 编码。\n");
+    const QByteArray b = utf8_line.toUtf8() + encoded(gbk_line, "GB18030") + "ASCII only\n" +
+                         encoded(gbk_line, "GB18030") + utf8_line.toUtf8();
+    const lx::DecodedText d = lx::decode_text_detecting(b);
+    EXPECT_EQ(d.text, utf8_line + gbk_line + QStringLiteral("ASCII only\n") + gbk_line + utf8_line);
+    EXPECT_EQ(d.encoding.name, QStringLiteral("UTF-8"));
+    EXPECT_EQ(d.encoding.gb18030_lines, 2);
+
+    // A GBK file whose short line happens to be valid UTF-8 ("联通") stays GBK as a whole.
+    const QString gbk_text = QStringLiteral("联通\n这是一个用 GBK 保存的文件，第二行比较长。\n");
+    const lx::DecodedText whole = lx::decode_text_detecting(encoded(gbk_text, "GB18030"));
+    EXPECT_EQ(whole.text, gbk_text);
+    EXPECT_EQ(whole.encoding.name, QStringLiteral("GB18030"));
+    EXPECT_EQ(whole.encoding.gb18030_lines, 0);
+}
+
+// Random bytes and binary files are no text, whatever they could be read as; a stray control
+// character in a text is not enough.
+TEST(DecodeTextDetecting, RandomBytesAreNotText) {
+    QByteArray random;
+    quint32 x = 12345;
+    for (int i = 0; i < 4096; ++i) {
+        x = x * 1103515245u + 12345u;
+        random.append(char(x >> 24));
+    }
+    const QByteArray zeros(64, '\0');
+    const QByteArray elf = QByteArray(
+                               "\x7F"
+                               "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0",
+                               24) +
+                           random.left(200);
+    for (const QByteArray& b : {random, random.left(41), zeros, elf}) {
+        SCOPED_TRACE(b.left(16).toHex().toStdString());
+        EXPECT_EQ(int(lx::decode_text_detecting(b).encoding.certainty),
+                  int(lx::EncodingCertainty::NotText));
+        EXPECT_EQ(lx::decode_text_file(b), std::nullopt);
+    }
+    const QByteArray text_with_controls =
+        QStringLiteral("第一页\f第二页\t制表\x1b[1m粗体\x1b[0m\r\n").toUtf8() + QByteArray("\0", 1);
+    EXPECT_EQ(int(lx::decode_text_detecting(text_with_controls).encoding.certainty),
+              int(lx::EncodingCertainty::Sure));
 }
 
 TEST(DecodeTextDetecting, ShortTextsInOtherEncodingsAreNeverSure) {

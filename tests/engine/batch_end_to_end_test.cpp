@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include "engine/batch_request.h"
@@ -146,6 +147,48 @@ TEST_F(DocumentBatches, MixedSourcesToDocx) {
     EXPECT_EQ(read_docx_text(out_file("unknown.docx")), QStringLiteral("abcdef"));
     EXPECT_TRUE(
         read_docx_text(out_file("report.docx")).contains(QStringLiteral("Page two 第二页")));
+}
+
+// Text sources whose encoding is hard to tell: what each is read as, and what the log says.
+TEST_F(DocumentBatches, TextSourcesOfHardEncodings) {
+    // "中文拼音：" a four-byte character and "其余中文内容保持不变。" in GB18030: too short for
+    // the charset detector, which may name a Western code page.
+    QStringEncoder gb("GB18030");
+    const QString short_text = QStringLiteral("中文拼音：\U00020001其余中文内容保持不变。\r\n");
+    const QByteArray short_gb = gb.encode(short_text);
+    ASSERT_LT(short_gb.size(), 48);
+    write_file(src + "/short.txt", short_gb);
+    // UTF-16LE with its mark and a high surrogate whose pair is missing.
+    write_file(src + "/utf16.txt", QByteArray("\xff\xfe\x2d\x4e\x3d\xd8\x87\x65\x0a\x00", 10));
+    const QString web = QStringLiteral("这一行来自网页，是 UTF-8 编码。\n");
+    const QString old = QStringLiteral("这一行来自旧文件，是 GBK 编码。\n");
+    write_file(src + "/mixed.txt", web.toUtf8() + gb.encode(old) + web.toUtf8());
+    QByteArray random;
+    quint32 x = 7;
+    for (int i = 0; i < 2000; ++i) random.append(char((x = x * 1103515245u + 12345u) >> 24));
+    write_file(src + "/random.txt", random);
+
+    rec.run(settings("docx", {"short.txt", "utf16.txt", "mixed.txt", "random.txt"}));
+    std::vector<Expected> want = frames({
+        {"short.txt", {log_line("[OK] short.txt -> short.docx")}},
+        {"utf16.txt",
+         {log_line(QStringLiteral("[WARN] utf16.txt 有 1 处不符合 UTF-16LE 编码，已替换为 \uFFFD")),
+          log_line("[OK] utf16.txt -> utf16.docx")}},
+        {"mixed.txt",
+         {log_line(QStringLiteral(
+              "[WARN] mixed.txt 混用两种编码：1 行按 GB18030 读取，其余按 UTF-8 读取")),
+          log_line("[OK] mixed.txt -> mixed.docx")}},
+        {"random.txt",
+         {log_line(QStringLiteral(
+             "[WARN] random.txt 不是文本（多为控制字符或无法解码的字节），未转换"))}},
+    });
+    want.push_back({"status", QStringLiteral("完成：成功 3，跳过 1，失败 0"), 100.0});
+    expect_messages(rec, header(), want, {3, 1, 0, false});
+
+    EXPECT_EQ(written(), QStringList({"mixed.docx", "short.docx", "utf16.docx"}));
+    EXPECT_EQ(read_docx_text(out_file("short.docx")), short_text.trimmed());
+    EXPECT_EQ(read_docx_text(out_file("utf16.docx")), QStringLiteral("中\uFFFD文"));
+    EXPECT_EQ(read_docx_text(out_file("mixed.docx")), (web + old + web).trimmed());
 }
 
 TEST_F(DocumentBatches, MixedSourcesToPdf) {

@@ -6,8 +6,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "support/pdf_probe.h"
 #include "formats/pdf_text_measure.h"
+#include "formats/pdf_text_page.h"
+#include "support/pdf_probe.h"
 #include "support/test_support.h"
 
 namespace lx {
@@ -20,9 +21,9 @@ using test::pdf_words;
 using test::PdfWord;
 using test::without_space;
 
-constexpr double kMm = 72.0 / 25.4;
-constexpr double kLine = 6 * kMm;
-constexpr double kMargin = 18 * kMm;
+constexpr double kLine = text_page::kLeading;
+constexpr double kMargin = text_page::kMargin;
+constexpr int kLinesPerPage = 40;
 
 class CidWriter : public ::testing::Test {
 protected:
@@ -67,24 +68,28 @@ TEST_F(CidWriter, TextComesBackInTheUnembeddedStandardCjkFont) {
     EXPECT_EQ(fonts[0].name, QStringLiteral("STSong-Light"));
     EXPECT_EQ(fonts[0].type, QStringLiteral("CID Type 0"));
     EXPECT_FALSE(fonts[0].embedded);
-    EXPECT_EQ(test::pdf_page_size(pdf), QStringLiteral("595.28 x 841.89 pts (A4)"));
+    EXPECT_EQ(test::pdf_page_size(pdf), QStringLiteral("595 x 842 pts (A4)"));
 }
 
-TEST_F(CidWriter, FortyFourLinesFillAPageAndTheNextStartsAtTheTop) {
+TEST_F(CidWriter, FortyLinesFillAPageAndTheNextStartsAtTheTop) {
     QStringList rows;
-    for (int i = 1; i <= 45; ++i) rows << QStringLiteral("第%1行").arg(i);
-    const QList<Line> lines = lines_of(pdf_words(write(rows.mid(0, 44).join(u'\n'))));
-    ASSERT_EQ(lines.size(), 44);
+    for (int i = 1; i <= kLinesPerPage + 1; ++i) rows << QStringLiteral("第%1行").arg(i);
+    const QList<Line> lines = lines_of(pdf_words(write(rows.mid(0, kLinesPerPage).join(u'\n'))));
+    ASSERT_EQ(lines.size(), kLinesPerPage);
     EXPECT_EQ(lines.last().page, 1);
-    for (int i = 1; i < 44; ++i) EXPECT_NEAR(lines[i].y - lines[i - 1].y, kLine, 0.05) << i;
-    // The 44th baseline is 21 mm above the bottom edge.
-    EXPECT_NEAR(lines[43].y - lines[0].y, 43 * kLine, 0.1);
+    for (int i = 1; i < kLinesPerPage; ++i) {
+        EXPECT_NEAR(lines[i].y - lines[i - 1].y, kLine, 0.05) << i;
+    }
+    // The first baseline one font size below the top margin (the word box reaching the font's
+    // descent, 0.271 em, below it), the last above the bottom margin.
+    EXPECT_NEAR(lines[0].y, kMargin + 12 + 0.271 * 12, 0.1);
+    EXPECT_LE(lines.last().y - 0.271 * 12, text_page::kHeight - kMargin);
     EXPECT_EQ(pdf_page_count(dir.filePath("out.pdf")), 1);
 
     const QList<Line> more = lines_of(pdf_words(write(rows.join(u'\n'))));
-    ASSERT_EQ(more.size(), 45);
-    EXPECT_EQ(more[44].page, 2);
-    EXPECT_NEAR(more[44].y, more[0].y, 0.05);
+    ASSERT_EQ(more.size(), kLinesPerPage + 1);
+    EXPECT_EQ(more[kLinesPerPage].page, 2);
+    EXPECT_NEAR(more[kLinesPerPage].y, more[0].y, 0.05);
     EXPECT_EQ(pdf_page_count(dir.filePath("out.pdf")), 2);
 }
 
@@ -95,12 +100,15 @@ TEST_F(CidWriter, LongLinesBreakAtTheTextWidth) {
         QStringList pieces;
     };
     const QString han = QString(100, QChar(u'汉'));
-    const QString as = QString(95, u'a');  // 95 × 5.004 pt, then X 7.764, Y 7.44, Z 7.284
+    const QString as = QString(94, u'a');  // 94 × 5.004 pt, then X 7.764, Y 7.44, Z 7.284
     const Case cases[] = {
-        {"100 full-width characters", han, {han.left(41), han.mid(41, 41), han.right(18)}},
-        {"Latin word crossing the width",
+        {"100 full-width characters", han, {han.left(40), han.mid(40, 40), han.right(20)}},
+        {"a word longer than a line breaks where the width is reached",
          as + QStringLiteral("XYZWORD and more"),
-         {as + QStringLiteral("XY"), QStringLiteral("ZWORD and more")}},
+         {as + QStringLiteral("X"), QStringLiteral("YZWORD and more")}},
+        {"a word crossing the width goes to the next line",
+         QString(90, u'a') + QStringLiteral(" hello world"),
+         {QString(90, u'a') + QStringLiteral(" hello"), QStringLiteral("world")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,8 +132,8 @@ TEST_F(CidWriter, AVeryLongLineBreaksAsIfDrawnWhole) {
     QStringList want;
     const QString drawable = drawable_text(line, CidFont::StSongLight);
     for (QStringView s(drawable); !s.isEmpty();) {
-        const qsizetype best =
-            std::max<qsizetype>(1, longest_fitting_prefix(s, CidFont::StSongLight, 12, 493.23));
+        const qsizetype best = std::max<qsizetype>(
+            1, longest_fitting_prefix(s, CidFont::StSongLight, 12, text_page::kTextWidth));
         want.append(s.first(best).toString());
         s = s.sliced(best);
     }
@@ -145,10 +153,10 @@ TEST_F(CidWriter, BlankLinesMoveDownAndIndentsStay) {
 }
 
 TEST_F(CidWriter, BlankLinesAtTheTopOfANewPageStillMoveDown) {
-    QStringList rows(44, QStringLiteral("行"));
+    QStringList rows(kLinesPerPage, QStringLiteral("行"));
     rows << QString() << QString() << QStringLiteral("尾");
     const QList<Line> lines = lines_of(pdf_words(write(rows.join(u'\n'))));
-    ASSERT_EQ(lines.size(), 45);
+    ASSERT_EQ(lines.size(), kLinesPerPage + 1);
     EXPECT_EQ(lines.last().page, 2);
     EXPECT_NEAR(lines.last().y - lines.first().y, 2 * kLine, 0.05);
 }

@@ -1,5 +1,6 @@
 // The writer that embeds a TrueType font (Qt's PDF writer), checked through poppler.
 #include "formats/pdf_writer_qt.h"
+#include "formats/pdf_text_page.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -9,8 +10,8 @@
 #include <algorithm>
 
 #include "common/errors.h"
-#include "support/pdf_probe.h"
 #include "formats/pdf_writer_qt_unicode.h"
+#include "support/pdf_probe.h"
 #include "support/test_support.h"
 
 namespace lx {
@@ -22,7 +23,8 @@ using test::pdf_text;
 using test::pdf_words;
 using test::without_space;
 
-constexpr double kMm = 72.0 / 25.4;
+constexpr double kLine = text_page::kLeading;
+constexpr double kMargin = text_page::kMargin;
 
 class QtWriter : public ::testing::Test {
 protected:
@@ -78,35 +80,34 @@ TEST_F(QtWriter, TextComesBackInAnEmbeddedTrueTypeSubset) {
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
 }
 
-TEST_F(QtWriter, LinesStartAtTheLeftMarginEightMillimetresApartAndBlankLinesFeedFour) {
+// The page of the standard-font writer: its margins and leading, a blank line taking a line.
+TEST_F(QtWriter, LinesStartAtTheLeftMarginOneLeadingApartAndBlankLinesTakeALine) {
     const QString long_line = QStringLiteral("这是一行很长的中文文本，").repeated(8);
     write(QStringLiteral("甲\n乙\n\n \n\u3000\n丙\n") + long_line + QStringLiteral("\n丁"));
     const QList<Row> rows = rows_of(path);
     ASSERT_GE(rows.size(), 6);
-    for (const Row& r : rows) EXPECT_NEAR(r.x, 10 * kMm, 1.0) << r.first_word.toStdString();
-    EXPECT_NEAR(rows[1].y - rows[0].y, 8 * kMm, 0.1);
-    EXPECT_NEAR(rows[2].y - rows[1].y, (8 + 3 * 4) * kMm, 0.1);  // three blank lines
-    // The long line wraps into more than one 8 mm line, and the next line follows it.
+    for (const Row& r : rows) EXPECT_NEAR(r.x, kMargin, 1.0) << r.first_word.toStdString();
+    EXPECT_NEAR(rows[1].y - rows[0].y, kLine, 0.1);
+    EXPECT_NEAR(rows[2].y - rows[1].y, 4 * kLine, 0.1);  // three blank lines
+    // The long line wraps into more than one line, and the next line follows it.
     const qsizetype wrapped = rows.size() - 4;
     EXPECT_GE(wrapped, 2);
-    for (qsizetype i = 3; i < rows.size(); ++i)
-        EXPECT_NEAR(rows[i].y - rows[i - 1].y, 8 * kMm, 0.1);
+    for (qsizetype i = 3; i < rows.size(); ++i) EXPECT_NEAR(rows[i].y - rows[i - 1].y, kLine, 0.1);
     EXPECT_EQ(without_space(pdf_text(path)),
               without_space(QStringLiteral("甲乙丙") + long_line + QStringLiteral("丁")));
 }
 
-TEST_F(QtWriter, PagesBreakFifteenMillimetresAboveTheBottom) {
-    // From 10 mm down to 282 mm there is room for 34 lines of 8 mm.
+TEST_F(QtWriter, FortyLinesFillAPage) {
     QStringList lines;
-    for (int i = 1; i <= 35; ++i) lines << QStringLiteral("第%1行").arg(i);
-    write(lines.mid(0, 34).join(u'\n'));
+    for (int i = 1; i <= 41; ++i) lines << QStringLiteral("第%1行").arg(i);
+    write(lines.mid(0, 40).join(u'\n'));
     EXPECT_EQ(pdf_page_count(path), 1);
     write(lines.join(u'\n'));
     EXPECT_EQ(pdf_page_count(path), 2);
     const QList<Row> rows = rows_of(path);
-    ASSERT_EQ(rows.size(), 35);
-    EXPECT_EQ(rows[34].page, 2);
-    EXPECT_NEAR(rows[34].y, rows[0].y, 0.1);
+    ASSERT_EQ(rows.size(), 41);
+    EXPECT_EQ(rows[40].page, 2);
+    EXPECT_NEAR(rows[40].y, rows[0].y, 0.1);
 }
 
 TEST_F(QtWriter, WithoutACjkFontOnlyLatin1IsWritten) {
@@ -116,7 +117,7 @@ TEST_F(QtWriter, WithoutACjkFontOnlyLatin1IsWritten) {
     EXPECT_EQ(without_space(got), QStringLiteral("HelloCafédéjàvu"));
     const QList<Row> rows = rows_of(path);
     ASSERT_EQ(rows.size(), 2);
-    EXPECT_NEAR(rows[1].y - rows[0].y, (8 + 4) * kMm, 0.1);  // the all-Chinese line feeds 4 mm
+    EXPECT_NEAR(rows[1].y - rows[0].y, 2 * kLine, 0.1);  // the all-Chinese line is blank
 }
 
 TEST_F(QtWriter, ReplacesAnExistingFileAndLeavesNoTemporary) {
@@ -235,7 +236,7 @@ TEST_F(QtWriter, TabsAdvanceToTheNextStopAndControlsAreNotDrawn) {
     write(QStringLiteral("部门\t人数\t备注\n1.\t第一项\na\u0001b\u001Bc"));
     const QList<test::PdfWord> words = pdf_words(path);
     ASSERT_EQ(words.size(), 6);
-    const double left = 10 * kMm;
+    const double left = kMargin;
     const std::pair<const char*, double> want[] = {{"部门", 0}, {"人数", 48},   {"备注", 96},
                                                    {"1.", 0},   {"第一项", 48}, {"abc", 0}};
     for (const auto& [text, x] : want) {
@@ -249,8 +250,7 @@ TEST_F(QtWriter, TabsAdvanceToTheNextStopAndControlsAreNotDrawn) {
 }
 
 TEST_F(QtWriter, ALineOfAnyLengthWrapsAsOneBlock) {
-    // Long lines are laid out a slice at a time; the rows must be those of the whole line:
-    // full rows, nothing lost or repeated, words never cut where a slice ends.
+    // Full rows, nothing lost or repeated, words never cut.
     struct Case {
         const char* name;
         QString line;

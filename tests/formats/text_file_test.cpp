@@ -128,15 +128,16 @@ TEST(ReadTextSource, BytesOfNoKnownEncodingReadAsUtf8WithInvalidBytesDropped) {
          QByteArray("a\xf4\x90\x80\x80"
                     "b"),
          QStringLiteral("ab"), false},
-        {"a mark does not survive the fallback",
+        // A mark decides: what breaks its encoding becomes U+FFFD.
+        {"a utf-8 mark on a broken byte",
          QByteArray("\xef\xbb\xbf"
                     "a\x80"
                     "b"),
-         QStringLiteral("ab"), false},
+         QStringLiteral("a\uFFFDb"), true},
         {"a utf-16 mark on an odd count",
          QByteArray("\xff\xfe"
                     "a"),
-         QStringLiteral("a"), false},
+         QStringLiteral("\uFFFD"), true},
     };
     QTemporaryDir tmp;
     for (const Case& c : cases) {
