@@ -1,6 +1,8 @@
 #include "common/process.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <algorithm>
@@ -16,6 +18,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <sys/resource.h>
 #ifdef Q_OS_LINUX
 #include <poll.h>
 #include <sys/prctl.h>
@@ -157,11 +160,16 @@ void prepare_child(QProcess& proc, const ProcessOptions& options,
 #ifdef Q_OS_LINUX
     const DeathPipe pipe_ends = death_pipe();
 #endif
+    const qint64 memory_limit = options.memory_limit_bytes;
     proc.setChildProcessModifier([=] {
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
         setpgid(0, 0);
+        if (memory_limit > 0) {
+            const rlimit bound{rlim_t(memory_limit), rlim_t(memory_limit)};
+            setrlimit(RLIMIT_AS, &bound);
+        }
 #ifdef Q_OS_LINUX
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent) ::_exit(127);
@@ -308,6 +316,47 @@ void BackgroundProcess::end() {
     child_->proc.kill();
     child_->proc.waitForFinished(-1);
     child_->registration.reset();
+}
+
+void BackgroundProcess::end_gently(int wait_ms) {
+#ifndef Q_OS_WIN
+    if (pid_ > 0 && child_->registration && running()) {
+        ::kill(-static_cast<pid_t>(pid_), SIGTERM);
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < wait_ms) {
+            if (::kill(-static_cast<pid_t>(pid_), 0) != 0 && errno == ESRCH) break;
+            child_->proc.waitForFinished(20);  // reaps the leader, so the group can empty
+        }
+    }
+#else
+    (void)wait_ms;
+#endif
+    end();
+}
+
+qint64 BackgroundProcess::group_cpu_ms() const {
+#ifdef Q_OS_LINUX
+    if (pid_ <= 0) return -1;
+    static const long ticks = sysconf(_SC_CLK_TCK);
+    qint64 total = 0;
+    QDir proc(QStringLiteral("/proc"));
+    for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        entry.toLongLong(&number);
+        if (!number) continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray line = stat.read(1024);
+        // After the name in parentheses: state, ppid, pgrp, ... utime (14th), stime (15th).
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13 || fields[2].toLongLong() != pid_) continue;
+        total += fields[11].toLongLong() + fields[12].toLongLong();
+    }
+    return ticks > 0 ? total * 1000 / ticks : -1;
+#else
+    return -1;
+#endif
 }
 
 void kill_running_children() {

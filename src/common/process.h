@@ -30,6 +30,10 @@ struct ProcessOptions {
     int timeout_ms = -1;  // -1: wait as long as it takes; then the child is killed
     // When given and set while the child runs, the child is killed (within a tenth of a second).
     const StopFlag* cancel = nullptr;
+    // Above 0: the child's address space is bounded to this many bytes (RLIMIT_AS, inherited by
+    // what it starts), so that one input cannot take the machine's memory; an allocation past
+    // it fails in the child. Not applied on Windows.
+    qint64 memory_limit_bytes = 0;
 };
 
 // Runs a program with an argument vector (never a shell), waits for it and captures both
@@ -62,6 +66,12 @@ public:
     bool running() const;
     // Kills the program and everything in its group, and waits for it. Safe to call again.
     void end();
+    // Asks the program and its group to end (SIGTERM), gives them up to wait_ms, then end().
+    // On Windows the same as end().
+    void end_gently(int wait_ms);
+    // The processor time (user and system, in milliseconds) used so far by the processes of
+    // the program's group that still run; -1 where it cannot be read (not Linux).
+    qint64 group_cpu_ms() const;
 
 private:
     struct Child;
