@@ -16,9 +16,9 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <sys/resource.h>
 #include <cerrno>
 #include <csignal>
-#include <sys/resource.h>
 #ifdef Q_OS_LINUX
 #include <poll.h>
 #include <sys/prctl.h>
@@ -321,13 +321,9 @@ void BackgroundProcess::end() {
 void BackgroundProcess::end_gently(int wait_ms) {
 #ifndef Q_OS_WIN
     if (pid_ > 0 && child_->registration && running()) {
+        // A launcher (LibreOffice's oosplash) ends once what it started has ended.
         ::kill(-static_cast<pid_t>(pid_), SIGTERM);
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < wait_ms) {
-            if (::kill(-static_cast<pid_t>(pid_), 0) != 0 && errno == ESRCH) break;
-            child_->proc.waitForFinished(20);  // reaps the leader, so the group can empty
-        }
+        child_->proc.waitForFinished(wait_ms);
     }
 #else
     (void)wait_ms;

@@ -66,7 +66,8 @@ public:
     bool running() const;
     // Kills the program and everything in its group, and waits for it. Safe to call again.
     void end();
-    // Asks the program and its group to end (SIGTERM), gives them up to wait_ms, then end().
+    // Asks the program and its group to end (SIGTERM), gives the program up to wait_ms to do
+    // so, then end().
     // On Windows the same as end().
     void end_gently(int wait_ms);
     // The processor time (user and system, in milliseconds) used so far by the processes of

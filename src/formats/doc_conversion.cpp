@@ -71,8 +71,7 @@ QString convert_doc_to_docx(const QString& doc_path, const DocConverters& conver
     return converters.session->convert(doc_path, OfficeTarget::Docx, converters.stop);
 }
 
-QString convert_doc_to_docx(const QString& doc_path, OfficeSession* session,
-                            const StopFlag* stop) {
+QString convert_doc_to_docx(const QString& doc_path, OfficeSession* session, const StopFlag* stop) {
     DocConverters converters;
     converters.session = session;
     converters.stop = stop;

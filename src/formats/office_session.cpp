@@ -87,7 +87,7 @@ struct OfficeSession::State {
     struct Pending {
         QString source;
         OfficeTarget target;
-        bool alone;  // its group failed: converted by itself from now on
+        bool alone;                   // its group failed: converted by itself from now on
         DocKind kind = DocKind::Doc;  // what admit() found
     };
     struct Outcome {
@@ -104,11 +104,11 @@ struct OfficeSession::State {
     std::unique_ptr<BackgroundProcess> office;
     std::function<void(const QString&)> notice_sink;
     int starts = 0;
-    int starts_on_profile = 0;     // starts that reached serving on the current profile
+    int starts_on_profile = 0;  // starts that reached serving on the current profile
     int jobs = 0;
-    int served = 0;                // files handed to the running LibreOffice
-    std::deque<Pending> pending;   // expected, not converted yet, in the batch's order
-    QHash<QString, Outcome> done;  // converted ahead with an earlier file, not asked for yet
+    int served = 0;                       // files handed to the running LibreOffice
+    std::deque<Pending> pending;          // expected, not converted yet, in the batch's order
+    QHash<QString, Outcome> done;         // converted ahead with an earlier file, not asked for yet
     QHash<QString, QStringList> notices;  // said about a file, until it is handed out
 
     static QString key_of(const QString& source, OfficeTarget target) {
@@ -248,7 +248,8 @@ struct OfficeSession::State {
         }
         QFile original(source);
         if (!original.open(QIODevice::ReadOnly)) {
-            throw Error(QStringLiteral("无法读取文件：%1（%2）").arg(source, original.errorString()));
+            throw Error(
+                QStringLiteral("无法读取文件：%1（%2）").arg(source, original.errorString()));
         }
         QByteArray bytes = original.readAll();
         const int removed = kind == DocKind::Rtf ? strip_local_references_rtf(bytes)
@@ -339,15 +340,14 @@ struct OfficeSession::State {
             QString folder, made, result;  // folder empty: not handed to LibreOffice
         };
         std::vector<Member> members;
-        QStringList args{profile_arg(),
-                         QStringLiteral("--headless"),
-                         QStringLiteral("--norestore"),
-                         QStringLiteral("--nologo"),
-                         QStringLiteral("--nolockcheck"),
-                         QStringLiteral("--convert-to"),
-                         filter_of(target),
-                         QStringLiteral("--outdir"),
-                         QDir::toNativeSeparators(out_dir)};
+        QStringList args{profile_arg(), QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                         QStringLiteral("--nologo"), QStringLiteral("--nolockcheck")};
+        // A web page is read as a text document: LibreOffice's web view exports an empty PDF.
+        if (group.front().kind == DocKind::Html) {
+            args << QStringLiteral("--infilter=HTML (StarWriter)");
+        }
+        args << QStringLiteral("--convert-to") << filter_of(target) << QStringLiteral("--outdir")
+             << QDir::toNativeSeparators(out_dir);
         qint64 largest = 0;
         int copied = 0;
         for (const Pending& p : group) {
@@ -362,8 +362,8 @@ struct OfficeSession::State {
             try {
                 const QString copy = copy_for_office(p.source, p.kind, key, job);
                 m.folder = QFileInfo(copy).absolutePath();
-                largest = std::max<qint64>(largest,
-                                           office_time_limit_ms(QFileInfo(copy).size(), limits));
+                largest =
+                    std::max<qint64>(largest, office_time_limit_ms(QFileInfo(copy).size(), limits));
                 ++copied;
                 args << QDir::toNativeSeparators(copy);
             } catch (const Error& e) {
@@ -431,8 +431,8 @@ struct OfficeSession::State {
             return convert_group(alone, stop);
         }
         if (ended == Ended::TimedOut) {
-            throw Error(QStringLiteral("LibreOffice 转换超时（%1 秒），已终止")
-                            .arg(time_limit / 1000));
+            throw Error(
+                QStringLiteral("LibreOffice 转换超时（%1 秒），已终止").arg(time_limit / 1000));
         }
         if (ended == Ended::Idle) {
             throw Error(QStringLiteral("LibreOffice 已 %1 秒没有进展（无响应），已终止")
@@ -443,10 +443,12 @@ struct OfficeSession::State {
         throw Error(said.isEmpty() ? kUnreadable : kUnreadable + QStringLiteral("：") + said);
     }
 
-    // Whether `p` may join `group`: same target, not to be converted alone, and no member of
-    // the same name (LibreOffice names each output after its file, in one folder).
+    // Whether `p` may join `group`: same target, not to be converted alone, web pages only
+    // with web pages (they are read with a filter of their own), and no member of the same
+    // name (LibreOffice names each output after its file, in one folder).
     static bool fits(const std::vector<Pending>& group, const Pending& p, OfficeTarget target) {
         if (p.target != target || p.alone) return false;
+        if ((p.kind == DocKind::Html) != (group.front().kind == DocKind::Html)) return false;
         const QString name = QFileInfo(file_name_of(p.source)).completeBaseName();
         return std::none_of(group.begin(), group.end(), [&](const Pending& member) {
             return QFileInfo(file_name_of(member.source))

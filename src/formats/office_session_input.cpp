@@ -169,9 +169,8 @@ int strip_local_references_html(QByteArray& bytes) {
 }
 
 int strip_local_references_rtf(QByteArray& bytes) {
-    static const QList<QByteArray> reading{"INCLUDEPICTURE", "INCLUDETEXT", "INCLUDE",
-                                           "IMPORT",         "LINK",        "DDE",
-                                           "DDEAUTO"};
+    static const QList<QByteArray> reading{"INCLUDEPICTURE", "INCLUDETEXT", "INCLUDE", "IMPORT",
+                                           "LINK",           "DDE",         "DDEAUTO"};
     int removed = 0;
     qsizetype at = 0;
     while ((at = bytes.indexOf("\\fldinst", at)) >= 0) {

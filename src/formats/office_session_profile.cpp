@@ -32,8 +32,9 @@ constexpr Setting kSettings[] = {
 };
 
 QByteArray setting_item(const Setting& s) {
-    return QByteArray("<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\">"
-                      "<prop oor:name=\"") +
+    return QByteArray(
+               "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\">"
+               "<prop oor:name=\"") +
            s.name + "\" oor:op=\"fuse\"><value>" + s.value + "</value></prop></item>\n";
 }
 
@@ -71,11 +72,12 @@ void OfficeProfile::prepare() const {
     if (QFile file(path); file.open(QIODevice::ReadOnly)) xcu = file.readAll();
     const QByteArray end = "</oor:items>";
     if (!xcu.contains(end)) {
-        xcu = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-              "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
-              "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
-              "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n" +
-              end + "\n";
+        xcu =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+            "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n" +
+            end + "\n";
     }
     QByteArray missing;
     for (const Setting& s : kSettings) {
@@ -100,8 +102,8 @@ void OfficeProfile::remove_dead_socket() const {
         // LibreOffice writes each byte in hex without a leading zero.
         QByteArray hash;
         for (const char byte : md5) hash += QByteArray::number(uchar(byte), 16);
-        const QByteArray name = "OSL_PIPE_" + QByteArray::number(qulonglong(getuid())) +
-                                "_SingleOfficeIPC_" + hash;
+        const QByteArray name =
+            "OSL_PIPE_" + QByteArray::number(qulonglong(getuid())) + "_SingleOfficeIPC_" + hash;
         for (const char* dir : {"/tmp/", "/var/tmp/"}) {
             const QByteArray socket = dir + name;
             struct stat st {};
