@@ -207,6 +207,7 @@ struct OfficeSession::State {
     // A kept profile that LibreOffice cannot start on (left damaged by a killed LibreOffice,
     // say) is emptied and tried once more.
     void ensure_running(const StopFlag* stop) {
+        if (stop_requested(stop)) throw ConversionStopped();
         if (office && office->running()) return;
         end_office();
         if (!scratch) scratch = std::make_unique<ScratchDir>(QStringLiteral("lx_office"));
@@ -384,6 +385,8 @@ struct OfficeSession::State {
         Ended ended = Ended::Done;
         try {
             ended = run_call(args, out_dir, time_limit, stop);
+            // Killed from outside while a stop was asked for (the window closing).
+            if (stop_requested(stop) && !office->running()) ended = Ended::Stopped;
         } catch (const Error&) {
             put_back(group, false);
             for (const Member& m : members) {
