@@ -405,6 +405,24 @@ TEST_F(RealOfficeSession, LocalFilesStayOutOfTheOutputs) {
         QStringLiteral(
             "[WARN] rich text.doc 中有 1 处指向本机文件的图片或链接，已去除（只转换文件本身）")};
     EXPECT_EQ(notices, once + once);  // for each target
+
+    // A DOCX that links the picture rather than holding it (LibreOffice's own DOCX of such a
+    // page, made with a profile of its own): its PDF does not hold it either.
+    const QString page = files_.filePath("linked.html");
+    test::write_file(
+        page, ("<html><body><p>链接图片</p><img src=\"" + url + "\"></body></html>").toUtf8());
+    const QString made = files_.filePath("made");
+    test::run_tool(
+        *soffice_,
+        {"-env:UserInstallation=" + QUrl::fromLocalFile(files_.filePath("profile")).toString(),
+         "--headless", "--convert-to", "docx:MS Word 2007 XML", "--outdir", made, page});
+    const QString linked = made + "/linked.docx";
+    ASSERT_TRUE(docx::ZipPackage(linked)
+                    .read_part("/word/_rels/document.xml.rels")
+                    .contains("TargetMode=\"External\""));
+    const QString pdf = session.convert(linked, OfficeTarget::Pdf);
+    const QString images = QString::fromUtf8(test::run_tool("pdfimages", {"-list", pdf}));
+    EXPECT_EQ(images.split('\n', Qt::SkipEmptyParts).size(), 2) << images.toStdString();
 }
 
 // Word 97 files whose main stream is named in another case (Apache POI's 47950_lower.doc and
@@ -615,6 +633,29 @@ TEST_F(StandInSession, AStopEndsTheConversionAtOnce) {
     }
     expect_all_gone();
     expect_nothing_left();
+}
+
+// A kept profile LibreOffice cannot start on (the stand-in quits when the profile holds a
+// mark) is emptied and LibreOffice started again on it.
+TEST_F(StandInSession, ADamagedKeptProfileIsEmptiedAndUsedAgain) {
+    PrivateCache cache(files_.path());
+    const QString mark = cache.profile(0) + "/user/damaged";
+    QDir().mkpath(QFileInfo(mark).absolutePath());
+    test::write_file(mark, "x");
+    const QString checking = files_.filePath("checking");
+    test::write_file(
+        checking,
+        ("#!/bin/sh\n[ -e '" + mark + "' ] && exit 0\nexec '" + soffice_ + "' \"$@\"\n").toUtf8());
+    QFile::setPermissions(checking, QFile::ReadOwner | QFile::ExeOwner);
+    {
+        OfficeSession session(checking);
+        const QString doc = write("a.doc", test::read_file(test::data_path("doc/paragraphs.doc")));
+        EXPECT_EQ(error_or_text([&] { return session.convert(doc, OfficeTarget::Docx); }),
+                  "text:" + read_docx_text(test::data_path("docx/paragraphs.docx")));
+        EXPECT_EQ(session.starts(), 2);
+        EXPECT_TRUE(session.profile_kept());
+    }
+    EXPECT_FALSE(QFile::exists(mark));
 }
 
 TEST_F(StandInSession, ALibreOfficeThatCannotStartFailsTheFile) {
