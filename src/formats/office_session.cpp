@@ -296,11 +296,12 @@ struct OfficeSession::State {
             const qint64 b = client.group_cpu_ms();
             return a < 0 || b < 0 ? qint64(-1) : a + b;
         };
-        qint64 last_cpu = cpu();
-        qint64 last_bytes = 0;
-        qint64 last_progress = 0;
-        qint64 next_look = 0;
+        // Looked at from the first look on: most calls end before it.
         const qint64 look_every = std::clamp<qint64>(limits.idle_ms / 4, 50, 1000);
+        qint64 last_cpu = -1;
+        qint64 last_bytes = -1;
+        qint64 last_progress = 0;
+        qint64 next_look = look_every;
         for (;;) {
             if (!client.running()) return Ended::Done;
             if (stop_requested(stop)) {
@@ -507,6 +508,8 @@ void OfficeSession::expect(const QString& source, OfficeTarget target) {
         return;  // fails when it is asked for, alone
     }
     if (!doc_kind_failure(kind).isEmpty()) return;  // refused, never converted
+    // A DOCX named .doc is read as it is; only its layout (PDF) needs LibreOffice.
+    if (kind == DocKind::Docx && target == OfficeTarget::Docx) return;
     s.pending.push_back({source, target, false, kind});
 }
 
