@@ -260,12 +260,13 @@ struct OfficeSession::State {
             !file.flush()) {
             throw Error(QStringLiteral("无法创建临时文件：%1").arg(file.errorString()));
         }
-        if (removed > 0) {
-            notices[key] << QStringLiteral(
-                                "[WARN] %1 中有 %2 处指向本机文件的图片或链接，已去除"
-                                "（只转换文件本身）")
-                                .arg(escape_controls(file_name_of(source)),
-                                     QString::number(removed));
+        if (removed > 0) {  // once, however often the file is handed over
+            notices[key] = QStringList()
+                           << QStringLiteral(
+                                  "[WARN] %1 中有 %2 处指向本机文件的图片或链接，已去除"
+                                  "（只转换文件本身）")
+                                  .arg(escape_controls(file_name_of(source)),
+                                       QString::number(removed));
         }
         return copy;
     }

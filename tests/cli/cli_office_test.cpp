@@ -107,6 +107,31 @@ TEST_F(CliOffice, AFileNameFieldSaysTheSameInABatchAsAlone) {
     expect_nothing_left();
 }
 
+// A web page named .doc that shows a picture of this machine by its file URL: the log says the
+// reference was taken out, and the PDF (LibreOffice's export) and the DOCX hold no picture.
+TEST_F(CliOffice, APictureOfThisMachineStaysOutOfAWebPagesOutputs) {
+    const QString folder = work_.filePath("web");
+    QDir().mkpath(folder);
+    const QString picture = work_.filePath("secret.png");
+    ASSERT_TRUE(QFile::copy(data_path("ocr/format.png"), picture));
+    write_file(folder + "/报告.doc",
+               ("<!-- saved from a web system --><html><body><p>网页正文</p><img src=\"" +
+                QUrl::fromLocalFile(picture).toString(QUrl::FullyEncoded) + "\"></body></html>")
+                   .toUtf8());
+    const QString warn = QStringLiteral(
+        "[WARN] 报告.doc 中有 1 处指向本机文件的图片或链接，已去除（只转换文件本身）");
+    const CliRun pdf = run_cli({"convert", "--to", "pdf", folder}, options_);
+    EXPECT_EQ(pdf.exit_code, 0);
+    EXPECT_TRUE(pdf.out_lines.contains(warn)) << pdf.out_lines.join('\n').toStdString();
+    EXPECT_TRUE(pdf.out_lines.contains(QStringLiteral("[OK] 报告.doc -> 报告.pdf（保留版式）")));
+    const ProcessResult images =
+        run_process("pdfimages", {"-list", folder + "/转换输出_PDF/报告.pdf"});
+    EXPECT_EQ(QString::fromUtf8(images.std_out).split('\n', Qt::SkipEmptyParts).size(), 2);
+    const ProcessResult text = run_process("pdftotext", {folder + "/转换输出_PDF/报告.pdf", "-"});
+    EXPECT_TRUE(QString::fromUtf8(text.std_out).contains(QStringLiteral("网页正文")));
+    expect_nothing_left();
+}
+
 }  // namespace
 }  // namespace lx::test
 #endif
