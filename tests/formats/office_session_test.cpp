@@ -499,6 +499,7 @@ protected:
         }
     }
     QString soffice_, pids_, limits_;
+    PrivateCache cache_{files_.path()};  // the stand-in's profiles are not LibreOffice's
 };
 
 // One by one, the hung file fails alone and the LibreOffice killed for it is replaced. In a
