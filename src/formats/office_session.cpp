@@ -211,7 +211,12 @@ struct OfficeSession::State {
         if (office && office->running()) return;
         end_office();
         if (!scratch) scratch = std::make_unique<ScratchDir>(QStringLiteral("lx_office"));
-        if (!profile) profile = OfficeProfile::claim(scratch->path());
+        if (!profile) {
+            profile = OfficeProfile::claim(scratch->path());
+            // Held by us, the profile has no LibreOffice: a socket of it is one a killed
+            // program left.
+            profile->remove_dead_socket();
+        }
         try {
             start_office(stop);
         } catch (const ConversionStopped&) {

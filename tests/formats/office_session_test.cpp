@@ -133,6 +133,17 @@ TEST_F(RealOfficeSession, ABatchOfDocFilesGoesThroughOneLibreOffice) {
                "<body><h1>网页标题</h1><p>网页正文</p></body></html>"),
          "text:网页正文"},
         {source("doc/layout.doc", "layout.doc"), "text:年度工作报告"},
+        {write("comment first.doc",
+               "<!-- saved from url=(0014)about:internet -->\n<html><body><p>注释之后</p></body>"
+               "</html>"),
+         "text:注释之后"},
+        {write("utf-16.doc",
+               [] {
+                   const QString page =
+                       QStringLiteral("\uFEFF<html><body><p>宽字符网页</p></body></html>");
+                   return QByteArray(reinterpret_cast<const char*>(page.utf16()), page.size() * 2);
+               }()),
+         "text:宽字符网页"},
     };
     // File by file, and with the batch's files announced (converted in groups).
     for (const bool grouped : {false, true}) {
