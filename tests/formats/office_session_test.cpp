@@ -417,23 +417,44 @@ TEST_F(RealOfficeSession, LocalFilesStayOutOfTheOutputs) {
             "[WARN] rich text.doc 中有 1 处指向本机文件的图片或链接，已去除（只转换文件本身）")};
     EXPECT_EQ(notices, once + once);  // for each target
 
-    // A DOCX that links the picture rather than holding it (LibreOffice's own DOCX of such a
-    // page, made with a profile of its own): its PDF does not hold it either.
-    const QString page = files_.filePath("linked.html");
+    // A DOCX and a DOC that link the picture rather than hold it (LibreOffice's own, made with
+    // a profile of its own from a text document that links it): their PDFs do not hold it.
+    const QString linking = files_.filePath("linked.fodt");
     test::write_file(
-        page, ("<html><body><p>链接图片</p><img src=\"" + url + "\"></body></html>").toUtf8());
+        linking,
+        ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document "
+         "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+         "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+         "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+         "xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+         "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
+         "office:version=\"1.3\" "
+         "office:mimetype=\"application/vnd.oasis.opendocument.text\"><office:body><office:text>"
+         "<text:p>链接图片<draw:frame draw:name=\"p\" text:anchor-type=\"as-char\" "
+         "svg:width=\"2cm\" svg:height=\"1cm\"><draw:image xlink:href=\"" +
+         url +
+         "\" xlink:type=\"simple\"/></draw:frame></text:p></office:text></office:body>"
+         "</office:document>")
+            .toUtf8());
     const QString made = files_.filePath("made");
-    test::run_tool(
-        *soffice_,
-        {"-env:UserInstallation=" + QUrl::fromLocalFile(files_.filePath("profile")).toString(),
-         "--headless", "--convert-to", "docx:MS Word 2007 XML", "--outdir", made, page});
-    const QString linked = made + "/linked.docx";
-    ASSERT_TRUE(docx::ZipPackage(linked)
-                    .read_part("/word/_rels/document.xml.rels")
-                    .contains("TargetMode=\"External\""));
-    const QString pdf = session.convert(linked, OfficeTarget::Pdf);
-    const QString images = QString::fromUtf8(test::run_tool("pdfimages", {"-list", pdf}));
-    EXPECT_EQ(images.split('\n', Qt::SkipEmptyParts).size(), 2) << images.toStdString();
+    for (const char* format : {"docx", "doc"}) {
+        SCOPED_TRACE(format);
+        test::run_tool(
+            *soffice_,
+            {"-env:UserInstallation=" + QUrl::fromLocalFile(files_.filePath("profile")).toString(),
+             "--headless", "--convert-to", format, "--outdir", made, linking});
+        const QString linked = made + "/linked." + format;
+        if (QByteArray(format) == "docx") {
+            ASSERT_TRUE(docx::ZipPackage(linked)
+                            .read_part("/word/_rels/document.xml.rels")
+                            .contains("TargetMode=\"External\""));
+        }
+        const QString pdf = session.convert(linked, OfficeTarget::Pdf);
+        const QString images = QString::fromUtf8(test::run_tool("pdfimages", {"-list", pdf}));
+        EXPECT_EQ(images.split('\n', Qt::SkipEmptyParts).size(), 2) << images.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(test::run_tool("pdftotext", {pdf, "-"}))
+                        .contains(QStringLiteral("链接图片")));
+    }
 }
 
 // Word 97 files whose main stream is named in another case (Apache POI's 47950_lower.doc and
