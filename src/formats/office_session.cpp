@@ -41,6 +41,9 @@ constexpr qint64 kGroupBytes = qint64(32) << 20;
 const QString kUnreadable = QStringLiteral("LibreOffice 无法读取此文件（文件可能已损坏）");
 // Processor time that counts as work within the idle window.
 constexpr qint64 kBusyCpuMs = 100;
+// The largest web page or RTF file handed to LibreOffice (it is read whole to take its local
+// references out).
+constexpr qint64 kMaxMarkupBytes = qint64(128) << 20;
 // How long LibreOffice is given to end by itself at the session's end before it is killed.
 constexpr int kGentleEndMs = 2000;
 
@@ -256,6 +259,13 @@ struct OfficeSession::State {
         if (!original.open(QIODevice::ReadOnly)) {
             throw Error(
                 QStringLiteral("无法读取文件：%1（%2）").arg(source, original.errorString()));
+        }
+        // Looked through whole in memory (a few times its size): web pages and RTF files of
+        // offices are far smaller.
+        if (original.size() > kMaxMarkupBytes) {
+            throw Error(
+                QStringLiteral("文件过大：%1 格式的文件超过 %2 MiB，拒绝转换")
+                    .arg(disguised_format_name(kind), QString::number(kMaxMarkupBytes >> 20)));
         }
         QByteArray bytes = original.readAll();
         const int removed = kind == DocKind::Rtf ? strip_local_references_rtf(bytes)

@@ -31,21 +31,24 @@ QString unquoted(const QString& value) {
 }
 
 // Empties, in `text`, every match of `pattern` whose capture `group` (a value, maybe quoted)
-// is a local reference.
+// is a local reference. One pass: the text is rebuilt piece by piece.
 int empty_local_values(QString& text, const QRegularExpression& pattern, int group) {
     int removed = 0;
-    qsizetype from = 0;
-    for (;;) {
-        const QRegularExpressionMatch m = pattern.match(text, from);
-        if (!m.hasMatch()) break;
-        const QString value = m.captured(group);
-        if (is_outside_reference(unquoted(value))) {
-            from = m.capturedEnd(0);
-            continue;
-        }
-        text.replace(m.capturedStart(group), m.capturedLength(group), QStringLiteral("\"\""));
-        from = m.capturedStart(group) + 2;
+    QString out;
+    qsizetype copied = 0;
+    QRegularExpressionMatchIterator it = pattern.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (is_outside_reference(unquoted(m.captured(group)))) continue;
+        if (removed == 0) out.reserve(text.size());
+        out += QStringView(text).mid(copied, m.capturedStart(group) - copied);
+        out += QLatin1String("\"\"");
+        copied = m.capturedEnd(group);
         ++removed;
+    }
+    if (removed > 0) {
+        out += QStringView(text).mid(copied);
+        text = std::move(out);
     }
     return removed;
 }
@@ -97,41 +100,46 @@ QString tag_name(const QString& tag) {
 }
 
 // The markup in `text`: each tag's attributes and inline style, style blocks' CSS; comments
-// and scripts are passed over.
+// and scripts are passed over. One pass: the text is rebuilt piece by piece.
 int strip_markup(QString& text) {
     int removed = 0;
+    QString out;
+    out.reserve(text.size());
+    const QStringView all(text);
     qsizetype at = 0;
-    while ((at = text.indexOf(u'<', at)) >= 0) {
-        if (text.mid(at, 4) == QLatin1String("<!--")) {
+    for (;;) {
+        const qsizetype open = text.indexOf(u'<', at);
+        if (open < 0) break;
+        out += all.mid(at, open - at);
+        at = open;
+        if (all.mid(at, 4) == QLatin1String("<!--")) {
             const qsizetype end = text.indexOf(QLatin1String("-->"), at + 4);
-            if (end < 0) break;
-            at = end + 3;
+            const qsizetype stop = end < 0 ? text.size() : end + 3;
+            out += all.mid(at, stop - at);
+            at = stop;
             continue;
         }
         const qsizetype end = tag_end(text, at);
         QString tag = text.mid(at, end - at);
-        const int before = removed;
         removed += empty_local_values(tag, attribute_pattern(), 1);
         removed += empty_local_values(tag, css_url_pattern(), 1);
-        if (removed != before) text.replace(at, end - at, tag);
-        at += tag.size();
+        out += tag;
+        at = end;
         const QString name = tag_name(tag);
         if (name != QLatin1String("style") && name != QLatin1String("script")) continue;
         // The block's content, up to its closing tag.
         qsizetype close = text.indexOf(QStringLiteral("</") + name, at, Qt::CaseInsensitive);
         if (close < 0) close = text.size();
+        QString block = text.mid(at, close - at);
         if (name == QLatin1String("style")) {
-            QString css = text.mid(at, close - at);
-            const int in_css = empty_local_values(css, css_url_pattern(), 1) +
-                               empty_local_values(css, css_import_pattern(), 1);
-            if (in_css > 0) {
-                text.replace(at, close - at, css);
-                close = at + css.size();
-                removed += in_css;
-            }
+            removed += empty_local_values(block, css_url_pattern(), 1);
+            removed += empty_local_values(block, css_import_pattern(), 1);
         }
+        out += block;
         at = close;
     }
+    out += all.mid(at);
+    if (removed > 0) text = std::move(out);
     return removed;
 }
 

@@ -48,6 +48,22 @@ TEST(OfficeSessionInput, LocalReferencesOfAWebPageAreEmptied) {
     }
 }
 
+// Pages made to be slow (a megabyte of unclosed tags, quotes, comments and style blocks) are
+// looked through once: a pass that went back over them would not end.
+TEST(OfficeSessionInput, HostilePagesAreLookedThroughOnce) {
+    const QByteArray pieces[] = {"<",         "<a \"", "<!--",      "<style>",
+                                 "<img src=", "url(",  "\\fldinst "};
+    for (const QByteArray& piece : pieces) {
+        SCOPED_TRACE(piece.constData());
+        QByteArray page = piece.repeated((1 << 20) / piece.size());
+        const QByteArray before = page;
+        strip_local_references_html(page);
+        EXPECT_LE(page.size(), before.size() + 2);
+        QByteArray rtf = "{\\rtf1 " + before;
+        strip_local_references_rtf(rtf);
+    }
+}
+
 TEST(OfficeSessionInput, UTF16PagesStayUTF16) {
     for (const auto encoding : {QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
         QStringEncoder encode(encoding, QStringConverter::Flag::WriteBom);
