@@ -235,8 +235,8 @@ struct OfficeSession::State {
     // What the file is; throws for one that must not reach LibreOffice: a DOCX past the
     // reader's size and ratio limits (LibreOffice would unpack it whole), one that cannot be
     // read.
-    static DocKind admit(const QString& source) {
-        const DocKind kind = sniff_doc_file(source);
+    static DocKind admit(const QString& source, std::optional<DocKind> known = std::nullopt) {
+        const DocKind kind = known ? *known : sniff_doc_file(source);
         if (kind == DocKind::Docx) docx::check_package_limits(source);
         return kind;
     }
@@ -510,7 +510,8 @@ void OfficeSession::set_notice_sink(std::function<void(const QString& line)> sin
     state_->notice_sink = std::move(sink);
 }
 
-void OfficeSession::expect(const QString& source, OfficeTarget target) {
+void OfficeSession::expect(const QString& source, OfficeTarget target,
+                           std::optional<DocKind> known) {
     State& s = *state_;
     const QString key = State::key_of(source, target);
     if (s.done.contains(key)) return;
@@ -519,7 +520,7 @@ void OfficeSession::expect(const QString& source, OfficeTarget target) {
     }
     DocKind kind;
     try {
-        kind = State::admit(source);
+        kind = State::admit(source, known);
     } catch (const Error&) {
         return;  // fails when it is asked for, alone
     }
@@ -529,7 +530,8 @@ void OfficeSession::expect(const QString& source, OfficeTarget target) {
     s.pending.push_back({source, target, false, kind});
 }
 
-QString OfficeSession::convert(const QString& source, OfficeTarget target, const StopFlag* stop) {
+QString OfficeSession::convert(const QString& source, OfficeTarget target, const StopFlag* stop,
+                               std::optional<DocKind> known) {
     if (stop_requested(stop)) throw ConversionStopped();
     State& s = *state_;
     const QString key = State::key_of(source, target);
@@ -550,7 +552,7 @@ QString OfficeSession::convert(const QString& source, OfficeTarget target, const
         }
     }
     // Checked before any LibreOffice starts for it.
-    const DocKind kind = expected ? expected->kind : State::admit(source);
+    const DocKind kind = expected ? expected->kind : State::admit(source, known);
     const bool alone = expected && expected->alone;
     std::vector<State::Pending> group{{source, target, alone, kind}};
     qint64 bytes = QFileInfo(source).size();

@@ -3,9 +3,11 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "common/errors.h"
 #include "common/stop_flag.h"
+#include "formats/doc_sniff.h"
 
 // One LibreOffice for a whole batch. Starting LibreOffice costs seconds (more with a fresh
 // profile); a running one converts a Word file in a fraction of a second. So the session
@@ -98,7 +100,10 @@ public:
     // crashes LibreOffice), the files without a result are converted one by one. Files that
     // sniff_doc_file refuses are not taken. Never needed: without it every file is a call of
     // its own.
-    void expect(const QString& source, OfficeTarget target);
+    // `kind`, when the caller has sniffed the file already (sniff_doc_file), saves opening it
+    // again for that.
+    void expect(const QString& source, OfficeTarget target,
+                std::optional<DocKind> kind = std::nullopt);
 
     // Converts `source` (DOC, DOCX, RTF, HTML — LibreOffice tells them by their content) and
     // returns the path of the result, in a folder of its own inside the session's scratch
@@ -109,7 +114,8 @@ public:
     // never reaches LibreOffice); ConversionStopped when `stop` is set while it runs
     // (LibreOffice is killed). What the session says about the file (references to local
     // files taken out) goes to the notice sink just before it returns or throws.
-    QString convert(const QString& source, OfficeTarget target, const StopFlag* stop = nullptr);
+    QString convert(const QString& source, OfficeTarget target, const StopFlag* stop = nullptr,
+                    std::optional<DocKind> kind = std::nullopt);
 
     // Where the session's log lines about a file go ("[WARN] …"), in the order the files are
     // converted; without one they are dropped.
