@@ -26,16 +26,16 @@
 // refused before LibreOffice sees it, references of web pages and RTF files to local files are
 // taken out of the copy (office_session_input.h), the profile forbids following links and
 // running macros, and LibreOffice's address space is bounded.
-// Measured on this project's 2-core machine, shared and loaded (bench/doc.sh, docx_pdf.sh;
-// 24 files each, fresh profile every time):
-//   DOC → DOCX: one direct `soffice --convert-to` call over all files 7.4 s; the session with
-//     groups 8.3 s (1.11×: first file 5.6 s with the start, then 0.11 s a file); the session
-//     one call per file 20.9 s against 14.2 s direct at a busier moment (1.48×: 0.6 s a
-//     file, most of it the client soffice's start); a new soffice per file (the old way,
-//     profile kept) 7–10 s a file, 136.6 s for the 24 through the CLI (9.7×).
-//   DOCX → PDF: direct 13.2 s, the session with groups 13.8 s (1.05×).
-//   Later, on a quieter machine: DOC → DOCX direct 3.8 s, session 3.9 s (1.02×; first file
-//   2.7 s, then 0.05 s a file); DOCX → PDF direct 5.4 s, session 6.1 s (1.14×).
+// Measured (bench/doc.sh, docx_pdf.sh; 27 files each, 15-core machine shared with other
+// work), against one direct `soffice --convert-to` call over all files on a kept profile:
+//   DOC → DOCX: direct 1.40–1.66 s; the session 1.16–1.21 s (0.71–0.83×; first file 0.52 s with
+//     the start, then 23 ms a file); the CLI 1.19–1.26 s (0.72–0.86×). With fresh profiles:
+//     direct 1.59 s, session 1.81–1.88 s.
+//   DOCX → PDF: direct 2.17 s, the session 2.15 s (0.99×), the CLI 1.78 s (0.82×).
+//   The direct call ends LibreOffice with its full shutdown; the session asks it to end and
+//   kills it after 2 s at most.
+// Earlier, with a fresh profile every batch on a 2-core machine: one call per file instead of
+// groups cost 1.48×, a new soffice per file 9.7×.
 // Groups alone (a new LibreOffice per group) would pay a start per group; the running
 // instance pays it once per batch and still takes one file at a time when nothing is
 // announced.
