@@ -92,13 +92,22 @@ TEST_F(CliOffice, TwoProgramsWithDocFilesAtOnceBothConvert) {
 // several as alone.
 TEST_F(CliOffice, AFileNameFieldSaysTheSameInABatchAsAlone) {
     const QString batch = docs("batch", "paragraphs.doc", 3);
-    ASSERT_TRUE(QFile::copy(data_path("doc/file_name_field.doc"), batch + "/会议纪要.doc"));
+    // Names a command line or a URL could take for something else.
+    const QStringList names{"会议纪要", "100% 完成", "a#b;c", "-横线", "file:x"};
+    for (const QString& name : names) {
+        ASSERT_TRUE(QFile::copy(data_path("doc/file_name_field.doc"), batch + "/" + name + ".doc"));
+    }
     const QString alone = work_.filePath("alone");
     QDir().mkpath(alone);
     ASSERT_TRUE(QFile::copy(data_path("doc/file_name_field.doc"), alone + "/会议纪要.doc"));
     for (const QString& folder : {batch, alone}) {
         const CliRun run = run_cli({"convert", "--to", "txt", folder}, options_);
         EXPECT_EQ(run.exit_code, 0) << run.out_lines.join('\n').toStdString();
+    }
+    for (const QString& name : names) {
+        EXPECT_TRUE(QString::fromUtf8(read_file(batch + "/转换输出_TXT/" + name + ".txt"))
+                        .contains(QStringLiteral("文件名：") + name + ".doc"))
+            << name.toStdString();
     }
     const QByteArray in_batch = read_file(batch + "/转换输出_TXT/会议纪要.txt");
     EXPECT_TRUE(QString::fromUtf8(in_batch).contains(QStringLiteral("会议纪要.doc")))
