@@ -184,11 +184,26 @@ void prepare_child(QProcess& proc, const ProcessOptions& options,
 #endif
 }
 
-// After a successful start: on Windows, the child joins the kill-on-close job and runs.
-void after_start([[maybe_unused]] void* process_information) {
+// After a successful start: on Windows, the child joins the kill-on-close job (and, with a
+// memory bound, a job of its own nested in it that bounds each of its processes' committed
+// memory; the job lives as long as a process is in it) and runs.
+void after_start([[maybe_unused]] void* process_information,
+                 [[maybe_unused]] qint64 memory_limit_bytes) {
 #ifdef Q_OS_WIN
     if (auto* started = static_cast<PROCESS_INFORMATION*>(process_information)) {
         if (HANDLE job = kill_on_close_job()) AssignProcessToJobObject(job, started->hProcess);
+        if (memory_limit_bytes > 0) {
+            if (HANDLE bound = CreateJobObjectW(nullptr, nullptr)) {
+                JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+                limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_PROCESS_MEMORY;
+                limits.ProcessMemoryLimit = SIZE_T(memory_limit_bytes);
+                if (SetInformationJobObject(bound, JobObjectExtendedLimitInformation, &limits,
+                                            sizeof(limits))) {
+                    AssignProcessToJobObject(bound, started->hProcess);
+                }
+                CloseHandle(bound);
+            }
+        }
         ResumeThread(started->hThread);
     }
 #endif
@@ -257,7 +272,7 @@ ProcessResult run_process(const QString& program, const QStringList& args,
         return result;
     }
     result.started = true;
-    after_start(process_information);
+    after_start(process_information, options.memory_limit_bytes);
     {
         const qint64 pid = proc.processId();
         Registration reg(pid);
@@ -295,7 +310,7 @@ BackgroundProcess::BackgroundProcess(const QString& program, const QStringList& 
         error_ = proc.errorString();
         return;
     }
-    after_start(process_information);
+    after_start(process_information, options.memory_limit_bytes);
     pid_ = proc.processId();
     child_->registration = std::make_unique<Registration>(pid_);
 }

@@ -30,9 +30,10 @@ struct ProcessOptions {
     int timeout_ms = -1;  // -1: wait as long as it takes; then the child is killed
     // When given and set while the child runs, the child is killed (within a tenth of a second).
     const StopFlag* cancel = nullptr;
-    // Above 0: the child's address space is bounded to this many bytes (RLIMIT_AS, inherited by
-    // what it starts), so that one input cannot take the machine's memory; an allocation past
-    // it fails in the child. Not applied on Windows.
+    // Above 0: the child's memory is bounded to this many bytes, so that one input cannot take
+    // the machine's memory; an allocation past it fails in the child. The address space
+    // (RLIMIT_AS) on Unix, committed memory per process (a job object) on Windows; inherited by
+    // what the child starts.
     qint64 memory_limit_bytes = 0;
 };
 
