@@ -27,22 +27,25 @@ int main(int argc, char** argv) {
     QDir().mkpath(args[2]);
     QElapsedTimer total;
     total.start();
-    lx::OfficeSession session(*soffice);
-    for (qsizetype i = 3; i < args.size(); ++i) session.expect(args[i], target);
-    for (qsizetype i = 3; i < args.size(); ++i) {
-        const QString name = QFileInfo(args[i]).fileName();
-        QElapsedTimer timer;
-        timer.start();
-        try {
-            const QString made = session.convert(args[i], target);
-            QFile::rename(made, QDir(args[2]).filePath(QFileInfo(args[i]).completeBaseName() + '.' +
-                                                       args[1]));
-            std::printf("%lld %s\n", static_cast<long long>(timer.elapsed()), qPrintable(name));
-        } catch (const std::exception& e) {
-            std::printf("%lld %s FAILED: %s\n", static_cast<long long>(timer.elapsed()),
-                        qPrintable(name), e.what());
+    // The total includes LibreOffice's end with the session, as a batch's time does.
+    {
+        lx::OfficeSession session(*soffice);
+        for (qsizetype i = 3; i < args.size(); ++i) session.expect(args[i], target);
+        for (qsizetype i = 3; i < args.size(); ++i) {
+            const QString name = QFileInfo(args[i]).fileName();
+            QElapsedTimer timer;
+            timer.start();
+            try {
+                const QString made = session.convert(args[i], target);
+                QFile::rename(made, QDir(args[2]).filePath(QFileInfo(args[i]).completeBaseName() +
+                                                           '.' + args[1]));
+                std::printf("%lld %s\n", static_cast<long long>(timer.elapsed()), qPrintable(name));
+            } catch (const std::exception& e) {
+                std::printf("%lld %s FAILED: %s\n", static_cast<long long>(timer.elapsed()),
+                            qPrintable(name), e.what());
+            }
+            std::fflush(stdout);
         }
-        std::fflush(stdout);
     }
     std::printf("total %lld\n", static_cast<long long>(total.elapsed()));
     return 0;

@@ -15,6 +15,8 @@ office_bench_setup() {
     done
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
+    # The session's kept profiles in a cache folder of the bench's own.
+    export XDG_CACHE_HOME=$work/cache
     make_office_files "$format" "$work/in"
     files=("$work"/in/*."$format")
     echo "files: ${#files[@]} ${format^^}, $(du -sk "$work/in" | cut -f1) KB (made by LibreOffice)"

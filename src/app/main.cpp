@@ -54,5 +54,5 @@ int main(int argc, char** argv) {
     if (!files.isEmpty()) window.add_paths(files);
     window.show();
     const int code = qt.exec();
-    lx::quit_now(code);
+    lx::quit_now(code, [&window] { window.stop_batch(); });
 }

@@ -1,6 +1,8 @@
 #include "common/process.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <sys/resource.h>
 #include <cerrno>
 #include <csignal>
 #ifdef Q_OS_LINUX
@@ -157,11 +160,16 @@ void prepare_child(QProcess& proc, const ProcessOptions& options,
 #ifdef Q_OS_LINUX
     const DeathPipe pipe_ends = death_pipe();
 #endif
+    const qint64 memory_limit = options.memory_limit_bytes;
     proc.setChildProcessModifier([=] {
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
         setpgid(0, 0);
+        if (memory_limit > 0) {
+            const rlimit bound{rlim_t(memory_limit), rlim_t(memory_limit)};
+            setrlimit(RLIMIT_AS, &bound);
+        }
 #ifdef Q_OS_LINUX
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent) ::_exit(127);
@@ -176,11 +184,26 @@ void prepare_child(QProcess& proc, const ProcessOptions& options,
 #endif
 }
 
-// After a successful start: on Windows, the child joins the kill-on-close job and runs.
-void after_start([[maybe_unused]] void* process_information) {
+// After a successful start: on Windows, the child joins the kill-on-close job (and, with a
+// memory bound, a job of its own nested in it that bounds each of its processes' committed
+// memory; the job lives as long as a process is in it) and runs.
+void after_start([[maybe_unused]] void* process_information,
+                 [[maybe_unused]] qint64 memory_limit_bytes) {
 #ifdef Q_OS_WIN
     if (auto* started = static_cast<PROCESS_INFORMATION*>(process_information)) {
         if (HANDLE job = kill_on_close_job()) AssignProcessToJobObject(job, started->hProcess);
+        if (memory_limit_bytes > 0) {
+            if (HANDLE bound = CreateJobObjectW(nullptr, nullptr)) {
+                JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+                limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_PROCESS_MEMORY;
+                limits.ProcessMemoryLimit = SIZE_T(memory_limit_bytes);
+                if (SetInformationJobObject(bound, JobObjectExtendedLimitInformation, &limits,
+                                            sizeof(limits))) {
+                    AssignProcessToJobObject(bound, started->hProcess);
+                }
+                CloseHandle(bound);
+            }
+        }
         ResumeThread(started->hThread);
     }
 #endif
@@ -249,7 +272,7 @@ ProcessResult run_process(const QString& program, const QStringList& args,
         return result;
     }
     result.started = true;
-    after_start(process_information);
+    after_start(process_information, options.memory_limit_bytes);
     {
         const qint64 pid = proc.processId();
         Registration reg(pid);
@@ -287,7 +310,7 @@ BackgroundProcess::BackgroundProcess(const QString& program, const QStringList& 
         error_ = proc.errorString();
         return;
     }
-    after_start(process_information);
+    after_start(process_information, options.memory_limit_bytes);
     pid_ = proc.processId();
     child_->registration = std::make_unique<Registration>(pid_);
 }
@@ -308,6 +331,43 @@ void BackgroundProcess::end() {
     child_->proc.kill();
     child_->proc.waitForFinished(-1);
     child_->registration.reset();
+}
+
+void BackgroundProcess::end_gently(int wait_ms) {
+#ifndef Q_OS_WIN
+    if (pid_ > 0 && child_->registration && running()) {
+        // A launcher (LibreOffice's oosplash) ends once what it started has ended.
+        ::kill(-static_cast<pid_t>(pid_), SIGTERM);
+        child_->proc.waitForFinished(wait_ms);
+    }
+#else
+    (void)wait_ms;
+#endif
+    end();
+}
+
+qint64 BackgroundProcess::group_cpu_ms() const {
+#ifdef Q_OS_LINUX
+    if (pid_ <= 0) return -1;
+    static const long ticks = sysconf(_SC_CLK_TCK);
+    qint64 total = 0;
+    QDir proc(QStringLiteral("/proc"));
+    for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        entry.toLongLong(&number);
+        if (!number) continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray line = stat.read(1024);
+        // After the name in parentheses: state, ppid, pgrp, ... utime (14th), stime (15th).
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13 || fields[2].toLongLong() != pid_) continue;
+        total += fields[11].toLongLong() + fields[12].toLongLong();
+    }
+    return ticks > 0 ? total * 1000 / ticks : -1;
+#else
+    return -1;
+#endif
 }
 
 void kill_running_children() {

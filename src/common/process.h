@@ -30,6 +30,11 @@ struct ProcessOptions {
     int timeout_ms = -1;  // -1: wait as long as it takes; then the child is killed
     // When given and set while the child runs, the child is killed (within a tenth of a second).
     const StopFlag* cancel = nullptr;
+    // Above 0: the child's memory is bounded to this many bytes, so that one input cannot take
+    // the machine's memory; an allocation past it fails in the child. The address space
+    // (RLIMIT_AS) on Unix, committed memory per process (a job object) on Windows; inherited by
+    // what the child starts.
+    qint64 memory_limit_bytes = 0;
 };
 
 // Runs a program with an argument vector (never a shell), waits for it and captures both
@@ -62,6 +67,13 @@ public:
     bool running() const;
     // Kills the program and everything in its group, and waits for it. Safe to call again.
     void end();
+    // Asks the program and its group to end (SIGTERM), gives the program up to wait_ms to do
+    // so, then end().
+    // On Windows the same as end().
+    void end_gently(int wait_ms);
+    // The processor time (user and system, in milliseconds) used so far by the processes of
+    // the program's group that still run; -1 where it cannot be read (not Linux).
+    qint64 group_cpu_ms() const;
 
 private:
     struct Child;

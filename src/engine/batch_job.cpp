@@ -182,6 +182,7 @@ void BatchJob::run_documents(BatchResult& r) {
     std::optional<OfficeSession> office;
     if (plan_.tools.soffice) {
         office.emplace(*plan_.tools.soffice);
+        office->set_notice_sink(ctx.log_sink);
         ctx.office = &*office;
         for (const QString& item : plan_.items) {
             const QString ext = extension_of(file_name_of(item));

@@ -36,7 +36,7 @@ QString shown_name(const QString& path) {
 // and converted as what it is.
 void check_doc_file(const RouteContext& ctx, const QString& src) {
     // Without a converter the file fails with that message first, whatever it holds.
-    if (!doc_conversion_available(ctx.tools.soffice)) return;
+    if (!doc_conversion_available(ctx.office)) return;
     const DocKind kind = convertible_doc_kind(src);
     const QString real = disguised_format_name(kind);
     if (!real.isEmpty()) {
@@ -50,7 +50,7 @@ void check_doc_file(const RouteContext& ctx, const QString& src) {
 class TemporaryDocx {
 public:
     TemporaryDocx(const RouteContext& ctx, const QString& doc_path)
-        : path_(convert_doc_to_docx(doc_path, ctx.tools.soffice, ctx.office, ctx.stop)) {}
+        : path_(convert_doc_to_docx(doc_path, ctx.office, ctx.stop)) {}
     ~TemporaryDocx() { remove_with_folder(path_); }
     TemporaryDocx(const TemporaryDocx&) = delete;
     TemporaryDocx& operator=(const TemporaryDocx&) = delete;
@@ -346,7 +346,7 @@ RouteResult convert_to_pdf(const RouteContext& ctx, const SourceFile& file) {
     if (ext == QLatin1String(".pdf")) return write_searchable_pdf(ctx, file);
     const bool word = ext == QLatin1String(".docx") || ext == QLatin1String(".doc");
     if (word && ext == QLatin1String(".doc")) {
-        if (!doc_conversion_available(ctx.tools.soffice)) {
+        if (!doc_conversion_available(ctx.office)) {
             throw Error(
                 QStringLiteral("DOC 转 PDF 需要 Windows 系统、已安装的 Microsoft Word 及其 COM "
                                "自动化组件，或者已安装的 LibreOffice。"));

@@ -1,12 +1,15 @@
 #include "formats/doc_conversion.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <memory>
 
 #include "common/errors.h"
 #include "common/startup_values.h"
+#include "common/temp_folder.h"
 #include "formats/doc_sniff.h"
 #include "formats/office_session.h"
 #include "formats/word_automation.h"
@@ -39,8 +42,19 @@ QString handed_over_copy(const QString& docx_path) {
 
 }  // namespace
 
+QString new_handover_folder() {
+    QTemporaryDir folder(system_temp_folder() + QStringLiteral("/lx_docx_") +
+                         QString::number(QCoreApplication::applicationPid()) +
+                         QStringLiteral("_XXXXXX"));
+    if (!folder.isValid()) {
+        throw Error(QStringLiteral("无法创建临时文件夹：%1").arg(folder.errorString()));
+    }
+    folder.setAutoRemove(false);
+    return folder.path();
+}
+
 QString convert_doc_to_docx(const QString& doc_path, const DocConverters& converters) {
-    if (!converters.word && !converters.session && !converters.soffice) {
+    if (!converters.word && !converters.session) {
         throw Error(QStringLiteral(
             "处理 DOC 文件需要 Windows 系统、已安装的 Microsoft Word 以及 COM 自动化客户端，"
             "或者已安装的 LibreOffice（DOC processing needs Windows with Microsoft Word installed "
@@ -51,20 +65,14 @@ QString convert_doc_to_docx(const QString& doc_path, const DocConverters& conver
         try {
             return convert_doc_to_docx_via_word(doc_path, *converters.word);
         } catch (const WordStartError&) {
-            if (!converters.soffice && !converters.session) throw;
+            if (!converters.session) throw;
         }
     }
-    if (converters.session) {
-        return converters.session->convert(doc_path, OfficeTarget::Docx, converters.stop);
-    }
-    return convert_doc_to_docx_via_libreoffice(doc_path, *converters.soffice,
-                                               converters.libreoffice_timeout_ms, converters.stop);
+    return converters.session->convert(doc_path, OfficeTarget::Docx, converters.stop);
 }
 
-QString convert_doc_to_docx(const QString& doc_path, const std::optional<QString>& soffice,
-                            OfficeSession* session, const StopFlag* stop) {
+QString convert_doc_to_docx(const QString& doc_path, OfficeSession* session, const StopFlag* stop) {
     DocConverters converters;
-    converters.soffice = soffice;
     converters.session = session;
     converters.stop = stop;
 #ifdef Q_OS_WIN
@@ -77,8 +85,8 @@ QString convert_doc_to_docx(const QString& doc_path, const std::optional<QString
     return convert_doc_to_docx(doc_path, converters);
 }
 
-bool doc_conversion_available(const std::optional<QString>& soffice) {
-    return word_automation_available() || soffice.has_value();
+bool doc_conversion_available(const OfficeSession* session) {
+    return word_automation_available() || session != nullptr;
 }
 
 }  // namespace lx

@@ -1,14 +1,11 @@
 #pragma once
 
 #include <QString>
-#include <optional>
 
 #include "common/stop_flag.h"
-#include "formats/libreoffice_doc.h"
 
 // Which program turns a legacy .doc into the DOCX the routes read: Microsoft Word where its
-// automation is available (Windows), otherwise LibreOffice — the batch's OfficeSession when
-// there is one, else a LibreOffice started for this file alone.
+// automation is available (Windows), otherwise the batch's LibreOffice (its OfficeSession).
 namespace lx {
 
 class OfficeSession;
@@ -16,11 +13,14 @@ class WordAutomationFactory;
 
 struct DocConverters {
     WordAutomationFactory* word = nullptr;  // null: no Word automation on this system
-    std::optional<QString> soffice;         // LibreOffice's soffice, when found
-    int libreoffice_timeout_ms = kLibreOfficeTimeoutMs;
-    OfficeSession* session = nullptr;  // the batch's LibreOffice: used instead of soffice
-    const StopFlag* stop = nullptr;    // cancels a LibreOffice conversion (ConversionStopped)
+    OfficeSession* session = nullptr;       // the batch's LibreOffice; null: none was found
+    const StopFlag* stop = nullptr;         // cancels a LibreOffice conversion (ConversionStopped)
 };
+
+// A new folder for a DOCX handed to a caller, who removes it: "lx_docx_{pid}_XXXXXX" in the
+// system temporary folder, so that a later start removes it (remove_stale_scratch_dirs) when
+// this process died before its caller could.
+QString new_handover_folder();
 
 // The temporary DOCX made from doc_path, in a folder of its own: the caller removes the file,
 // then its folder. The file's content is checked first (sniff_doc_file): an empty file, a
@@ -32,11 +32,11 @@ struct DocConverters {
 QString convert_doc_to_docx(const QString& doc_path, const DocConverters& converters);
 
 // The same with this system's converters: Word on Windows when COM_AVAILABLE, then the
-// session when given, else LibreOffice's soffice when found.
-QString convert_doc_to_docx(const QString& doc_path, const std::optional<QString>& soffice,
-                            OfficeSession* session = nullptr, const StopFlag* stop = nullptr);
+// batch's LibreOffice session when there is one.
+QString convert_doc_to_docx(const QString& doc_path, OfficeSession* session,
+                            const StopFlag* stop = nullptr);
 
-// True when convert_doc_to_docx has a converter to try on this system.
-bool doc_conversion_available(const std::optional<QString>& soffice);
+// True when convert_doc_to_docx has a converter to try: Word's automation, or the session.
+bool doc_conversion_available(const OfficeSession* session);
 
 }  // namespace lx

@@ -1,6 +1,7 @@
 #include "formats/doc_sniff.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <QtEndian>
 #include <algorithm>
 #include <optional>
@@ -24,6 +25,12 @@ quint16 u16(const QByteArray& b, qsizetype at) {
 }
 quint32 u32(const QByteArray& b, qsizetype at) {
     return qFromLittleEndian<quint32>(b.constData() + at);
+}
+
+// Compound file names compare without case: Word and LibreOffice open a DOC whose main stream
+// is called "worddocument" or "WORDDOCUMENT" (some converters write them so).
+bool same_name(const QString& name, const char* wanted) {
+    return name.compare(QLatin1String(wanted), Qt::CaseInsensitive) == 0;
 }
 
 // Just enough of an OLE2 compound file to find two streams and read the start of one. Every
@@ -74,9 +81,9 @@ public:
                 if (type == 5 && !have_root) {
                     found.root = entry;
                     have_root = true;
-                } else if (type == 2 && name == QLatin1String("WordDocument")) {
+                } else if (type == 2 && same_name(name, "WordDocument")) {
                     found.word_document = entry;
-                } else if (type == 2 && name == QLatin1String("EncryptionInfo")) {
+                } else if (type == 2 && same_name(name, "EncryptionInfo")) {
                     found.encryption_info = true;
                 }
             }
@@ -164,10 +171,54 @@ DocKind sniff_ole2(QFile& file) {
     return (u16(fib, 0x0A) & kFibEncrypted) ? DocKind::EncryptedDoc : DocKind::Doc;
 }
 
-// The start of a text file, without a UTF-8 BOM and leading white space, in lower case.
-QByteArray text_start(QByteArray head) {
-    if (head.startsWith("\xEF\xBB\xBF")) head.remove(0, 3);
-    return head.trimmed().left(512).toLower();
+// The start of a text file as text: UTF-16 when it has a UTF-16 BOM (or looks like UTF-16
+// without one: "<" followed by a zero byte), else bytes taken as Latin-1 (only ASCII matters
+// here), without a UTF-8 BOM.
+QString text_start(const QByteArray& head) {
+    const auto utf16 = [&](QStringConverter::Encoding encoding, qsizetype skip) {
+        QStringDecoder decode(encoding);
+        return QString(decode(head.mid(skip)));
+    };
+    if (head.startsWith("\xFF\xFE")) return utf16(QStringConverter::Utf16LE, 2);
+    if (head.startsWith("\xFE\xFF")) return utf16(QStringConverter::Utf16BE, 2);
+    if (head.size() >= 2 && head[0] == '<' && head[1] == '\0') {
+        return utf16(QStringConverter::Utf16LE, 0);
+    }
+    if (head.size() >= 2 && head[0] == '\0' && head[1] == '<') {
+        return utf16(QStringConverter::Utf16BE, 0);
+    }
+    return QString::fromLatin1(head.startsWith("\xEF\xBB\xBF") ? head.mid(3) : head);
+}
+
+// The text after leading white space, comments ("<!-- … -->") and an XML declaration or
+// other processing instruction ("<?xml … ?>"), in lower case: what LibreOffice looks at to
+// tell an HTML file. Empty when a comment does not end within the head.
+QString first_markup(const QString& text) {
+    qsizetype at = 0;
+    for (;;) {
+        while (at < text.size() && text[at].isSpace()) ++at;
+        if (text.mid(at, 4) == QLatin1String("<!--")) {
+            const qsizetype end = text.indexOf(QLatin1String("-->"), at + 4);
+            if (end < 0) return {};
+            at = end + 3;
+        } else if (text.mid(at, 2) == QLatin1String("<?")) {
+            const qsizetype end = text.indexOf(QLatin1String("?>"), at + 2);
+            if (end < 0) return {};
+            at = end + 2;
+        } else {
+            return text.mid(at, 512).toLower();
+        }
+    }
+}
+
+bool starts_html(const QString& markup) {
+    for (const char* tag : {"<html", "<head", "<body"}) {
+        if (!markup.startsWith(QLatin1String(tag))) continue;
+        const qsizetype length = qsizetype(qstrlen(tag));
+        const QChar next = length < markup.size() ? markup[length] : QChar(u' ');
+        if (next == u'>' || next == u'/' || next.isSpace()) return true;
+    }
+    return markup.startsWith(QLatin1String("<!doctype html"));
 }
 
 }  // namespace
@@ -191,9 +242,12 @@ DocKind sniff_doc_file(const QString& path) {
         }
     }
     if (head.startsWith("{\\rtf")) return DocKind::Rtf;
-    const QByteArray text = text_start(head);
-    if (text.startsWith("<html") || text.startsWith("<!doctype html")) return DocKind::Html;
-    if (text.startsWith("<?xml") && head.contains("w:wordDocument")) return DocKind::WordXml;
+    const QString text = text_start(head);
+    if (text.trimmed().startsWith(QLatin1String("<?xml")) &&
+        text.contains(QLatin1String("w:wordDocument"))) {
+        return DocKind::WordXml;
+    }
+    if (starts_html(first_markup(text))) return DocKind::Html;
     return DocKind::NotDoc;
 }
 

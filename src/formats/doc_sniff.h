@@ -7,11 +7,13 @@
 namespace lx {
 
 enum class DocKind {
-    Doc,           // a Word 97–2003 (or Word 6/95) file in an OLE2 compound file
+    Doc,           // a Word 97–2003 (or Word 6/95) file in an OLE2 compound file (stream
+                   // names compared without case)
     EncryptedDoc,  // the same, protected by a password (or an encrypted DOCX in its OLE2 wrapper)
     Docx,          // a zip package with word/document.xml
     Rtf,           // "{\rtf"
-    Html,          // "<html" or "<!DOCTYPE html", after a BOM and white space
+    Html,          // "<html", "<head", "<body" or "<!DOCTYPE html", after a BOM (UTF-8 or
+                   // UTF-16), white space, comments and an XML declaration
     WordXml,       // Word 2003 XML ("<?xml" with a w:wordDocument root)
     Empty,         // no bytes
     NotDoc,        // anything else, an OLE2 file of another program included

@@ -1,5 +1,7 @@
-// Closing the window during a batch ends the program at once and leaves no Tesseract behind.
-// The closing side runs in a child process (this same test program), since it ends it.
+// Closing the window during a batch ends the program at once and leaves no Tesseract behind;
+// during a DOC batch it leaves no LibreOffice and none of the user's documents in the
+// temporary folder. The closing side runs in a child process (this same test program), since
+// it ends it.
 #include <gtest/gtest.h>
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -72,7 +74,88 @@ TEST(CloseDuringBatch, ChildSide) {
     }
     lx::test::write_file(pid_file, QByteArray::number(child));
     f.window->close();  // what the window's close button does; main then leaves at once
-    quit_now(0);
+    quit_now(0, [&] { f.window->stop_batch(); });
+}
+
+// The child's temporary and cache folders are the parent's private ones (TMPDIR,
+// XDG_CACHE_HOME); the window closes while LibreOffice converts a batch of DOC files.
+TEST(CloseDuringBatch, DocChildSide) {
+    const QString pid_file = qEnvironmentVariable(kPidFileVar);
+    if (pid_file.isEmpty() || !qEnvironmentVariableIsSet("LX_CLOSE_TEST_DOCS")) {
+        GTEST_SKIP() << "run by CloseDuringBatch.LeavesNoDocumentBehind";
+    }
+    const ToolPaths tools = discover_tools();
+    ASSERT_TRUE(tools.soffice.has_value()) << "the test needs the real LibreOffice";
+    lx::test::AppFixture f(true, tools);
+    const QDir docs(qEnvironmentVariable("LX_CLOSE_TEST_DOCS"));
+    QStringList files;
+    for (const QString& name : docs.entryList({"*.doc"})) files << docs.filePath(name);
+    f.window->add_paths(files);
+    lx::test::choose(f.doc().format_menu(), 1);  // docx
+    f.doc().start_stop()->start_button()->click();
+    // Caught once LibreOffice has handed out results: a result folder in the session's
+    // scratch folder.
+    const QDir temp(qEnvironmentVariable("TMPDIR"));
+    QElapsedTimer t;
+    t.start();
+    bool converting = false;
+    while (!converting && t.elapsed() < 60000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+        for (const QString& session : temp.entryList({"lx_office_*"}, QDir::Dirs)) {
+            if (!QDir(temp.filePath(session)).entryList({"out*"}, QDir::Dirs).isEmpty()) {
+                converting = true;
+            }
+        }
+    }
+    lx::test::write_file(pid_file, converting ? "converting" : "never");
+    f.window->close();
+    quit_now(0, [&] { f.window->stop_batch(); });
+}
+
+TEST(CloseDuringBatch, LeavesNoDocumentBehind) {
+    QTemporaryDir docs, cache, work;
+    const QString temp = work.filePath("tmp");
+    const QString runtime = work.filePath("run");  // else Qt makes one in TMPDIR
+    ASSERT_TRUE(QDir().mkpath(temp) && QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_TRUE(QFile::copy(lx::test::data_path("doc/rich.doc"),
+                                docs.filePath(QStringLiteral("报告%1.doc").arg(i))));
+    }
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const QString pid_file = work.filePath("state");
+        QFile::remove(pid_file);
+        ProcessOptions options;
+        options.env.insert(kPidFileVar, pid_file);
+        options.env.insert("LX_CLOSE_TEST_DOCS", docs.path());
+        options.env.insert("TMPDIR", temp);
+        options.env.insert("XDG_CACHE_HOME", cache.path());
+        options.env.insert("XDG_RUNTIME_DIR", runtime);
+        options.timeout_ms = 120000;
+        const ProcessResult r =
+            run_process(QCoreApplication::applicationFilePath(),
+                        {"--gtest_filter=CloseDuringBatch.DocChildSide"}, options);
+        ASSERT_TRUE(r.started);
+        EXPECT_EQ(r.exit_code, 0) << r.std_out.toStdString();
+        EXPECT_EQ(lx::test::read_file(pid_file), "converting");
+        EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList());
+        QElapsedTimer wait;
+        wait.start();
+        QStringList left;
+        do {
+            left.clear();
+            for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+                if (lx::test::read_file("/proc/" + pid + "/cmdline").contains(temp.toUtf8()) &&
+                    !lx::test::read_file("/proc/" + pid + "/stat").contains(") Z ")) {
+                    left << pid;
+                }
+            }
+        } while (!left.isEmpty() && wait.elapsed() < 3000 && (QThread::msleep(50), true));
+        EXPECT_EQ(left, QStringList()) << "LibreOffice outlived the window";
+    }
 }
 
 TEST(CloseDuringBatch, LeavesNoChildBehind) {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <optional>
 #include <utility>
 
 #include "common/process.h"
@@ -23,6 +24,8 @@ protected:
     void SetUp() override {
         ctx_.tools.soffice = detect_soffice_cmd();
         ASSERT_TRUE(ctx_.tools.soffice.has_value()) << "the tests need the real LibreOffice";
+        // As a batch has it: the routes reach LibreOffice through the batch's session only.
+        ctx_.office = &office_.emplace(*ctx_.tools.soffice);
         ASSERT_TRUE(work_.isValid());
         out_ = work_.filePath("out");
         QDir().mkpath(out_);
@@ -33,13 +36,19 @@ protected:
         return path;
     }
     QStringList lines() { return std::exchange(logged_, {}); }
-    QStringList left_behind() const { return tmp_.entries(); }
+    // What is left once the session has ended, as at a batch's end.
+    QStringList left_behind() {
+        ctx_.office = nullptr;
+        office_.reset();
+        return tmp_.entries();
+    }
 
     QTemporaryDir work_;  // made before the temporary folder is redirected
     test::PrivateTempFolder tmp_;
     QString out_;
     QStringList logged_;
     StopFlag stop_;
+    std::optional<OfficeSession> office_;
     RouteContext ctx_ = [this] {
         RouteContext ctx;
         ctx.log_sink = [this](const QString& line) { logged_.append(line); };
@@ -76,6 +85,7 @@ TEST_F(DocRoutes, DocToTxtReadsTheTextAndThePictures) {
 
 TEST_F(DocRoutes, WithoutLibreOfficeEveryTargetNamesBothConverters) {
     ctx_.tools.soffice.reset();
+    ctx_.office = nullptr;
     const QString src = source("paragraphs.doc", "a.doc");
     for (const QString target : {"txt", "docx", "pdf"}) {
         SCOPED_TRACE(target.toStdString());
@@ -101,8 +111,7 @@ TEST_F(DocRoutes, WordToPdfKeepsTheLayoutThroughTheSession) {
     const QString noise = work_.filePath("noise.doc");
     test::write_file(noise, QByteArray(2048, '\x5a'));
     {
-        OfficeSession office(*ctx_.tools.soffice);
-        ctx_.office = &office;
+        OfficeSession& office = *office_;
         ctx_.keep_layout = true;
         EXPECT_EQ(convert_to_pdf(ctx_, SourceFile::at(docx, out_)), RouteResult::Converted);
         EXPECT_EQ(convert_to_pdf(ctx_, SourceFile::at(doc, out_)), RouteResult::Converted);
@@ -117,7 +126,6 @@ TEST_F(DocRoutes, WordToPdfKeepsTheLayoutThroughTheSession) {
         EXPECT_EQ(convert_to_pdf(ctx_, SourceFile::at(docx, out_)), RouteResult::Converted);
         EXPECT_EQ(lines(),
                   QStringList{QStringLiteral("[OK] 版式.docx -> 版式(2).pdf（文本渲染）")});
-        ctx_.office = nullptr;
     }
     // The export keeps the picture the text layout drops.
     const auto images = [](const QString& pdf) {

@@ -84,6 +84,11 @@ QByteArray zip_without_document() {
     return docx::build_zip({docx::ZipEntry(QStringLiteral("content.xml"), "<office/>")});
 }
 
+QByteArray utf16le(const char* text) {
+    const QString s = QString::fromUtf8(text);
+    return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+}
+
 QByteArray random_bytes(int size) {
     QByteArray bytes(size, '\0');
     QRandomGenerator generator(29);
@@ -123,6 +128,22 @@ TEST(DocSniff, TellsEachKindByItsContent) {
         {"a small WordDocument far along a cyclic chain",
          with_word_document_at(doc, 0xFFFFFF00, 100), DocKind::Doc, ""},
         {"plain text", "会议纪要\n", DocKind::NotDoc, "不是有效的 DOC 文件"},
+        // Apache POI's 47950_lower.doc and 47950_upper.doc: Word 97 files whose main stream
+        // is named in another case, which Word and LibreOffice open.
+        {"main stream named in lower case",
+         with_stream_renamed(doc, QStringLiteral("worddocument")), DocKind::Doc, ""},
+        {"main stream named in upper case",
+         with_stream_renamed(doc, QStringLiteral("WORDDOCUMENT")), DocKind::Doc, ""},
+        {"HTML after a comment", "<!-- saved from url=(0014)about:internet -->\n<html><p>报告</p>",
+         DocKind::Html, ""},
+        {"XHTML with its XML declaration",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE html><html/>", DocKind::Html, ""},
+        {"HTML starting at its body", "<body><p>报告</p></body>", DocKind::Html, ""},
+        {"UTF-16 HTML with a BOM", utf16le("\uFEFF<html><body>报告</body></html>"), DocKind::Html,
+         ""},
+        {"UTF-16 HTML without a BOM", utf16le("<html><body>报告</body></html>"), DocKind::Html, ""},
+        {"a comment that never ends", "<!-- <html>", DocKind::NotDoc, "不是有效的 DOC 文件"},
+        {"text that mentions html", "<htmlish> no", DocKind::NotDoc, "不是有效的 DOC 文件"},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {

@@ -4,6 +4,7 @@
 #include "formats/office_session.h"
 
 #include <gtest/gtest.h>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,13 +14,21 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 #include <thread>
 
 #include "formats/doc_conversion.h"
 #include "formats/docx.h"
+#include "formats/docx/zip_package.h"
+#include "formats/docx/zip_writer.h"
+#include "formats/docx_test_package.h"
 #include "ocr/tool_discovery.h"
 #include "support/pdf_probe.h"
 #include "support/test_support.h"
+
+#ifdef Q_OS_LINUX
+#include <unistd.h>
+#endif
 
 using namespace lx;
 
@@ -124,6 +133,17 @@ TEST_F(RealOfficeSession, ABatchOfDocFilesGoesThroughOneLibreOffice) {
                "<body><h1>网页标题</h1><p>网页正文</p></body></html>"),
          "text:网页正文"},
         {source("doc/layout.doc", "layout.doc"), "text:年度工作报告"},
+        {write("comment first.doc",
+               "<!-- saved from url=(0014)about:internet -->\n<html><body><p>注释之后</p></body>"
+               "</html>"),
+         "text:注释之后"},
+        {write("utf-16.doc",
+               [] {
+                   const QString page =
+                       QStringLiteral("\uFEFF<html><body><p>宽字符网页</p></body></html>");
+                   return QByteArray(reinterpret_cast<const char*>(page.utf16()), page.size() * 2);
+               }()),
+         "text:宽字符网页"},
     };
     // File by file, and with the batch's files announced (converted in groups).
     for (const bool grouped : {false, true}) {
@@ -206,21 +226,274 @@ TEST_F(RealOfficeSession, WordFilesBecomePdfsWithTheirLayout) {
     EXPECT_EQ(session.starts(), 1);
 }
 
+// The user's cache folder pointed at a private one while a test runs, so that the kept
+// profiles a test sees are its own.
+class PrivateCache {
+public:
+    explicit PrivateCache(const QString& parent)
+        : dir_(parent + "/cache-XXXXXX"),
+          saved_(qgetenv("XDG_CACHE_HOME")),
+          was_set_(qEnvironmentVariableIsSet("XDG_CACHE_HOME")) {
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(dir_.path()));
+    }
+    ~PrivateCache() {
+        if (was_set_) {
+            qputenv("XDG_CACHE_HOME", saved_);
+        } else {
+            qunsetenv("XDG_CACHE_HOME");
+        }
+    }
+    QString profile(int n) const {
+        return dir_.filePath(QStringLiteral("lanxu-docconv/libreoffice/profile-%1").arg(n));
+    }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray saved_;
+    bool was_set_;
+};
+
+// The socket LibreOffice listens on for a profile, where LibreOffice puts it: the MD5 of the
+// profile's URL in UTF-16LE, each byte in hex without a leading zero.
+QString office_socket(const QString& profile) {
+    const QString url = QUrl::fromLocalFile(profile).toString(QUrl::FullyEncoded);
+    const QByteArray md5 = QCryptographicHash::hash(
+        QByteArray(reinterpret_cast<const char*>(url.utf16()), url.size() * 2),
+        QCryptographicHash::Md5);
+    QString hex;
+    for (const char byte : md5) hex += QString::number(uchar(byte), 16);
+    return QStringLiteral("/tmp/OSL_PIPE_%1_SingleOfficeIPC_%2").arg(getuid()).arg(hex);
+}
+
+QString text_of_docx(const QString& docx) {
+    const QString text = read_docx_text(docx);
+    QFile::remove(docx);
+    QDir().rmdir(QFileInfo(docx).absolutePath());
+    return text;
+}
+
+// A FILENAME field shows the user's name for the file, converted alone or with others, and the
+// two give the same text.
+TEST_F(RealOfficeSession, AFileNameFieldShowsTheFilesOwnName) {
+    const QString meeting = source("doc/file_name_field.doc", "会议 纪要.doc");
+    const QString other = source("doc/file_name_field.doc", "通知.doc");
+    QString alone;
+    {
+        OfficeSession session(*soffice_);
+        alone = text_of_docx(session.convert(meeting, OfficeTarget::Docx));
+    }
+    EXPECT_TRUE(alone.contains(QStringLiteral("会议 纪要.doc"))) << alone.toStdString();
+    OfficeSession session(*soffice_);
+    session.expect(other, OfficeTarget::Docx);
+    session.expect(meeting, OfficeTarget::Docx);
+    const QString first = text_of_docx(session.convert(other, OfficeTarget::Docx));
+    EXPECT_TRUE(first.contains(QStringLiteral("通知.doc"))) << first.toStdString();
+    EXPECT_EQ(text_of_docx(session.convert(meeting, OfficeTarget::Docx)), alone);
+}
+
+// The profile is kept in the cache folder for the next session; a session running at the same
+// time gets another one. Neither leaves its socket in /tmp, nor anything in the temporary
+// folder.
+TEST_F(RealOfficeSession, TheProfileIsKeptAndNoSocketIsLeft) {
+    PrivateCache cache(files_.path());
+    const QString doc = source("doc/paragraphs.doc", "a.doc");
+    const QString want = read_docx_text(test::data_path("docx/paragraphs.docx"));
+    {
+        OfficeSession first(*soffice_);
+        EXPECT_EQ(text_of_docx(first.convert(doc, OfficeTarget::Docx)), want);
+        EXPECT_EQ(first.profile_path(), cache.profile(0));
+        EXPECT_TRUE(first.profile_kept());
+        EXPECT_TRUE(QFileInfo::exists(office_socket(cache.profile(0))));
+        OfficeSession second(*soffice_);
+        EXPECT_EQ(text_of_docx(second.convert(doc, OfficeTarget::Docx)), want);
+        EXPECT_EQ(second.profile_path(), cache.profile(1));
+        EXPECT_TRUE(QFileInfo::exists(office_socket(cache.profile(1))));
+    }
+    for (int n : {0, 1}) {
+        EXPECT_FALSE(QFileInfo::exists(office_socket(cache.profile(n)))) << n;
+        // LibreOffice's own settings beside the ones the session adds.
+        const QByteArray settings =
+            test::read_file(cache.profile(n) + "/user/registrymodifications.xcu");
+        EXPECT_TRUE(settings.contains("BlockUntrustedRefererLinks")) << n;
+        EXPECT_GT(settings.count("<item "), 3) << n;
+    }
+    {
+        OfficeSession again(*soffice_);
+        EXPECT_EQ(text_of_docx(again.convert(doc, OfficeTarget::Docx)), want);
+        EXPECT_EQ(again.profile_path(), cache.profile(0));
+    }
+    expect_nothing_left();
+}
+
+// A DOCX whose document.xml unpacks past the reader's bound (declared, or only found while
+// unpacking) or packs past its ratio is refused with the reader's words before any LibreOffice
+// starts, announced or not.
+TEST_F(RealOfficeSession, ADocxBombNeverReachesLibreOffice) {
+    const QString huge = files_.filePath("huge.docx");
+    qint64 left = docx::ZipPackage::kDefaultMaxPartSize + (1 << 20);
+    const QByteArray start = test::document_with_body("<w:p><w:r><w:t>x</w:t></w:r></w:p>");
+    bool first = true;
+    docx::write_zip_file(huge, {{"_rels/.rels", test::package_rels("word/document.xml")}}, 1,
+                         {QStringLiteral("word/document.xml"), [&]() -> QByteArray {
+                              if (first) {
+                                  first = false;
+                                  return start.left(start.indexOf("<w:p>"));
+                              }
+                              if (left <= 0) return {};
+                              const qint64 n = std::min<qint64>(left, 8 << 20);
+                              left -= n;
+                              return QByteArray(n, ' ');
+                          }});
+    ASSERT_LT(QFileInfo(huge).size(), 2 << 20);
+    const QString dense = files_.filePath("dense.docx");
+    test::write_simple_docx(dense,
+                            "<w:p><w:r><w:t>" + QString(20 << 20, u'a') + "</w:t></w:r></w:p>");
+    const struct {
+        QString path;
+        const char* error;
+    } bombs[] = {
+        {huge, "DOCX 文件过大：word/document.xml 解压后超过 512 MiB 的上限，拒绝读取"},
+        {dense, "DOCX 文件异常：word/document.xml 解压后超过压缩大小的 200 倍"},
+    };
+    for (const bool announced : {false, true}) {
+        OfficeSession session(*soffice_);
+        for (const auto& b : bombs) {
+            SCOPED_TRACE(b.path.toStdString());
+            if (announced) session.expect(b.path, OfficeTarget::Pdf);
+            const QString error =
+                test::error_of([&] { session.convert(b.path, OfficeTarget::Pdf); });
+            EXPECT_TRUE(error.startsWith(QString::fromUtf8(b.error))) << error.toStdString();
+        }
+        EXPECT_EQ(session.starts(), 0);
+    }
+}
+
+// A web page and an RTF named .doc that point at a picture and a text of this machine: the
+// outputs hold neither, the log says what was taken out, and what the files say themselves
+// is converted.
+TEST_F(RealOfficeSession, LocalFilesStayOutOfTheOutputs) {
+    const QString picture = files_.filePath("secret.png");
+    ASSERT_TRUE(QFile::copy(test::data_path("ocr/format.png"), picture));
+    const QString url = QUrl::fromLocalFile(picture).toString(QUrl::FullyEncoded);
+    const QString html =
+        write("page.doc", ("<html><head><style>body { background: url('" + url +
+                           "') }</style></head><body><p>网页正文</p><img src=\"" + url +
+                           "\"><img src=" + picture +
+                           "><a href=\"file:///etc/hostname\">本机"
+                           "</a><a href=\"https://example.com/\">网址</a></body></html>")
+                              .toUtf8());
+    const QString rtf =
+        write("rich text.doc", ("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 RTF body\\par"
+                                "{\\field{\\*\\fldinst { INCLUDEPICTURE \"" +
+                                url + "\" \\\\d}}{\\fldrslt }}\\par}")
+                                   .toUtf8());
+    QStringList notices;
+    OfficeSession session(*soffice_);
+    session.set_notice_sink([&](const QString& line) { notices << line; });
+    for (const OfficeTarget target : {OfficeTarget::Pdf, OfficeTarget::Docx}) {
+        for (const QString& src : {html, rtf}) {
+            SCOPED_TRACE(src.toStdString() + (target == OfficeTarget::Pdf ? " pdf" : " docx"));
+            const QString out = session.convert(src, target);
+            if (target == OfficeTarget::Pdf) {
+                const QString images =
+                    QString::fromUtf8(test::run_tool("pdfimages", {"-list", out}));
+                EXPECT_EQ(images.split('\n', Qt::SkipEmptyParts).size(), 2) << images.toStdString();
+                const QString text = QString::fromUtf8(test::run_tool("pdftotext", {out, "-"}));
+                EXPECT_TRUE(text.contains(src == html ? "网页正文" : "RTF body"));
+            } else {
+                docx::ZipPackage package(out);
+                EXPECT_FALSE(package.read_part("/word/_rels/document.xml.rels").contains("file:"));
+                EXPECT_FALSE(package.has_part("/word/media/image1.png"));
+                EXPECT_TRUE(package.read_part("/word/document.xml")
+                                .contains(src == html ? "网页正文" : "RTF body"));
+            }
+            QFile::remove(out);
+        }
+    }
+    const QStringList once{
+        QStringLiteral(
+            "[WARN] page.doc 中有 4 处指向本机文件的图片或链接，已去除（只转换文件本身）"),
+        QStringLiteral(
+            "[WARN] rich text.doc 中有 1 处指向本机文件的图片或链接，已去除（只转换文件本身）")};
+    EXPECT_EQ(notices, once + once);  // for each target
+
+    // A DOCX and a DOC that link the picture rather than hold it (LibreOffice's own, made with
+    // a profile of its own from a text document that links it): their PDFs do not hold it.
+    const QString linking = files_.filePath("linked.fodt");
+    test::write_file(
+        linking,
+        ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document "
+         "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+         "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+         "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+         "xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+         "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
+         "office:version=\"1.3\" "
+         "office:mimetype=\"application/vnd.oasis.opendocument.text\"><office:body><office:text>"
+         "<text:p>链接图片<draw:frame draw:name=\"p\" text:anchor-type=\"as-char\" "
+         "svg:width=\"2cm\" svg:height=\"1cm\"><draw:image xlink:href=\"" +
+         url +
+         "\" xlink:type=\"simple\"/></draw:frame></text:p></office:text></office:body>"
+         "</office:document>")
+            .toUtf8());
+    const QString made = files_.filePath("made");
+    for (const char* format : {"docx", "doc"}) {
+        SCOPED_TRACE(format);
+        test::run_tool(
+            *soffice_,
+            {"-env:UserInstallation=" + QUrl::fromLocalFile(files_.filePath("profile")).toString(),
+             "--headless", "--convert-to", format, "--outdir", made, linking});
+        const QString linked = made + "/linked." + format;
+        if (QByteArray(format) == "docx") {
+            ASSERT_TRUE(docx::ZipPackage(linked)
+                            .read_part("/word/_rels/document.xml.rels")
+                            .contains("TargetMode=\"External\""));
+        }
+        const QString pdf = session.convert(linked, OfficeTarget::Pdf);
+        const QString images = QString::fromUtf8(test::run_tool("pdfimages", {"-list", pdf}));
+        EXPECT_EQ(images.split('\n', Qt::SkipEmptyParts).size(), 2) << images.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(test::run_tool("pdftotext", {pdf, "-"}))
+                        .contains(QStringLiteral("链接图片")));
+    }
+}
+
+// Word 97 files whose main stream is named in another case (Apache POI's 47950_lower.doc and
+// 47950_upper.doc are such files) are read.
+TEST_F(RealOfficeSession, AMainStreamNamedInAnotherCaseIsRead) {
+    QByteArray doc = test::read_file(test::data_path("doc/paragraphs.doc"));
+    const QString name = QStringLiteral("WordDocument");
+    const qsizetype at =
+        doc.indexOf(QByteArray(reinterpret_cast<const char*>(name.utf16()), name.size() * 2));
+    ASSERT_GT(at, 0);
+    const QString lower = name.toLower();
+    doc.replace(at, name.size() * 2,
+                QByteArray(reinterpret_cast<const char*>(lower.utf16()), lower.size() * 2));
+    const QString path = write("47950_lower.doc", doc);
+    OfficeSession session(*soffice_);
+    DocConverters converters;
+    converters.session = &session;
+    EXPECT_EQ(error_or_text([&] { return convert_doc_to_docx(path, converters); }),
+              "text:" + read_docx_text(test::data_path("docx/paragraphs.docx")));
+}
+
 // ---- a stand-in soffice ----
 
 // Speaks the session's two command lines: started on the keep document it leaves the lock
 // file LibreOffice would and waits with a child of its own (as soffice.bin under its
-// launcher); with --convert-to it writes a DOCX for each file in turn, and hangs at a file
-// that says HANG. Every process id goes to `pids`.
+// launcher); with --convert-to it writes a DOCX for each file in turn, hangs (idle) at a file
+// that says HANG and works for 3 s on one that says BUSY. Every process id goes to `pids`,
+// every address space bound (`ulimit -v`) to `limits`.
 class StandInSession : public OfficeSessionTest {
 protected:
     void SetUp() override {
         soffice_ = files_.filePath("soffice");
         pids_ = files_.filePath("pids");
+        limits_ = files_.filePath("limits");
         test::write_file(
             soffice_,
             QStringLiteral(
                 "#!/bin/sh\n"
+                "ulimit -v >> '%3'\n"
                 "for a; do last=$a; done\n"
                 "case \" $* \" in\n"
                 "*' --convert-to '*)\n"
@@ -228,13 +501,16 @@ protected:
                 "  out=$2; shift 2; mkdir -p \"$out\"\n"
                 "  for f; do\n"
                 "    if grep -q HANG \"$f\"; then sleep 3600 & echo $$ $! >> '%1'; wait; fi\n"
+                "    if grep -q BUSY \"$f\"; then\n"
+                "      end=$(($(date +%s) + 3)); while [ $(date +%s) -lt $end ]; do :; done\n"
+                "    fi\n"
                 "    name=$(basename \"$f\"); cp '%2' \"$out/${name%.*}.docx\"\n"
                 "  done ;;\n"
                 "*)\n"
                 "  : > \"$(dirname \"$last\")/.~lock.$(basename \"$last\")#\"\n"
                 "  sleep 3600 & echo $$ $! >> '%1'; wait ;;\n"
                 "esac\n")
-                .arg(pids_, test::data_path("docx/paragraphs.docx"))
+                .arg(pids_, test::data_path("docx/paragraphs.docx"), limits_)
                 .toUtf8());
         QFile::setPermissions(soffice_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
@@ -254,7 +530,8 @@ protected:
             EXPECT_TRUE(stat.isEmpty() || stat.contains(") Z ")) << stat.toStdString();
         }
     }
-    QString soffice_, pids_;
+    QString soffice_, pids_, limits_;
+    PrivateCache cache_{files_.path()};  // the stand-in's profiles are not LibreOffice's
 };
 
 // One by one, the hung file fails alone and the LibreOffice killed for it is replaced. In a
@@ -303,6 +580,62 @@ TEST_F(StandInSession, AHungFileFailsAtItsLimitAndTheNextOneConverts) {
     }
 }
 
+// A conversion that shows no progress (no processor time, no output) for the idle window
+// ends then, long before its time limit; one that works longer than the window converts.
+TEST_F(StandInSession, AnIdleConversionEndsAtOnceABusyOneConverts) {
+    OfficeSessionLimits limits;
+    limits.idle_ms = 1000;
+    const QString text = read_docx_text(test::data_path("docx/paragraphs.docx"));
+    const QByteArray doc = test::read_file(test::data_path("doc/paragraphs.doc"));
+    const struct {
+        const char* mark;
+        QString result;
+    } files[] = {
+        {"HANG", QStringLiteral("error:LibreOffice 已 1 秒没有进展（无响应），已终止")},
+        {"BUSY", "text:" + text},
+        {"fine", "text:" + text},
+    };
+    {
+        OfficeSession session(soffice_, limits);
+        for (const auto& f : files) {
+            SCOPED_TRACE(f.mark);
+            const QString path = write(QString::fromUtf8(f.mark) + ".doc", doc + f.mark);
+            QElapsedTimer clock;
+            clock.start();
+            EXPECT_EQ(error_or_text([&] { return session.convert(path, OfficeTarget::Docx); }),
+                      f.result);
+            EXPECT_LT(clock.elapsed(), 20'000);
+        }
+    }
+    expect_all_gone();
+    expect_nothing_left();
+}
+
+// Every LibreOffice process runs with its address space bounded; the default is at least
+// 3 GiB.
+TEST_F(StandInSession, LibreOfficeRunsWithABoundedAddressSpace) {
+    OfficeSessionLimits limits;
+    limits.memory_bytes = qint64(3) << 30;
+    {
+        OfficeSession session(soffice_, limits);
+        const QString doc = write("a.doc", test::read_file(test::data_path("doc/paragraphs.doc")));
+        error_or_text([&] { return session.convert(doc, OfficeTarget::Docx); });
+    }
+    const QStringList seen =
+        QString::fromUtf8(test::read_file(limits_)).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(seen, QStringList({"3145728", "3145728"}));  // the instance and the call, in KiB
+    EXPECT_GE(default_office_memory_bytes(), qint64(3) << 30);
+    EXPECT_LE(default_office_memory_bytes(), qint64(8) << 30);
+}
+
+// The time a file may take grows with its size, generously: LibreOffice takes 6 min 55 s for
+// a DOC of 10.7 MB holding 20,000 table rows.
+TEST(OfficeTimeLimit, GrowsWithTheFileUpToTheCap) {
+    EXPECT_EQ(office_time_limit_ms(0), 60'000);
+    EXPECT_GT(office_time_limit_ms(qint64(10.7 * (1 << 20))), 415'000 * 3 / 2);
+    EXPECT_EQ(office_time_limit_ms(qint64(1) << 40), OfficeSessionLimits{}.max_ms);
+}
+
 TEST_F(StandInSession, ANewLibreOfficeAfterSoManyFiles) {
     OfficeSessionLimits limits;
     limits.files_per_start = 2;
@@ -333,6 +666,29 @@ TEST_F(StandInSession, AStopEndsTheConversionAtOnce) {
     }
     expect_all_gone();
     expect_nothing_left();
+}
+
+// A kept profile LibreOffice cannot start on (the stand-in quits when the profile holds a
+// mark) is emptied and LibreOffice started again on it.
+TEST_F(StandInSession, ADamagedKeptProfileIsEmptiedAndUsedAgain) {
+    PrivateCache cache(files_.path());
+    const QString mark = cache.profile(0) + "/user/damaged";
+    QDir().mkpath(QFileInfo(mark).absolutePath());
+    test::write_file(mark, "x");
+    const QString checking = files_.filePath("checking");
+    test::write_file(
+        checking,
+        ("#!/bin/sh\n[ -e '" + mark + "' ] && exit 0\nexec '" + soffice_ + "' \"$@\"\n").toUtf8());
+    QFile::setPermissions(checking, QFile::ReadOwner | QFile::ExeOwner);
+    {
+        OfficeSession session(checking);
+        const QString doc = write("a.doc", test::read_file(test::data_path("doc/paragraphs.doc")));
+        EXPECT_EQ(error_or_text([&] { return session.convert(doc, OfficeTarget::Docx); }),
+                  "text:" + read_docx_text(test::data_path("docx/paragraphs.docx")));
+        EXPECT_EQ(session.starts(), 2);
+        EXPECT_TRUE(session.profile_kept());
+    }
+    EXPECT_FALSE(QFile::exists(mark));
 }
 
 TEST_F(StandInSession, ALibreOfficeThatCannotStartFailsTheFile) {
