@@ -43,7 +43,9 @@ QString counts_text(const BatchPlan& plan, const BatchResult& r) {
 
 }  // namespace
 
-BatchJob::BatchJob(BatchPlan plan, QObject* parent) : QObject(parent), plan_(std::move(plan)) {}
+BatchJob::BatchJob(BatchPlan plan, QObject* parent) : QObject(parent), plan_(std::move(plan)) {
+    if (plan_.sources.size() != plan_.items.size()) plan_.sources = classify_sources(plan_.items);
+}
 
 void BatchJob::requestStop() {
     stop_.set();
@@ -175,6 +177,7 @@ void BatchJob::for_each_file(BatchResult& r, const Convert& convert,
         if (result) {
             result->index = i;
             result->source = src;
+            result->kind = plan_.sources[i].kind;
             result->shown = shown;
             result->seconds = static_cast<double>(clock.elapsed()) / 1000.0;
             cut = result->outcome == FileOutcome::Cut || result->outcome == FileOutcome::Cancelled;
@@ -225,21 +228,16 @@ void BatchJob::run_documents(BatchResult& r) {
     if (plan_.tools.soffice) {
         office.emplace(*plan_.tools.soffice);
         ctx.office = &*office;
-        for (const QString& item : plan_.items) {
-            const QString ext = extension_of(file_name_of(item));
-            if (ext == QLatin1String(".doc") && plan_.target != Target::Pdf) {
-                office->expect(item, OfficeTarget::Docx);
-            } else if ((ext == QLatin1String(".doc") || ext == QLatin1String(".docx")) &&
-                       plan_.target == Target::Pdf && plan_.keep_layout) {
-                office->expect(item, OfficeTarget::Pdf);
-            } else if (ext == QLatin1String(".doc") && plan_.target == Target::Pdf) {
-                office->expect(item, OfficeTarget::Docx);
+        for (const SourceInfo& source : plan_.sources) {
+            if (const auto to = office_target(source.kind, plan_.target, plan_.keep_layout)) {
+                office->expect(source.path, *to, true);
             }
         }
     }
-    for_each_file(r, [&](qsizetype, const QString& src, const QString&) {
-        return std::optional<FileResult>(
-            convert_file(ctx, plan_.target, SourceFile::at(src, output_folder_of(src))));
+    for_each_file(r, [&](qsizetype index, const QString& src, const QString&) {
+        SourceFile file = SourceFile::at(plan_.sources[index], output_folder_of(src));
+        file.shown = shown_name_of(src);
+        return std::optional<FileResult>(convert_file(ctx, plan_.target, file));
     });
 }
 

@@ -17,10 +17,9 @@ namespace lx {
 
 namespace {
 
-bool has_pdf(const QStringList& items) {
-    return std::any_of(items.begin(), items.end(), [](const QString& item) {
-        return extension_of(file_name_of(item)) == QLatin1String(".pdf");
-    });
+bool has_pdf(const QList<SourceInfo>& sources) {
+    return std::any_of(sources.begin(), sources.end(),
+                       [](const SourceInfo& s) { return s.kind == SourceKind::Pdf; });
 }
 
 }  // namespace
@@ -79,6 +78,7 @@ PlannedBatch plan_batch(const BatchRequest& request) {
     plan.out_dir = trim_ws(request.out_dir);
     plan.kind = request.kind;
     plan.items = request.items;
+    plan.sources = classify_sources(plan.items);
     plan.target = request.target;
     plan.notes = request.notes;
     plan.refused_paths = request.refused_paths;
@@ -109,7 +109,7 @@ PlannedBatch plan_batch(const BatchRequest& request) {
 
     // OCR is certain for images and for PDFs under forced OCR: a language without data refuses
     // the batch. Elsewhere it may never be needed; a file that needs it fails on its own.
-    const bool may_ocr = !documents || has_pdf(plan.items);
+    const bool may_ocr = !documents || has_pdf(plan.sources);
     if (may_ocr) {
         if (const std::optional<QStringList> installed = installed_ocr_languages(plan.tools)) {
             plan.missing_language = missing_ocr_language_message(plan.ocr_lang, *installed);

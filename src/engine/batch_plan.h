@@ -7,6 +7,7 @@
 
 #include "common/tool_paths.h"
 #include "engine/batch_kind.h"
+#include "engine/source_kind.h"
 #include "ocr/ocr_defaults.h"
 
 // What a batch will do, decided once: the front ends fill a BatchRequest (the window from its
@@ -45,6 +46,9 @@ struct BatchPlan {
     BatchKind kind = BatchKind::Documents;
     Target target = Target::Txt;
     QStringList items;
+    // What each item is, in the same order, classified once by plan_batch; a plan made
+    // otherwise may leave it empty, and the job classifies its items then.
+    QList<SourceInfo> sources;
     QString out_dir;   // trimmed, as entered
     QString ocr_lang;  // Tesseract's "-l" value
     int dpi = kDefaultDpi;
