@@ -42,15 +42,12 @@ BatchRequest request_from(const CliOptions& o, const ToolPaths& tools) {
             ++r.refused_paths;
         }
     }
-    QStringList undecodable;
-    r.items =
-        expand_batch_paths(r.kind, o.paths, &undecodable, o.keep_folders ? &r.subfolders : nullptr);
+    ExpandedPaths found = expand_batch_paths_noted(r.kind, o.paths, o.keep_folders);
+    r.items = std::move(found.items);
+    r.subfolders = std::move(found.subfolders);
     r.keep_folders = o.keep_folders;
-    for (const QString& path : undecodable) {
-        r.notes << QStringLiteral("[跳过] %1 文件名不是有效的 UTF-8 编码，无法打开")
-                       .arg(escape_controls(path));
-        ++r.refused_paths;
-    }
+    r.notes << found.notes;
+    r.refused_paths += found.skipped;
     r.target = target_from_name(o.target).value_or(Target::Txt);
     r.lang = o.lang;
     r.dpi_text = o.dpi_text;

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QThreadPool>
 
 #include "common/errors.h"
@@ -103,14 +105,28 @@ void BatchJob::finish(BatchResult& result) {
                          result.stopped ? std::nullopt : std::optional<double>(100.0));
 }
 
-QString BatchJob::output_folder_of(const QString& src) const {
+QString BatchJob::output_folder_of(const QString& src, bool* made) {
     const QString sub = plan_.subfolders.value(src);
     if (sub.isEmpty()) return plan_.out_dir;
     const QString folder = QDir(plan_.out_dir).filePath(QDir::fromNativeSeparators(sub));
+    const bool existed = QFileInfo(folder).isDir();
     if (const std::optional<QString> why = make_output_folder(folder)) {
         throw Error(QStringLiteral("%1（%2）").arg(output_folder_error_text(folder), *why));
     }
+    if (made != nullptr) *made = !existed;
+    if (!swept_.contains(folder)) {
+        swept_.insert(folder);
+        if (existed) remove_stale_output_temps(folder);
+    }
     return folder;
+}
+
+void BatchJob::remove_made_folders(const QString& folder) const {
+    const QString top = QDir::cleanPath(QDir(plan_.out_dir).absolutePath());
+    QString at = QDir::cleanPath(QDir(folder).absolutePath());
+    while (at != top && at.startsWith(top + QLatin1Char('/')) && QDir().rmdir(at)) {
+        at = QFileInfo(at).path();
+    }
 }
 
 QString BatchJob::shown_name_of(const QString& src) const {
@@ -235,9 +251,16 @@ void BatchJob::run_documents(BatchResult& r) {
         }
     }
     for_each_file(r, [&](qsizetype index, const QString& src, const QString&) {
-        SourceFile file = SourceFile::at(plan_.sources[index], output_folder_of(src));
+        bool made = false;
+        SourceFile file = SourceFile::at(plan_.sources[index], output_folder_of(src, &made));
         file.shown = shown_name_of(src);
-        return std::optional<FileResult>(convert_file(ctx, plan_.target, file));
+        // A file that writes nothing (skipped, failed, cancelled) leaves no subfolder behind.
+        auto unmake = qScopeGuard([&] {
+            if (made) remove_made_folders(file.out_dir);
+        });
+        FileResult result = convert_file(ctx, plan_.target, file);
+        if (!result.output.isEmpty()) unmake.dismiss();
+        return std::optional<FileResult>(std::move(result));
     });
 }
 

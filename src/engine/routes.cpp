@@ -20,6 +20,7 @@
 #include "formats/pdf_writer.h"
 #include "formats/text_file.h"
 #include "ocr/pdf_page_ocr.h"
+#include "tasks/file_expansion.h"
 
 namespace lx {
 
@@ -92,7 +93,8 @@ void extract_pictures(const RouteContext& ctx, const QString& name, const QStrin
                       const QString& out_dir, const QString& base) {
     try {
         // A folder of that name made by anyone else is left alone: the next number is taken.
-        const QString folder = create_new_folder(out_dir, base + QStringLiteral("_images"));
+        const QString folder =
+            create_new_folder(out_dir, base + output_folder_names().pictures_suffix);
         const int count = extract_docx_images(docx, folder, ctx.stop);
         if (count == 0) {
             QDir().rmdir(folder);  // the empty folder this run made: no line may name it
