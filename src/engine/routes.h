@@ -22,7 +22,7 @@ struct RouteContext {
     std::function<void(const QString& line)> log_sink;
     const StopFlag* stop = nullptr;
     ToolPaths tools;
-    QString ocr_lang = kDefaultOcrLang;  // Tesseract's "-l" value
+    QString ocr_lang;  // Tesseract's "-l" value
     int dpi = kDefaultDpi;
     bool force_ocr = false;
     bool extract_images = false;  // TXT from Word files: also save their pictures
