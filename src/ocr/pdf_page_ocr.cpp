@@ -119,21 +119,10 @@ void recognise_in_order(const OcrRun& run, PageLoop& loop, const QList<int>& num
                         const std::function<OrderedOcrQueue::Task(qsizetype k)>& render) {
     OrderedOcrQueue queue;
     const qsizetype count = numbers.size();
-    const qsizetype jobs = std::max(run.jobs, 1);
-    qsizetype pushed = 0;
+    QueueFeeder feeder(queue, count, run.jobs, render);
     for (qsizetype k = 0; k < count; ++k) {
         if (!loop.next()) break;
-        for (; pushed < count && pushed < k + jobs; ++pushed) {
-            OrderedOcrQueue::Task task;
-            try {
-                task = render(pushed);
-            } catch (...) {
-                task = [error = std::current_exception()](const StopFlag&) -> QString {
-                    std::rethrow_exception(error);
-                };
-            }
-            queue.push(std::move(task));
-        }
+        feeder.feed_for(k);
         if (run.on_page) run.on_page(static_cast<int>(k + 1), static_cast<int>(count));
         loop.read(numbers[k], [&] { return queue.take(loop.stop()); });
     }
