@@ -49,7 +49,7 @@ const QList<OcrLanguage>& ocr_languages() {
 QStringList ocr_menu_language_names() {
     QStringList names;
     for (const OcrLanguage& language : ocr_languages()) {
-        if (language.code == QLatin1String("chi_sim+eng") ||
+        if (language.code == ocr_languages().front().code ||
             language.code == QLatin1String("chi_sim") || language.code == QLatin1String("eng")) {
             names.append(language.name);
         }

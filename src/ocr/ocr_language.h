@@ -7,10 +7,6 @@
 
 namespace lx {
 
-// What Tesseract is given by a caller outside a batch that names no language. A batch never
-// relies on it: plan_batch gives every batch its kind's default.
-inline const QString kDefaultOcrLang = QStringLiteral("chi_sim+eng");
-
 // One OCR language as this program names it, the one table of them: the menus offer the
 // names, the plan reads names and spellings, the messages show names with codes.
 struct OcrLanguage {
@@ -19,6 +15,11 @@ struct OcrLanguage {
     QStringList spellings;  // other ways it is written: exact, or lower case for Latin text
 };
 const QList<OcrLanguage>& ocr_languages();
+
+// What Tesseract is given by a caller outside a batch that names no language: the table's
+// first entry, the Chinese-and-English mix. A batch never relies on it: plan_batch gives every
+// batch its kind's default.
+inline const QString kDefaultOcrLang = ocr_languages().front().code;
 // The names the image tab's menu offers, in its order: the mix, simplified Chinese, English.
 QStringList ocr_menu_language_names();
 
