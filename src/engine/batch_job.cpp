@@ -9,6 +9,7 @@
 
 #include "common/errors.h"
 #include "common/file_names.h"
+#include "common/os_error_text.h"
 #include "common/scratch_dir.h"
 #include "common/text.h"
 #include "common/write_file_bytes.h"
@@ -29,7 +30,8 @@ QByteArray read_whole(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         throw Error(
-            QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+            QStringLiteral("无法读取文件：%1（%2）")
+                .arg(QDir::toNativeSeparators(path), os_error_text(file.errorString())));
     }
     return file.readAll();
 }
