@@ -186,6 +186,11 @@ void BatchJob::for_each_file(BatchResult& r, const Convert& convert,
         std::optional<FileResult> result;
         try {
             result = convert(i, src, name);
+        } catch (const Stopped&) {
+            // A stop ended work that leaves nothing to keep.
+            result.emplace();
+            result->outcome = FileOutcome::Cancelled;
+            result->message = QStringLiteral("转换已取消，未保存输出");
         } catch (const std::exception& e) {
             result.emplace();
             result->outcome = FileOutcome::Failed;

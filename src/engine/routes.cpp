@@ -416,7 +416,7 @@ FileResult convert_file(const RouteContext& ctx, Target target, const SourceFile
                 break;
         }
         return convert_to_txt(ctx, src);
-    } catch (const ConversionStopped&) {
+    } catch (const Stopped&) {
         FileResult r;
         r.source = src.path;
         r.outcome = FileOutcome::Cancelled;
