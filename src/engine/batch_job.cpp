@@ -29,9 +29,8 @@ namespace {
 QByteArray read_whole(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw Error(
-            QStringLiteral("无法读取文件：%1（%2）")
-                .arg(QDir::toNativeSeparators(path), os_error_text(file.errorString())));
+        throw Error(QStringLiteral("无法读取文件：%1（%2）")
+                        .arg(QDir::toNativeSeparators(path), os_error_text(file.errorString())));
     }
     return file.readAll();
 }

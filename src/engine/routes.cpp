@@ -131,9 +131,9 @@ QString copy_as_output(const QString& from, const QString& out_dir, const QStrin
         }
         target.flush();
         if (source.error() != QFileDevice::NoError || target.error() != QFileDevice::NoError) {
-            const QString why = os_error_text(source.error() != QFileDevice::NoError
-                                                  ? source.errorString()
-                                                  : target.errorString());
+            const QString why =
+                os_error_text(source.error() != QFileDevice::NoError ? source.errorString()
+                                                                     : target.errorString());
             throw Error(
                 QStringLiteral("无法复制 %1 到 %2：%3")
                     .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(temp), why));
