@@ -42,7 +42,8 @@ BatchRequest request_from(const CliOptions& o, const ToolPaths& tools) {
             ++r.refused_paths;
         }
     }
-    ExpandedPaths found = expand_batch_paths_noted(r.kind, o.paths, o.keep_folders);
+    ExpandedPaths found =
+        expand_batch_paths_noted(r.kind, o.paths, o.keep_folders, o.out.value_or(QString()));
     r.items = std::move(found.items);
     r.subfolders = std::move(found.subfolders);
     r.keep_folders = o.keep_folders;
