@@ -231,6 +231,7 @@ void BatchJob::run_documents(BatchResult& r) {
     }
     RouteContext ctx(plan_);
     ctx.log_sink = [this](const QString& line) { Q_EMIT logLine(line); };
+    ctx.name_of = [this](const QString& path) { return shown_name_of(path); };
     ctx.stop = &stop_;
     ctx.on_ocr_page = [this](int k, int count, int page_count) {
         page_status(k, count, page_count);
@@ -251,7 +252,7 @@ void BatchJob::run_documents(BatchResult& r) {
     for_each_file(r, [&](qsizetype index, const QString& src, const QString&) {
         bool made = false;
         SourceFile file = SourceFile::at(plan_.sources[index], output_folder_of(src, &made));
-        file.shown = shown_name_of(src);
+        file.shown = ctx.shown_name(src);
         // A file that writes nothing (skipped, failed, cancelled) leaves no subfolder behind.
         auto unmake = qScopeGuard([&] {
             if (made) remove_made_folders(file.out_dir);

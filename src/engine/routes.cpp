@@ -272,6 +272,10 @@ FileResult write_searchable_pdf(const RouteContext& ctx, const SourceFile& file)
 
 }  // namespace
 
+QString RouteContext::shown_name(const QString& path) const {
+    return name_of ? name_of(path) : escape_controls(file_name_of(path));
+}
+
 SourceFile SourceFile::at(const SourceInfo& source, const QString& out_dir) {
     const QString name = file_name_of(source.path);
     return {source.path,        out_dir,     base_name_of(name),
