@@ -79,12 +79,13 @@ bool wanted(const QList<int>& only, int number) {
     return only.isEmpty() || only.contains(number);
 }
 
-// The resolution page `number` of `points` is rendered at: `dpi`, or lower for a page past the
-// pixel cap, which run.on_page_reduced hears of.
-int page_resolution(const OcrRun& run, int number, const QSizeF& points, int dpi) {
-    const int fitting = fitting_render_dpi(points, dpi);
-    if (fitting < dpi && run.on_page_reduced) run.on_page_reduced(number, fitting);
-    return fitting;
+// The resolution page `number` of `points` is rendered at (page_ocr_dpi of its raised DPI); a
+// page the pixel caps lowered is told to run.on_page_reduced.
+int page_resolution(const OcrRun& run, int number, const QSizeF& points, int raised) {
+    bool capped = false;
+    const int dpi = page_ocr_dpi(raised, points, &capped);
+    if (capped && run.on_page_reduced) run.on_page_reduced(number, dpi);
+    return dpi;
 }
 
 // The pixel size a PNG file's header gives; an empty size when it gives none.
