@@ -47,7 +47,9 @@ Q_SIGNALS:
     void progressChanged(double percent);
     // Each file's result, sent right after its log line (file_result_line of the same value):
     // in list order, once per file the batch reached. Files a stop kept from being begun get
-    // none.
+    // none. The images of a merged PDF are the exception: those done get theirs after the
+    // merged file's line, naming it as their output (or failing with its error); a failed
+    // image gets its own at once. `index` always says where a file stands in the list.
     void fileFinished(const lx::FileResult& result);
     void finished(const lx::BatchResult& result);
 
