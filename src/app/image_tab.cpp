@@ -8,6 +8,7 @@
 #include "app/output_folder_row.h"
 #include "app/task_list_panel.h"
 #include "app/ui_style.h"
+#include "ocr/ocr_language.h"
 
 namespace lx {
 
@@ -17,9 +18,7 @@ ImageTab::ImageTab(const DesktopDialogs& dialogs, QWidget* parent)
     // merge tick that goes with it; below them the common ticks.
     QWidget* frame = make_options_frame(2);
     QGridLayout* grid = options_grid();
-    language_menu_ = ui::make_menu({QStringLiteral("中文（简体+英文）"),
-                                    QStringLiteral("中文（简体）"), QStringLiteral("英文")},
-                                   0, frame);
+    language_menu_ = ui::make_menu(ocr_menu_language_names(), 0, frame);
     grid->addWidget(labelled(QStringLiteral("OCR 语言："), language_menu_), 0, 0, Qt::AlignLeft);
     output_menu_ = ui::make_menu({QStringLiteral("TXT"), QStringLiteral("可搜索 PDF")}, 0, frame);
     grid->addWidget(labelled(QStringLiteral("输出："), output_menu_), 1, 0, Qt::AlignLeft);

@@ -42,15 +42,13 @@ BatchRequest request_from(const CliOptions& o, const ToolPaths& tools) {
             ++r.refused_paths;
         }
     }
-    QStringList undecodable;
-    r.items =
-        expand_batch_paths(r.kind, o.paths, &undecodable, o.keep_folders ? &r.subfolders : nullptr);
+    ExpandedPaths found =
+        expand_batch_paths_noted(r.kind, o.paths, o.keep_folders, o.out.value_or(QString()));
+    r.items = std::move(found.items);
+    r.subfolders = std::move(found.subfolders);
     r.keep_folders = o.keep_folders;
-    for (const QString& path : undecodable) {
-        r.notes << QStringLiteral("[跳过] %1 文件名不是有效的 UTF-8 编码，无法打开")
-                       .arg(escape_controls(path));
-        ++r.refused_paths;
-    }
+    r.notes << found.notes;
+    r.refused_paths += found.skipped;
     r.target = target_from_name(o.target).value_or(Target::Txt);
     r.lang = o.lang;
     r.dpi_text = o.dpi_text;
@@ -115,7 +113,7 @@ int run_batch(const CliOptions& o, const ToolPaths& tools) {
 
     // A first interrupt asks the job to stop and says so on the status line at once.
     const InterruptWatcher watcher([job, &loop, &console, &stopping] {
-        job->requestStop();
+        job->request_stop();
         QMetaObject::invokeMethod(
             &loop,
             [&console, &stopping] {

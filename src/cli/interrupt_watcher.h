@@ -6,7 +6,8 @@
 namespace lx::cli {
 
 // Ctrl-C (SIGINT) and SIGTERM. The first one calls the given action, which asks the batch to
-// stop after the current file as the window's stop button does; a second one kills the running
+// stop at once as the window's stop button does (what the file in hand has read is saved as
+// unfinished); a second one kills the running
 // child programs and ends the process at once with status 130.
 //
 // On POSIX systems the two signals are blocked in every thread and taken by one watcher

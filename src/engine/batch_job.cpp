@@ -1,11 +1,15 @@
 #include "engine/batch_job.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QThreadPool>
 
 #include "common/errors.h"
 #include "common/file_names.h"
+#include "common/os_error_text.h"
 #include "common/scratch_dir.h"
 #include "common/text.h"
 #include "common/write_file_bytes.h"
@@ -25,8 +29,8 @@ namespace {
 QByteArray read_whole(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw Error(
-            QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw Error(QStringLiteral("无法读取文件：%1（%2）")
+                        .arg(QDir::toNativeSeparators(path), os_error_text(file.errorString())));
     }
     return file.readAll();
 }
@@ -42,9 +46,11 @@ QString counts_text(const BatchPlan& plan, const BatchResult& r) {
 
 }  // namespace
 
-BatchJob::BatchJob(BatchPlan plan, QObject* parent) : QObject(parent), plan_(std::move(plan)) {}
+BatchJob::BatchJob(BatchPlan plan, QObject* parent) : QObject(parent), plan_(std::move(plan)) {
+    if (plan_.sources.size() != plan_.items.size()) plan_.sources = classify_sources(plan_.items);
+}
 
-void BatchJob::requestStop() {
+void BatchJob::request_stop() {
     stop_.set();
 }
 
@@ -82,9 +88,7 @@ bool BatchJob::begin(const QStringList& header) {
     for (const QString& line : header) Q_EMIT logLine(line);
     for (const QString& line : plan_.notes) Q_EMIT logLine(line);
     if (plan_.folder_error) {
-        Q_EMIT logLine(QStringLiteral("[错误] %1（%2）")
-                           .arg(escape_controls(output_folder_error_text(plan_.out_dir)),
-                                *plan_.folder_error));
+        Q_EMIT logLine(QStringLiteral("[错误] ") + output_folder_refusal(plan_));
         return false;
     }
     remove_stale_output_temps(plan_.out_dir);
@@ -100,14 +104,59 @@ void BatchJob::finish(BatchResult& result) {
                          result.stopped ? std::nullopt : std::optional<double>(100.0));
 }
 
-QString BatchJob::output_folder_of(const QString& src) const {
+QString BatchJob::output_folder_of(const QString& src, bool* made) {
     const QString sub = plan_.subfolders.value(src);
     if (sub.isEmpty()) return plan_.out_dir;
     const QString folder = QDir(plan_.out_dir).filePath(QDir::fromNativeSeparators(sub));
+    const bool existed = QFileInfo(folder).isDir();
     if (const std::optional<QString> why = make_output_folder(folder)) {
         throw Error(QStringLiteral("%1（%2）").arg(output_folder_error_text(folder), *why));
     }
+    if (made != nullptr) *made = !existed;
+    if (!swept_.contains(folder)) {
+        swept_.insert(folder);
+        if (existed) remove_stale_output_temps(folder);
+    }
     return folder;
+}
+
+void BatchJob::remove_made_folders(const QString& folder) const {
+    const QString top = QDir::cleanPath(QDir(plan_.out_dir).absolutePath());
+    QString at = QDir::cleanPath(QDir(folder).absolutePath());
+    while (at != top && at.startsWith(top + QLatin1Char('/')) && QDir().rmdir(at)) {
+        at = QFileInfo(at).path();
+    }
+}
+
+QString BatchJob::shown_name_of(const QString& src) const {
+    const QString name = file_name_of(src);
+    const QString sub = plan_.subfolders.value(src);
+    if (sub.isEmpty()) return escape_controls(name);
+    return escape_controls(QDir::fromNativeSeparators(sub) + QLatin1Char('/') + name);
+}
+
+void BatchJob::record(BatchResult& r, FileResult result) {
+    if (result.shown.isEmpty()) result.shown = shown_name_of(result.source);
+    switch (result.outcome) {
+        case FileOutcome::Done:
+            ++r.done;
+            break;
+        case FileOutcome::Skipped:
+            ++r.skipped;
+            break;
+        case FileOutcome::Failed:
+            ++r.failed;
+            break;
+        case FileOutcome::Cut:
+            ++r.cut;
+            break;
+        case FileOutcome::Cancelled:
+            ++r.cut;
+            ++r.cut_unsaved;
+            break;
+    }
+    Q_EMIT logLine(file_result_line(result));
+    Q_EMIT fileFinished(result);
 }
 
 double BatchJob::percent(double files_done) const {
@@ -123,21 +172,37 @@ void BatchJob::for_each_file(BatchResult& r, const Convert& convert,
         if (look_ahead) look_ahead(i);
         const QString& src = plan_.items[i];
         const QString name = file_name_of(src);
-        const QString shown = escape_controls(name);
+        const QString shown = shown_name_of(src);
         current_ = i + 1;
         current_name_ = shown;
         cut_share_ = 0.0;
         Q_EMIT statusChanged(QStringLiteral("处理 %1/%2: %3").arg(i + 1).arg(total).arg(shown),
                              percent(static_cast<double>(i)));
-        bool cut = false;
+        QElapsedTimer clock;
+        clock.start();
+        std::optional<FileResult> result;
         try {
-            cut = convert(i, src, name);
+            result = convert(i, src, name);
+        } catch (const Stopped&) {
+            // A stop ended work that leaves nothing to keep.
+            result.emplace();
+            result->outcome = FileOutcome::Cancelled;
+            result->message = QStringLiteral("转换已取消，未保存输出");
         } catch (const std::exception& e) {
-            ++r.failed;
-            Q_EMIT logLine(
-                QStringLiteral("[错误] %1 -> %2").arg(shown, escape_controls(error_text(e))));
+            result.emplace();
+            result->outcome = FileOutcome::Failed;
+            result->message = error_text(e);
         }
-        if (cut) ++r.cut;
+        bool cut = false;
+        if (result) {
+            result->index = i;
+            result->source = src;
+            result->kind = plan_.sources[i].kind;
+            result->shown = shown;
+            result->seconds = static_cast<double>(clock.elapsed()) / 1000.0;
+            cut = result->outcome == FileOutcome::Cut || result->outcome == FileOutcome::Cancelled;
+            record(r, *std::move(result));
+        }
         Q_EMIT progressChanged(percent(static_cast<double>(i) + (cut ? cut_share_ : 1.0)));
     }
 }
@@ -162,17 +227,10 @@ void BatchJob::run_documents(BatchResult& r) {
         r.failed = static_cast<int>(plan_.items.size());
         return;
     }
-    RouteContext ctx;
+    RouteContext ctx(plan_);
     ctx.log_sink = [this](const QString& line) { Q_EMIT logLine(line); };
+    ctx.name_of = [this](const QString& path) { return shown_name_of(path); };
     ctx.stop = &stop_;
-    ctx.tools = plan_.tools;
-    ctx.ocr_lang = plan_.ocr_lang;
-    ctx.dpi = plan_.dpi;
-    ctx.force_ocr = plan_.force_ocr;
-    ctx.extract_images = plan_.extract_images;
-    ctx.keep_layout = plan_.keep_layout;
-    ctx.ocr_jobs = plan_.jobs;
-    ctx.missing_language = plan_.missing_language;
     ctx.on_ocr_page = [this](int k, int count, int page_count) {
         page_status(k, count, page_count);
     };
@@ -184,33 +242,23 @@ void BatchJob::run_documents(BatchResult& r) {
         office.emplace(*plan_.tools.soffice);
         office->set_notice_sink(ctx.log_sink);
         ctx.office = &*office;
-        for (const QString& item : plan_.items) {
-            const QString ext = extension_of(file_name_of(item));
-            if (ext == QLatin1String(".doc") && plan_.target != Target::Pdf) {
-                office->expect(item, OfficeTarget::Docx);
-            } else if ((ext == QLatin1String(".doc") || ext == QLatin1String(".docx")) &&
-                       plan_.target == Target::Pdf && plan_.keep_layout) {
-                office->expect(item, OfficeTarget::Pdf);
-            } else if (ext == QLatin1String(".doc") && plan_.target == Target::Pdf) {
-                office->expect(item, OfficeTarget::Docx);
+        for (const SourceInfo& source : plan_.sources) {
+            if (const auto to = office_target(source.kind, plan_.target, plan_.keep_layout)) {
+                office->expect(source.path, *to, doc_kind_of(source.kind));
             }
         }
     }
-    for_each_file(r, [&](qsizetype, const QString& src, const QString&) {
-        switch (convert_file(ctx, plan_.target, SourceFile::at(src, output_folder_of(src)))) {
-            case RouteResult::Converted:
-                ++r.done;
-                return false;
-            case RouteResult::Skipped:
-                ++r.skipped;
-                return false;
-            case RouteResult::Stopped:
-                break;
-            case RouteResult::Cancelled:
-                ++r.cut_unsaved;
-                break;
-        }
-        return true;
+    for_each_file(r, [&](qsizetype index, const QString& src, const QString&) {
+        bool made = false;
+        SourceFile file = SourceFile::at(plan_.sources[index], output_folder_of(src, &made));
+        file.shown = ctx.shown_name(src);
+        // A file that writes nothing (skipped, failed, cancelled) leaves no subfolder behind.
+        auto unmake = qScopeGuard([&] {
+            if (made) remove_made_folders(file.out_dir);
+        });
+        FileResult result = convert_file(ctx, plan_.target, file);
+        if (!result.output.isEmpty()) unmake.dismiss();
+        return std::optional<FileResult>(std::move(result));
     });
 }
 
@@ -227,17 +275,15 @@ void BatchJob::run_images(BatchResult& r) {
     };
     // Up to `jobs` images are recognised ahead; their results are taken in list order.
     OrderedOcrQueue queue;
-    qsizetype pushed = 0;
-    const auto look_ahead = [&](qsizetype index) {
-        for (; pushed < plan_.items.size() && pushed < index + plan_.jobs; ++pushed) {
-            queue.push([this, pdf, src = plan_.items[pushed],
-                        to = pdf_of(pushed)](const StopFlag& cancel) {
-                return pdf ? ocr_image_to_pdf(plan_.tools, src, plan_.ocr_lang, to, &cancel)
-                           : ocr_image_to_text(plan_.tools, src, plan_.ocr_lang, &cancel);
-            });
-        }
-    };
-    QStringList merged;  // the PDFs of the images done, in list order
+    QueueFeeder feeder(queue, plan_.items.size(), plan_.jobs, [&](qsizetype i) {
+        return [this, pdf, src = plan_.items[i], to = pdf_of(i)](const StopFlag& cancel) {
+            return pdf ? ocr_image_to_pdf(plan_.tools, src, plan_.ocr_lang, to, &cancel)
+                       : ocr_image_to_text(plan_.tools, src, plan_.ocr_lang, &cancel);
+        };
+    });
+    const auto look_ahead = [&](qsizetype index) { feeder.feed_for(index); };
+    QStringList merged;                // the PDFs of the images done, in list order
+    QList<FileResult> merged_results;  // theirs, sent once the merged PDF is written
     for_each_file(
         r,
         [&](qsizetype index, const QString& src, const QString& name) {
@@ -254,46 +300,65 @@ void BatchJob::run_images(BatchResult& r) {
                     [&](const QString& temp) { write_file_bytes(temp, read_whole(page_pdf)); });
             }
             if (is_blank(text)) {
-                Q_EMIT logLine(QStringLiteral("[WARN] %1 未识别到文字").arg(escape_controls(name)));
+                Q_EMIT logLine(QStringLiteral("[WARN] %1 未识别到文字").arg(shown_name_of(src)));
             }
-            ++r.done;
+            FileResult result;
+            result.index = index;
+            result.source = src;
+            result.kind = SourceKind::Image;
+            result.outcome = FileOutcome::Done;
+            result.output = out;
+            result.pages = 1;
+            result.ocr_engine = QStringLiteral("tesseract");
             if (plan_.merge_pdf) {
                 merged.append(page_pdf);
-                return false;
+                merged_results.append(std::move(result));
+                return std::optional<FileResult>();
             }
-            Q_EMIT logLine(QStringLiteral("[OK] %1 -> %2%3")
-                               .arg(escape_controls(name), escape_controls(file_name_of(out)),
-                                    pdf ? QStringLiteral("（可搜索 PDF）") : QString()));
-            return false;
+            if (pdf) result.note = QStringLiteral("（可搜索 PDF）");
+            return std::optional<FileResult>(std::move(result));
         },
         look_ahead);
-    if (!merged.isEmpty()) write_merged_pdf(merged, r);
+    if (!merged.isEmpty()) write_merged_pdf(merged, std::move(merged_results), r);
 }
 
-void BatchJob::write_merged_pdf(const QStringList& pdfs, BatchResult& r) {
+void BatchJob::write_merged_pdf(const QStringList& pdfs, QList<FileResult> images, BatchResult& r) {
     const QString base = QStringLiteral("图片OCR合并");
     const auto join = [&](const QString& temp) { join_pdf_pages(pdfs, temp); };
+    // The images' own results follow the merged file's line, in list order: each names the
+    // merged file as its output, or fails with its error.
+    QString line;
+    QString out;
+    QString error;
     try {
         if (current_ == plan_.items.size()) {
-            const QString out = save_new_output(plan_.out_dir, base, QStringLiteral("pdf"), join);
-            Q_EMIT logLine(
-                QStringLiteral("[OK] 合并 %1 张图片 -> %2（可搜索 PDF）")
-                    .arg(QString::number(pdfs.size()), escape_controls(file_name_of(out))));
+            out = save_new_output(plan_.out_dir, base, QStringLiteral("pdf"), join);
+            line = QStringLiteral("[OK] 合并 %1 张图片 -> %2（可搜索 PDF）")
+                       .arg(QString::number(pdfs.size()), escape_controls(file_name_of(out)));
         } else {
             // A stop cut the batch short: the merged file holds only the images done so far.
-            const QString out = save_new_output(plan_.out_dir, base + QStringLiteral("（未完成）"),
-                                                QStringLiteral("pdf"), join);
-            Q_EMIT logLine(QStringLiteral("[停止] %1.pdf -> %2：已合并 %3/%4 张图片")
-                               .arg(base, escape_controls(file_name_of(out)),
-                                    QString::number(pdfs.size()),
-                                    QString::number(plan_.items.size())));
+            out = save_new_output(plan_.out_dir, base + QStringLiteral("（未完成）"),
+                                  QStringLiteral("pdf"), join);
+            line = QStringLiteral("[停止] %1.pdf -> %2：已合并 %3/%4 张图片")
+                       .arg(base, escape_controls(file_name_of(out)), QString::number(pdfs.size()),
+                            QString::number(plan_.items.size()));
         }
     } catch (const std::exception& e) {
         // Without the merged file none of the images reached the output.
-        Q_EMIT logLine(
-            QStringLiteral("[错误] %1.pdf -> %2").arg(base, escape_controls(error_text(e))));
-        r.failed += r.done;
-        r.done = 0;
+        error = error_text(e);
+        line = QStringLiteral("[错误] %1.pdf -> %2").arg(base, escape_controls(error));
+    }
+    Q_EMIT logLine(line);
+    for (FileResult& image : images) {
+        if (error.isEmpty()) {
+            image.output = out;
+        } else {
+            image.outcome = FileOutcome::Failed;
+            image.message = error;
+        }
+        if (image.shown.isEmpty()) image.shown = shown_name_of(image.source);
+        (image.outcome == FileOutcome::Done ? r.done : r.failed) += 1;
+        Q_EMIT fileFinished(image);
     }
 }
 

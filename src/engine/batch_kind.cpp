@@ -1,6 +1,7 @@
 #include "engine/batch_kind.h"
 
 #include "common/text.h"
+#include "ocr/ocr_language.h"
 #include "tasks/file_expansion.h"
 
 namespace lx {
@@ -42,7 +43,7 @@ const BatchKindInfo& kind_info(BatchKind kind) {
     };
     static const BatchKindInfo images{
         image_extensions(),
-        QStringLiteral("中文（简体+英文）"),
+        ocr_languages().front().name,  // 中文（简体+英文）
         QStringLiteral("选择图片"),
         {QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp *.tif *.tiff *.webp)"),
          QStringLiteral("所有文件 (*.*)")},
@@ -57,11 +58,19 @@ const BatchKindInfo& kind_info(BatchKind kind) {
 }
 
 QString default_output_folder_name(BatchKind kind, Target target) {
-    if (kind == BatchKind::Documents) {
-        return QStringLiteral("转换输出_") + target_name(target).toUpper();
+    const OutputFolderNames& names = output_folder_names();
+    if (kind == BatchKind::Images) {
+        return target == Target::Pdf ? names.images_pdf : names.images_txt;
     }
-    return target == Target::Pdf ? QStringLiteral("图片OCR输出_PDF")
-                                 : QStringLiteral("图片OCR输出_TXT");
+    switch (target) {
+        case Target::Docx:
+            return names.documents_docx;
+        case Target::Pdf:
+            return names.documents_pdf;
+        case Target::Txt:
+            break;
+    }
+    return names.documents_txt;
 }
 
 }  // namespace lx

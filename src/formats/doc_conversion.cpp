@@ -60,7 +60,8 @@ QString convert_doc_to_docx(const QString& doc_path, const DocConverters& conver
             "或者已安装的 LibreOffice（DOC processing needs Windows with Microsoft Word installed "
             "and its COM automation client, or LibreOffice）"));
     }
-    if (convertible_doc_kind(doc_path) == DocKind::Docx) return handed_over_copy(doc_path);
+    const DocKind kind = converters.known ? *converters.known : convertible_doc_kind(doc_path);
+    if (kind == DocKind::Docx) return handed_over_copy(doc_path);
     if (converters.word) {
         try {
             return convert_doc_to_docx_via_word(doc_path, *converters.word);
@@ -68,11 +69,13 @@ QString convert_doc_to_docx(const QString& doc_path, const DocConverters& conver
             if (!converters.session) throw;
         }
     }
-    return converters.session->convert(doc_path, OfficeTarget::Docx, converters.stop);
+    return converters.session->convert(doc_path, OfficeTarget::Docx, converters.stop, kind);
 }
 
-QString convert_doc_to_docx(const QString& doc_path, OfficeSession* session, const StopFlag* stop) {
+QString convert_doc_to_docx(const QString& doc_path, OfficeSession* session, const StopFlag* stop,
+                            std::optional<DocKind> known) {
     DocConverters converters;
+    converters.known = known;
     converters.session = session;
     converters.stop = stop;
 #ifdef Q_OS_WIN

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 #include "common/stop_flag.h"
+#include "formats/doc_sniff.h"
 
 // Which program turns a legacy .doc into the DOCX the routes read: Microsoft Word where its
 // automation is available (Windows), otherwise the batch's LibreOffice (its OfficeSession).
@@ -15,6 +17,8 @@ struct DocConverters {
     WordAutomationFactory* word = nullptr;  // null: no Word automation on this system
     OfficeSession* session = nullptr;       // the batch's LibreOffice; null: none was found
     const StopFlag* stop = nullptr;         // cancels a LibreOffice conversion (ConversionStopped)
+    // The content check's answer when the caller has it: the file is not read again.
+    std::optional<DocKind> known;
 };
 
 // A new folder for a DOCX handed to a caller, who removes it: "lx_docx_{pid}_XXXXXX" in the
@@ -34,7 +38,8 @@ QString convert_doc_to_docx(const QString& doc_path, const DocConverters& conver
 // The same with this system's converters: Word on Windows when COM_AVAILABLE, then the
 // batch's LibreOffice session when there is one.
 QString convert_doc_to_docx(const QString& doc_path, OfficeSession* session,
-                            const StopFlag* stop = nullptr);
+                            const StopFlag* stop = nullptr,
+                            std::optional<DocKind> known = std::nullopt);
 
 // True when convert_doc_to_docx has a converter to try: Word's automation, or the session.
 bool doc_conversion_available(const OfficeSession* session);

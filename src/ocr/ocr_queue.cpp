@@ -41,4 +41,21 @@ void OrderedOcrQueue::cancel_all() {
     entries_.clear();
 }
 
+QueueFeeder::QueueFeeder(OrderedOcrQueue& queue, qsizetype count, int jobs, Make make)
+    : queue_(queue), count_(count), jobs_(std::max(jobs, 1)), make_(std::move(make)) {}
+
+void QueueFeeder::feed_for(qsizetype index) {
+    for (; pushed_ < count_ && pushed_ < index + jobs_; ++pushed_) {
+        OrderedOcrQueue::Task task;
+        try {
+            task = make_(pushed_);
+        } catch (...) {
+            task = [error = std::current_exception()](const StopFlag&) -> QString {
+                std::rethrow_exception(error);
+            };
+        }
+        queue_.push(std::move(task));
+    }
+}
+
 }  // namespace lx

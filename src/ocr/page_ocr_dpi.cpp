@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "formats/mupdf_document.h"
+#include "ocr/page_render_limit.h"
 
 namespace lx {
 
@@ -96,6 +97,12 @@ QMap<int, int> raised_ocr_dpis(const QString& pdf_path, int dpi, const QList<int
         // A file MuPDF cannot open is rendered at the setting everywhere.
     }
     return dpis;
+}
+
+int page_ocr_dpi(int raised, const QSizeF& points, bool* capped) {
+    const int fitting = fitting_render_dpi(points, raised);
+    if (capped != nullptr) *capped = fitting < raised;
+    return fitting;
 }
 
 }  // namespace lx

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QSizeF>
 #include <QString>
 
 namespace lx {
@@ -22,5 +23,12 @@ int raised_ocr_dpi(int dpi, double long_side_pt, double image_dpi);
 // without rendering). Pages MuPDF cannot read, or every page when it cannot open the file, are
 // left out: they keep `dpi`.
 QMap<int, int> raised_ocr_dpis(const QString& pdf_path, int dpi, const QList<int>& numbers = {});
+
+// The DPI a PDF page is rendered at and Tesseract is told — the one rule for it, applied to
+// the batch's DPI (its plan keeps it in 72–1200): first raised for a small page to `raised`
+// (raised_ocr_dpi of the page's size and pictures, found for all pages at once by
+// raised_ocr_dpis), then lowered to the largest resolution at which the page of `points`
+// stays within the pixel caps (fitting_render_dpi). `capped` is set when the caps lowered it.
+int page_ocr_dpi(int raised, const QSizeF& points, bool* capped = nullptr);
 
 }  // namespace lx

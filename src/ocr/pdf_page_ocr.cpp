@@ -79,12 +79,13 @@ bool wanted(const QList<int>& only, int number) {
     return only.isEmpty() || only.contains(number);
 }
 
-// The resolution page `number` of `points` is rendered at: `dpi`, or lower for a page past the
-// pixel cap, which run.on_page_reduced hears of.
-int page_resolution(const OcrRun& run, int number, const QSizeF& points, int dpi) {
-    const int fitting = fitting_render_dpi(points, dpi);
-    if (fitting < dpi && run.on_page_reduced) run.on_page_reduced(number, fitting);
-    return fitting;
+// The resolution page `number` of `points` is rendered at (page_ocr_dpi of its raised DPI); a
+// page the pixel caps lowered is told to run.on_page_reduced.
+int page_resolution(const OcrRun& run, int number, const QSizeF& points, int raised) {
+    bool capped = false;
+    const int dpi = page_ocr_dpi(raised, points, &capped);
+    if (capped && run.on_page_reduced) run.on_page_reduced(number, dpi);
+    return dpi;
 }
 
 // The pixel size a PNG file's header gives; an empty size when it gives none.
@@ -119,21 +120,10 @@ void recognise_in_order(const OcrRun& run, PageLoop& loop, const QList<int>& num
                         const std::function<OrderedOcrQueue::Task(qsizetype k)>& render) {
     OrderedOcrQueue queue;
     const qsizetype count = numbers.size();
-    const qsizetype jobs = std::max(run.jobs, 1);
-    qsizetype pushed = 0;
+    QueueFeeder feeder(queue, count, run.jobs, render);
     for (qsizetype k = 0; k < count; ++k) {
         if (!loop.next()) break;
-        for (; pushed < count && pushed < k + jobs; ++pushed) {
-            OrderedOcrQueue::Task task;
-            try {
-                task = render(pushed);
-            } catch (...) {
-                task = [error = std::current_exception()](const StopFlag&) -> QString {
-                    std::rethrow_exception(error);
-                };
-            }
-            queue.push(std::move(task));
-        }
+        feeder.feed_for(k);
         if (run.on_page) run.on_page(static_cast<int>(k + 1), static_cast<int>(count));
         loop.read(numbers[k], [&] { return queue.take(loop.stop()); });
     }

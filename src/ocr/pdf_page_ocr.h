@@ -32,10 +32,10 @@ struct OcrRun {
 // Where a run with a text layer folder keeps page `number`'s text layer.
 QString text_layer_path(const QString& folder, int number);
 
-// The resolution pages are rendered at and Tesseract is told: absent or 0 gives 200, and
-// anything below 72 gives 72. Small pages are rendered finer (raised_ocr_dpi in
-// page_ocr_dpi.h), and a page that would pass the pixel cap is rendered at the largest
-// resolution that fits instead.
+// The DPI setting of a call from outside a batch: absent or 0 gives the default, anything below
+// 72 gives 72 (a batch's plan has already decided its DPI in 72–1200, which this keeps). Each
+// page then gets page_ocr_dpi (page_ocr_dpi.h) of it: finer for a small page, coarser past the
+// pixel caps.
 int effective_ocr_dpi(std::optional<int> dpi);
 
 // OCR of a PDF, page by page. A page that cannot be rendered (an empty or tiny render

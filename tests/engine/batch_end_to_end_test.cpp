@@ -111,6 +111,23 @@ TEST_F(DocumentBatches, MixedSourcesToTxt) {
     });
     want.push_back({"status", QStringLiteral("完成：成功 3，跳过 4，失败 2"), 100.0});
     expect_messages(rec, header(), want, {3, 4, 2, false});
+    // The same outcomes as values, one per file in list order.
+    const std::vector<FileOutcome> outcomes = {
+        FileOutcome::Done,    FileOutcome::Done,    FileOutcome::Done,
+        FileOutcome::Skipped, FileOutcome::Skipped, FileOutcome::Skipped,
+        FileOutcome::Skipped, FileOutcome::Failed,  FileOutcome::Failed};
+    ASSERT_EQ(rec.files().size(), outcomes.size());
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+        const FileResult& f = rec.files()[i];
+        SCOPED_TRACE(f.source.toStdString());
+        EXPECT_EQ(f.index, static_cast<qsizetype>(i));
+        EXPECT_EQ(f.source, src + "/" + kAll[static_cast<qsizetype>(i)]);
+        EXPECT_EQ(f.outcome, outcomes[i]);
+        EXPECT_EQ(f.output.isEmpty(), outcomes[i] != FileOutcome::Done);
+    }
+    EXPECT_EQ(rec.files()[2].output, out_file("scan.txt"));
+    EXPECT_EQ(rec.files()[2].pages, 3);
+    EXPECT_EQ(rec.files()[3].message, QStringLiteral("已是 TXT"));
 
     EXPECT_EQ(written(), QStringList({"report(1).txt", "report.txt", "scan.txt"}));
     EXPECT_EQ(QString::fromUtf8(read_file(out_file("report.txt"))),
@@ -180,7 +197,7 @@ TEST_F(DocumentBatches, TextSourcesOfHardEncodings) {
           log_line("[OK] mixed.txt -> mixed.docx")}},
         {"random.txt",
          {log_line(QStringLiteral(
-             "[WARN] random.txt 不是文本（多为控制字符或无法解码的字节），未转换"))}},
+             "[跳过] random.txt 不是文本（多为控制字符或无法解码的字节），未转换"))}},
     });
     want.push_back({"status", QStringLiteral("完成：成功 3，跳过 1，失败 0"), 100.0});
     expect_messages(rec, header(), want, {3, 1, 0, false});
@@ -233,11 +250,11 @@ TEST_F(DocumentBatches, ForcedOcrAndPicturesOfWordFiles) {
     std::vector<Expected> want = frames({
         {"report.pdf", {ocr_pages(3), log_line("[OK] report.pdf -> report.txt")}},
         {"rich.docx",
-         {log_line("[OK] rich.docx -> rich.txt"),
-          log_line(QStringLiteral("[INFO] rich.docx 提取图片 2 张 -> ") + rich_images)}},
+         {log_line(QStringLiteral("[INFO] rich.docx 提取图片 2 张 -> ") + rich_images),
+          log_line("[OK] rich.docx -> rich.txt")}},
         {"report.docx",
-         {log_line("[OK] report.docx -> report(1).txt"),
-          log_line(QStringLiteral("[INFO] report.docx 未找到图片"))}},
+         {log_line(QStringLiteral("[INFO] report.docx 未找到图片")),
+          log_line("[OK] report.docx -> report(1).txt")}},
     });
     want.push_back({"status", QStringLiteral("完成：成功 3，跳过 0，失败 0"), 100.0});
     expect_messages(rec, header(), want, {3, 0, 0, false});
@@ -277,6 +294,15 @@ TEST_F(DocumentBatches, KeptFoldersRepeatTheSubfolders) {
                 ? QStringList{"a(1).docx", "a.docx", "一月/a.docx", "二月/a.docx", "二月/深/a.docx"}
                 : QStringList{"a(1).docx", "a(2).docx", "a(3).docx", "a(4).docx", "a.docx"};
         EXPECT_EQ(written_files, want);
+        // With kept folders the log names each file by its path below the added folder, so
+        // that two files of one name can be told apart.
+        QStringList shown;
+        for (const FileResult& f : rec.files()) shown << f.shown;
+        shown.sort();
+        const QStringList want_shown =
+            keep ? QStringList{"a.txt", "a.txt", "一月/a.txt", "二月/a.txt", "二月/深/a.txt"}
+                 : QStringList{"a.txt", "a.txt", "a.txt", "a.txt", "a.txt"};
+        EXPECT_EQ(shown, want_shown);
     }
 }
 

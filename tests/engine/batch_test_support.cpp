@@ -17,6 +17,7 @@ BatchResult BatchRecorder::run(const BatchRequest& request) {
 
 BatchResult BatchRecorder::run(const BatchPlan& plan) {
     signals_.clear();
+    files_.clear();
     finished_count_ = 0;
     BatchJob job(plan);
     QElapsedTimer since_stop;
@@ -37,7 +38,7 @@ BatchResult BatchRecorder::run(const BatchPlan& plan) {
             if (stop_prefix_ && !stop_prefix_->isEmpty() && text.startsWith(*stop_prefix_) &&
                 !job.stop_requested()) {
                 since_stop.start();
-                job.requestStop();
+                job.request_stop();
             }
         },
         direct);
@@ -48,6 +49,19 @@ BatchResult BatchRecorder::run(const BatchPlan& plan) {
         },
         direct);
     QObject::connect(
+        &job, &BatchJob::fileFinished, &job,
+        [this](const FileResult& r) {
+            // Sent beside its own line, except an image of a merged PDF (after the merged line).
+            const bool after_its_line = !signals_.empty() && signals_.back().kind == "log" &&
+                                        signals_.back().text == file_result_line(r);
+            const bool merged = r.kind == SourceKind::Image && r.note.isEmpty() &&
+                                r.output.contains(QStringLiteral("图片OCR合并"));
+            EXPECT_TRUE(after_its_line || merged || r.outcome == FileOutcome::Failed)
+                << file_result_line(r).toStdString();
+            files_.push_back(r);
+        },
+        direct);
+    QObject::connect(
         &job, &BatchJob::finished, &job,
         [this, &result, &since_stop](const BatchResult& r) {
             if (since_stop.isValid()) stop_to_finish_ms_ = since_stop.elapsed();
@@ -55,7 +69,7 @@ BatchResult BatchRecorder::run(const BatchPlan& plan) {
             result = r;
         },
         direct);
-    if (stop_prefix_ && stop_prefix_->isEmpty()) job.requestStop();
+    if (stop_prefix_ && stop_prefix_->isEmpty()) job.request_stop();
     job.run();
     EXPECT_FALSE(job.is_running());
     return result;

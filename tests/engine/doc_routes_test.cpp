@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <optional>
+#include <functional>
 #include <utility>
 
 #include "common/process.h"
@@ -42,6 +44,8 @@ protected:
         office_.reset();
         return tmp_.entries();
     }
+    // A route run as the batch runs it, through the batch's LibreOffice session.
+    FileResult through_session(const std::function<FileResult()>& route) { return route(); }
 
     QTemporaryDir work_;  // made before the temporary folder is redirected
     test::PrivateTempFolder tmp_;
@@ -50,7 +54,7 @@ protected:
     StopFlag stop_;
     std::optional<OfficeSession> office_;
     RouteContext ctx_ = [this] {
-        RouteContext ctx;
+        RouteContext ctx{BatchPlan()};
         ctx.log_sink = [this](const QString& line) { logged_.append(line); };
         ctx.stop = &stop_;
         return ctx;
@@ -59,8 +63,12 @@ protected:
 
 TEST_F(DocRoutes, DocToDocxIsLibreOfficesDocx) {
     const QString src = source("paragraphs.doc", "段落.doc");
-    EXPECT_EQ(convert_to_docx(ctx_, {src, out_, "段落", ".doc"}), RouteResult::Converted);
-    EXPECT_EQ(lines(), QStringList{QStringLiteral("[OK] 段落.doc -> 段落.docx（DOC->DOCX）")});
+    const FileResult r =
+        through_session([&] { return convert_to_docx(ctx_, SourceFile::at(src, out_)); });
+    EXPECT_EQ(r.outcome, FileOutcome::Done);
+    EXPECT_EQ(r.output, out_ + "/段落.docx");
+    EXPECT_EQ(file_result_line(r), QStringLiteral("[OK] 段落.doc -> 段落.docx（DOC->DOCX）"));
+    EXPECT_TRUE(lines().isEmpty());
     EXPECT_EQ(read_docx_text(out_ + "/段落.docx"),
               read_docx_text(test::data_path("docx/paragraphs.docx")));
     EXPECT_TRUE(left_behind().isEmpty()) << left_behind().join(' ').toStdString();
@@ -69,11 +77,13 @@ TEST_F(DocRoutes, DocToDocxIsLibreOfficesDocx) {
 TEST_F(DocRoutes, DocToTxtReadsTheTextAndThePictures) {
     const QString src = source("rich.doc", "rich.doc");
     ctx_.extract_images = true;
-    EXPECT_EQ(convert_to_txt(ctx_, {src, out_, "rich", ".doc"}), RouteResult::Converted);
+    const FileResult r =
+        through_session([&] { return convert_to_txt(ctx_, SourceFile::at(src, out_)); });
+    EXPECT_EQ(r.outcome, FileOutcome::Done);
+    EXPECT_EQ(r.output, out_ + "/rich.txt");
     const QString pictures = QDir::toNativeSeparators(out_ + "/rich_images");
     EXPECT_EQ(lines(),
-              QStringList({QStringLiteral("[OK] rich.doc -> rich.txt"),
-                           QStringLiteral("[INFO] rich.doc 提取图片 2 张 -> ") + pictures}));
+              QStringList({QStringLiteral("[INFO] rich.doc 提取图片 2 张 -> ") + pictures}));
     const QString text = QString::fromUtf8(test::read_file(out_ + "/rich.txt"));
     const QString from_docx = read_docx_text(test::data_path("docx/rich.docx"));
     for (const QString& line : from_docx.split('\n', Qt::SkipEmptyParts).mid(0, 3)) {
@@ -83,15 +93,39 @@ TEST_F(DocRoutes, DocToTxtReadsTheTextAndThePictures) {
     EXPECT_TRUE(left_behind().isEmpty()) << left_behind().join(' ').toStdString();
 }
 
+// A DOCX named .doc is read as the DOCX it is, for every target: said once, and LibreOffice is
+// never started for it.
+TEST_F(DocRoutes, ADocxNamedDocIsReadDirectly) {
+    const QString src = work_.filePath("伪装.doc");
+    ASSERT_TRUE(QFile::copy(test::data_path("docx/paragraphs.docx"), src));
+    const QString text = read_docx_text(test::data_path("docx/paragraphs.docx"));
+    OfficeSession office(*ctx_.tools.soffice);
+    ctx_.office = &office;
+    const SourceFile file = SourceFile::at(src, out_);
+    EXPECT_EQ(file.kind, SourceKind::DisguisedDocx);
+    const QString info = QStringLiteral("[INFO] 伪装.doc 实为 DOCX 文件，按其实际格式转换");
+    for (const Target target : {Target::Txt, Target::Docx, Target::Pdf}) {
+        SCOPED_TRACE(target_name(target).toStdString());
+        const FileResult r = convert_file(ctx_, target, file);
+        EXPECT_EQ(r.outcome, FileOutcome::Done);
+        EXPECT_EQ(r.output, out_ + "/伪装." + target_name(target));
+        EXPECT_EQ(lines(), QStringList{info});
+    }
+    EXPECT_EQ(QString::fromUtf8(test::read_file(out_ + "/伪装.txt")), text);
+    EXPECT_EQ(read_docx_text(out_ + "/伪装.docx"), text);
+    EXPECT_EQ(office.starts(), 0);
+    EXPECT_FALSE(office.running());
+    ctx_.office = nullptr;
+}
+
 TEST_F(DocRoutes, WithoutLibreOfficeEveryTargetNamesBothConverters) {
     ctx_.tools.soffice.reset();
     ctx_.office = nullptr;
     const QString src = source("paragraphs.doc", "a.doc");
     for (const QString target : {"txt", "docx", "pdf"}) {
         SCOPED_TRACE(target.toStdString());
-        const QString error = test::error_of([&] {
-            convert_file(ctx_, *target_from_name(target), {src, out_, "a", ".doc"});
-        });
+        const QString error = test::error_of(
+            [&] { convert_file(ctx_, *target_from_name(target), SourceFile::at(src, out_)); });
         EXPECT_TRUE(error.contains("Microsoft Word") && error.contains("LibreOffice"))
             << error.toStdString();
     }
@@ -113,19 +147,21 @@ TEST_F(DocRoutes, WordToPdfKeepsTheLayoutThroughTheSession) {
     {
         OfficeSession& office = *office_;
         ctx_.keep_layout = true;
-        EXPECT_EQ(convert_to_pdf(ctx_, SourceFile::at(docx, out_)), RouteResult::Converted);
-        EXPECT_EQ(convert_to_pdf(ctx_, SourceFile::at(doc, out_)), RouteResult::Converted);
-        EXPECT_EQ(lines(),
-                  QStringList({QStringLiteral("[OK] 版式.docx -> 版式.pdf（保留版式）"),
-                               QStringLiteral("[OK] 版式.doc -> 版式(1).pdf（保留版式）")}));
+        const FileResult from_docx = convert_to_pdf(ctx_, SourceFile::at(docx, out_));
+        const FileResult from_doc = convert_to_pdf(ctx_, SourceFile::at(doc, out_));
+        EXPECT_EQ(file_result_line(from_docx),
+                  QStringLiteral("[OK] 版式.docx -> 版式.pdf（保留版式）"));
+        EXPECT_EQ(from_doc.outcome, FileOutcome::Done);
+        EXPECT_EQ(from_doc.output, out_ + "/版式(1).pdf");
+        EXPECT_EQ(from_doc.note, QStringLiteral("（保留版式）"));
         const QString error =
             test::error_of([&] { convert_to_pdf(ctx_, SourceFile::at(noise, out_)); });
         EXPECT_TRUE(error.contains(QStringLiteral("不是有效的 DOC 文件"))) << error.toStdString();
         EXPECT_EQ(office.starts(), 1);
         ctx_.keep_layout = false;
-        EXPECT_EQ(convert_to_pdf(ctx_, SourceFile::at(docx, out_)), RouteResult::Converted);
-        EXPECT_EQ(lines(),
-                  QStringList{QStringLiteral("[OK] 版式.docx -> 版式(2).pdf（文本渲染）")});
+        const FileResult rendered = convert_to_pdf(ctx_, SourceFile::at(docx, out_));
+        EXPECT_EQ(rendered.output, out_ + "/版式(2).pdf");
+        EXPECT_EQ(rendered.note, QStringLiteral("（文本渲染）"));
     }
     // The export keeps the picture the text layout drops.
     const auto images = [](const QString& pdf) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "engine/batch_request.h"
@@ -71,6 +72,29 @@ TEST_F(ImageBatches, OneTextFilePerImageWithNumberedNamesAndFailures) {
     EXPECT_TRUE(zh.contains("Hello OCR World"));
     EXPECT_TRUE(text_of("scan(2).txt").contains("OCR TEST 42"));
     EXPECT_TRUE(text_of("photo.page1.txt").contains("OCR TEST 42"));
+}
+
+// A merged PDF's images get their results once the merged file is written, each naming it as
+// its output; an image that failed keeps its failure.
+TEST_F(ImageBatches, MergedImagesNameTheMergedFileAsTheirOutput) {
+    BatchRequest s = settings({"scan.jpg", "broken.png", "photo.page1.png"}, "英文");
+    s.target = Target::Pdf;
+    s.merge_pdf = true;
+    rec.run(s);
+    EXPECT_EQ(rec.result().done, 2);
+    EXPECT_EQ(rec.result().failed, 1);
+    const QString merged = QDir::toNativeSeparators(out + QStringLiteral("/图片OCR合并.pdf"));
+    ASSERT_EQ(rec.files().size(), 3u);
+    EXPECT_EQ(rec.files()[0].outcome, FileOutcome::Failed);  // sent beside its error line
+    EXPECT_EQ(rec.files()[0].source, src("broken.png"));
+    for (size_t i = 1; i < 3; ++i) {
+        EXPECT_EQ(rec.files()[i].outcome, FileOutcome::Done);
+        EXPECT_EQ(rec.files()[i].output, merged);
+        EXPECT_EQ(rec.files()[i].kind, SourceKind::Image);
+    }
+    EXPECT_EQ(rec.files()[1].index, 0);
+    EXPECT_EQ(rec.files()[2].index, 2);
+    EXPECT_TRUE(QFileInfo::exists(merged));
 }
 
 // An image without text still gets its (empty) file, and the log says nothing was read.

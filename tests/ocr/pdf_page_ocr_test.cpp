@@ -89,6 +89,18 @@ TEST(PdfPageOcr, SmallPagesAreRenderedFiner) {
     EXPECT_EQ(lx::raised_ocr_dpis(pdf("scan3.pdf"), 200, {2}).keys(), QList<int>{2});
 }
 
+// The one rule from a raised DPI to the one a page is rendered at: kept while the page fits the
+// pixel caps, lowered (and said) past them.
+TEST(PdfPageOcr, PagesPastThePixelCapsAreRenderedCoarser) {
+    bool capped = true;
+    EXPECT_EQ(lx::page_ocr_dpi(200, QSizeF(595, 842), &capped), 200);  // A4
+    EXPECT_FALSE(capped);
+    const int poster = lx::page_ocr_dpi(200, QSizeF(14400, 14400), &capped);
+    EXPECT_TRUE(capped);
+    EXPECT_LT(poster, 200);
+    EXPECT_GT(poster, 0);
+}
+
 // The label's eight lines of 2.5-point text: at 200 dpi Tesseract reads almost none of its
 // words; rendered finer, nearly all (both paths).
 TEST(PdfPageOcr, ASmallLabelIsReadWhole) {
