@@ -19,7 +19,8 @@ BatchTab::BatchTab(BatchKind kind, const DesktopDialogs& dialogs, QWidget* paren
       task_list_(new TaskListPanel(kind, dialogs, this)),
       output_row_(new OutputFolderRow(dialogs, this)),
       open_folder_check_(ui::make_check(QStringLiteral("完成后打开输出目录"), 11, this)),
-      keep_folders_check_(ui::make_check(QStringLiteral("保留子文件夹结构"), 11, this)) {
+      keep_folders_check_(ui::make_check(QStringLiteral("保留子文件夹结构"), 11, this)),
+      skip_done_check_(ui::make_check(QStringLiteral("跳过已转换的文件"), 11, this)) {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(QLatin1String(ui::kBackground)));
     setPalette(pal);
@@ -65,6 +66,7 @@ BatchRequest BatchTab::base_request() const {
     r.target = target();
     r.keep_folders = keep_folders_check_->isChecked();
     if (r.keep_folders) r.subfolders = task_list_->subfolders();
+    r.skip_done = skip_done_check_->isChecked();
     return r;
 }
 

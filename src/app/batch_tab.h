@@ -53,6 +53,8 @@ public:
     QCheckBox* open_folder_check() const { return open_folder_check_; }
     // "保留子文件夹结构": files found by adding a folder go to the same subfolders.
     QCheckBox* keep_folders_check() const { return keep_folders_check_; }
+    // "跳过已转换的文件": a file whose output is already in the folder is not converted again.
+    QCheckBox* skip_done_check() const { return skip_done_check_; }
     ProgressPanel* progress() const { return progress_; }
     StartStopRow* start_stop() const { return start_stop_; }
     LogView* log() const { return log_; }
@@ -78,6 +80,7 @@ private:
     OutputFolderRow* output_row_;
     QCheckBox* open_folder_check_;
     QCheckBox* keep_folders_check_;
+    QCheckBox* skip_done_check_;
     ProgressPanel* progress_ = nullptr;
     StartStopRow* start_stop_ = nullptr;
     LogView* log_ = nullptr;

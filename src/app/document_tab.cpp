@@ -40,6 +40,7 @@ QWidget* DocumentTab::make_options() {
     extract_images_ = ui::make_check(QStringLiteral("Word 提取图片"), 11, row);
     h->addWidget(ui::padded(extract_images_, 18, 0, 0, 0));
     h->addWidget(ui::padded(keep_folders_check(), 18, 0, 0, 0));
+    h->addWidget(ui::padded(skip_done_check(), 18, 0, 0, 0));
     h->addStretch(1);
     return row;
 }

@@ -30,6 +30,7 @@ ImageTab::ImageTab(const DesktopDialogs& dialogs, QWidget* parent)
     h->addWidget(ui::padded(merge_check_, 0, 0, 18, 0));
     h->addWidget(open_folder_check());
     h->addWidget(ui::padded(keep_folders_check(), 18, 0, 0, 0));
+    h->addWidget(ui::padded(skip_done_check(), 18, 0, 0, 0));
     h->addStretch(1);
     lay_out(row, nullptr);
     connect(output_menu_, &QComboBox::currentIndexChanged, this, [this](int index) {

@@ -8,6 +8,9 @@
 
 #include "cli/console_output.h"
 #include "cli/interrupt_watcher.h"
+#include "cli/path_list.h"
+#include "cli/report_writer.h"
+#include "cli/shard.h"
 #include "common/text.h"
 #include "engine/batch_job.h"
 #include "engine/batch_request.h"
@@ -30,26 +33,46 @@ QString refusal_of(const QString& path) {
     return {};
 }
 
+// A request and the paths it refused, for the report.
+struct CliRequest {
+    BatchRequest request;
+    QList<FileResult> refused;
+    qsizetype all_items = 0;  // the files of every shard
+};
+
 // The request for the given paths, with "[跳过]" notes for the paths that cannot be taken.
-// Empty items when nothing is left to convert.
-BatchRequest request_from(const CliOptions& o, const ToolPaths& tools) {
-    BatchRequest r;
+// Empty items when nothing is left to convert. With --shard only the shard's files are taken,
+// and the refused paths belong to shard 0, so that the shards' counts add up to one run's.
+CliRequest request_from(const CliOptions& o, const ToolPaths& tools) {
+    CliRequest cli;
+    BatchRequest& r = cli.request;
     r.kind = o.command == Command::Convert ? BatchKind::Documents : BatchKind::Images;
-    for (const QString& path : o.paths) {
+    QStringList paths = o.paths;
+    if (!o.files_from.isEmpty()) paths << read_path_list(o.files_from, o.null_separated);
+    const bool takes_refused = !o.shard || o.shard->index == 0;
+    const auto refuse = [&](const QString& path, const QString& why) {
+        if (!takes_refused) return;
+        r.notes << QStringLiteral("[跳过] %1 %2").arg(escape_controls(path), why);
+        ++r.refused_paths;
+        FileResult result;
+        result.source = path;
+        result.outcome = FileOutcome::Skipped;
+        result.message = why;
+        cli.refused << result;
+    };
+    for (const QString& path : paths) {
         const QString why = refusal_of(path);
-        if (!why.isEmpty()) {
-            r.notes << QStringLiteral("[跳过] %1 %2").arg(escape_controls(path), why);
-            ++r.refused_paths;
-        }
+        if (!why.isEmpty()) refuse(path, why);
     }
     QStringList undecodable;
-    r.items =
-        expand_batch_paths(r.kind, o.paths, &undecodable, o.keep_folders ? &r.subfolders : nullptr);
+    QHash<QString, QString> subfolders;
+    r.items = expand_batch_paths(r.kind, paths, &undecodable, &subfolders);
+    cli.all_items = r.items.size();
+    if (o.shard) r.items = select_shard(r.items, subfolders, o.keep_folders, *o.shard);
     r.keep_folders = o.keep_folders;
+    if (o.keep_folders) r.subfolders = subfolders;
     for (const QString& path : undecodable) {
-        r.notes << QStringLiteral("[跳过] %1 文件名不是有效的 UTF-8 编码，无法打开")
-                       .arg(escape_controls(path));
-        ++r.refused_paths;
+        refuse(path, QStringLiteral("文件名不是有效的 UTF-8 编码，无法打开"));
     }
     r.target = target_from_name(o.target).value_or(Target::Txt);
     r.lang = o.lang;
@@ -60,15 +83,35 @@ BatchRequest request_from(const CliOptions& o, const ToolPaths& tools) {
     r.keep_layout = o.keep_layout.value_or(tools.soffice.has_value());
     r.tools = tools;
     r.jobs = o.jobs;
+    r.skip_done = o.skip_done;
     if (!r.items.isEmpty())
         r.out_dir = o.out ? *o.out : default_output_folder(r.kind, r.items, r.target);
-    return r;
+    return cli;
 }
 
 }  // namespace
 
 int run_batch(const CliOptions& o, const ToolPaths& tools) {
-    const BatchRequest request = request_from(o, tools);
+    const CliRequest cli = request_from(o, tools);
+    const BatchRequest& request = cli.request;
+    // Opened first: a report that cannot be written stops the batch before any work.
+    std::optional<ReportWriter> report;
+    if (!o.report.isEmpty()) report.emplace(o.report);
+    if (report) {
+        for (const FileResult& refused : cli.refused) report->write(refused);
+    }
+    if (request.items.isEmpty() && o.shard && cli.all_items > 0) {
+        // Other shards have the files: this one is done at once.
+        ConsoleOutput console;
+        for (const QString& line : request.notes) console.log_line(line);
+        const QString status =
+            request.kind == BatchKind::Documents
+                ? QStringLiteral("完成：成功 0，跳过 %1，失败 0").arg(request.refused_paths)
+                : QStringLiteral("完成：成功 0，失败 0");
+        console.status(status, 100.0);
+        console.final_status(status);
+        return kExitOk;
+    }
     if (request.items.isEmpty()) {
         if (!request.notes.isEmpty()) {
             ConsoleOutput console;
@@ -89,6 +132,16 @@ int run_batch(const CliOptions& o, const ToolPaths& tools) {
 
     // The job runs on the thread pool; its signals arrive here queued, in order, and are
     // printed on this thread until `finished`, which is always the last.
+    if (report) {
+        for (const DoneItem& item : planned.plan->done_items) {
+            FileResult skipped;
+            skipped.source = item.source;
+            skipped.outcome = FileOutcome::Skipped;
+            skipped.output = item.output;
+            skipped.message = QStringLiteral("已有输出");
+            report->write(skipped);
+        }
+    }
     const std::shared_ptr<BatchJob> job = make_batch_job(std::move(*planned.plan));
     ConsoleOutput console;
     QEventLoop loop;
