@@ -178,7 +178,8 @@ void check_complete(const CliOptions& o) {
             }
             // One merged PDF is one output: it cannot be split between machines or resumed.
             if (o.merge && (o.shard || o.skip_done)) {
-                throw UsageError(QStringLiteral("--shard and --skip-done do not work with --merge"));
+                throw UsageError(
+                    QStringLiteral("--shard and --skip-done do not work with --merge"));
             }
             if (o.null_separated && o.files_from.isEmpty()) {
                 throw UsageError(QStringLiteral("--null works only with --files-from"));

@@ -30,11 +30,11 @@ struct CliOptions {
     std::optional<bool> keep_layout;
     int jobs = 0;  // --jobs; 0: one recognition per core, at most 8
     std::optional<Shard> shard;
-    QString files_from;       // --files-from: a list of paths ("-": standard input)
+    QString files_from;           // --files-from: a list of paths ("-": standard input)
     bool null_separated = false;  // --null: that list is NUL-separated
-    bool skip_done = false;   // --skip-done: a source whose output exists is skipped
-    QString report;           // --report: one JSON line per file, appended
-    QStringList paths;        // summary: the report files
+    bool skip_done = false;       // --skip-done: a source whose output exists is skipped
+    QString report;               // --report: one JSON line per file, appended
+    QStringList paths;            // summary: the report files
 };
 
 // A command line that cannot be run as given; the message says why.

@@ -1,6 +1,7 @@
 #include "cli/report_writer.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cmath>
@@ -27,7 +28,10 @@ QString outcome_name(FileOutcome outcome) {
 QByteArray report_line(const FileResult& result) {
     QJsonObject line;
     line.insert(QStringLiteral("source"), result.source);
-    line.insert(QStringLiteral("output"), result.output);
+    line.insert(QStringLiteral("output"),
+                result.output.isEmpty()
+                    ? QString()
+                    : QDir::toNativeSeparators(QFileInfo(result.output).absoluteFilePath()));
     line.insert(QStringLiteral("outcome"), outcome_name(result.outcome));
     line.insert(QStringLiteral("pages"), result.pages);
     line.insert(QStringLiteral("ocr_engine"), result.ocr_engine);

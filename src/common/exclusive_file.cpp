@@ -2,8 +2,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QSet>
 #include <cerrno>
 #include <cstring>

@@ -93,8 +93,8 @@ void remove_stale_output_temps(const QString& out_dir) {
         // A file no run holds is a killed run's; the seconds cover the moment between its
         // creation and its lock. Where the file system keeps no locks, age alone tells.
         const std::optional<bool> in_use = temp_file_in_use(info.filePath());
-        const bool stale = in_use ? !*in_use && changed < now.addSecs(-2)
-                                  : changed < now.addSecs(-3600);
+        const bool stale =
+            in_use ? !*in_use && changed < now.addSecs(-2) : changed < now.addSecs(-3600);
         if (stale) QFile::remove(info.filePath());
     }
 }
