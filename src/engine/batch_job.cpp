@@ -1,6 +1,7 @@
 #include "engine/batch_job.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThreadPool>
 
@@ -110,6 +111,37 @@ QString BatchJob::output_folder_of(const QString& src) const {
     return folder;
 }
 
+QString BatchJob::shown_name_of(const QString& src) const {
+    const QString name = file_name_of(src);
+    const QString sub = plan_.subfolders.value(src);
+    if (sub.isEmpty()) return escape_controls(name);
+    return escape_controls(QDir::fromNativeSeparators(sub) + QLatin1Char('/') + name);
+}
+
+void BatchJob::record(BatchResult& r, FileResult result) {
+    if (result.shown.isEmpty()) result.shown = shown_name_of(result.source);
+    switch (result.outcome) {
+        case FileOutcome::Done:
+            ++r.done;
+            break;
+        case FileOutcome::Skipped:
+            ++r.skipped;
+            break;
+        case FileOutcome::Failed:
+            ++r.failed;
+            break;
+        case FileOutcome::Cut:
+            ++r.cut;
+            break;
+        case FileOutcome::Cancelled:
+            ++r.cut;
+            ++r.cut_unsaved;
+            break;
+    }
+    Q_EMIT logLine(file_result_line(result));
+    Q_EMIT fileFinished(result);
+}
+
 double BatchJob::percent(double files_done) const {
     const auto total = static_cast<double>(std::max<qsizetype>(plan_.items.size(), 1));
     return files_done / total * 100.0;
@@ -123,21 +155,31 @@ void BatchJob::for_each_file(BatchResult& r, const Convert& convert,
         if (look_ahead) look_ahead(i);
         const QString& src = plan_.items[i];
         const QString name = file_name_of(src);
-        const QString shown = escape_controls(name);
+        const QString shown = shown_name_of(src);
         current_ = i + 1;
         current_name_ = shown;
         cut_share_ = 0.0;
         Q_EMIT statusChanged(QStringLiteral("处理 %1/%2: %3").arg(i + 1).arg(total).arg(shown),
                              percent(static_cast<double>(i)));
-        bool cut = false;
+        QElapsedTimer clock;
+        clock.start();
+        std::optional<FileResult> result;
         try {
-            cut = convert(i, src, name);
+            result = convert(i, src, name);
         } catch (const std::exception& e) {
-            ++r.failed;
-            Q_EMIT logLine(
-                QStringLiteral("[错误] %1 -> %2").arg(shown, escape_controls(error_text(e))));
+            result.emplace();
+            result->outcome = FileOutcome::Failed;
+            result->message = error_text(e);
         }
-        if (cut) ++r.cut;
+        bool cut = false;
+        if (result) {
+            result->index = i;
+            result->source = src;
+            result->shown = shown;
+            result->seconds = static_cast<double>(clock.elapsed()) / 1000.0;
+            cut = result->outcome == FileOutcome::Cut || result->outcome == FileOutcome::Cancelled;
+            record(r, *std::move(result));
+        }
         Q_EMIT progressChanged(percent(static_cast<double>(i) + (cut ? cut_share_ : 1.0)));
     }
 }
@@ -196,20 +238,8 @@ void BatchJob::run_documents(BatchResult& r) {
         }
     }
     for_each_file(r, [&](qsizetype, const QString& src, const QString&) {
-        switch (convert_file(ctx, plan_.target, SourceFile::at(src, output_folder_of(src)))) {
-            case RouteResult::Converted:
-                ++r.done;
-                return false;
-            case RouteResult::Skipped:
-                ++r.skipped;
-                return false;
-            case RouteResult::Stopped:
-                break;
-            case RouteResult::Cancelled:
-                ++r.cut_unsaved;
-                break;
-        }
-        return true;
+        return std::optional<FileResult>(
+            convert_file(ctx, plan_.target, SourceFile::at(src, output_folder_of(src))));
     });
 }
 
@@ -236,7 +266,8 @@ void BatchJob::run_images(BatchResult& r) {
             });
         }
     };
-    QStringList merged;  // the PDFs of the images done, in list order
+    QStringList merged;                // the PDFs of the images done, in list order
+    QList<FileResult> merged_results;  // theirs, sent once the merged PDF is written
     for_each_file(
         r,
         [&](qsizetype index, const QString& src, const QString& name) {
@@ -253,46 +284,65 @@ void BatchJob::run_images(BatchResult& r) {
                     [&](const QString& temp) { write_file_bytes(temp, read_whole(page_pdf)); });
             }
             if (is_blank(text)) {
-                Q_EMIT logLine(QStringLiteral("[WARN] %1 未识别到文字").arg(escape_controls(name)));
+                Q_EMIT logLine(QStringLiteral("[WARN] %1 未识别到文字").arg(shown_name_of(src)));
             }
-            ++r.done;
+            FileResult result;
+            result.index = index;
+            result.source = src;
+            result.kind = SourceKind::Image;
+            result.outcome = FileOutcome::Done;
+            result.output = out;
+            result.pages = 1;
+            result.ocr_engine = QStringLiteral("tesseract");
             if (plan_.merge_pdf) {
                 merged.append(page_pdf);
-                return false;
+                merged_results.append(std::move(result));
+                return std::optional<FileResult>();
             }
-            Q_EMIT logLine(QStringLiteral("[OK] %1 -> %2%3")
-                               .arg(escape_controls(name), escape_controls(file_name_of(out)),
-                                    pdf ? QStringLiteral("（可搜索 PDF）") : QString()));
-            return false;
+            if (pdf) result.note = QStringLiteral("（可搜索 PDF）");
+            return std::optional<FileResult>(std::move(result));
         },
         look_ahead);
-    if (!merged.isEmpty()) write_merged_pdf(merged, r);
+    if (!merged.isEmpty()) write_merged_pdf(merged, std::move(merged_results), r);
 }
 
-void BatchJob::write_merged_pdf(const QStringList& pdfs, BatchResult& r) {
+void BatchJob::write_merged_pdf(const QStringList& pdfs, QList<FileResult> images, BatchResult& r) {
     const QString base = QStringLiteral("图片OCR合并");
     const auto join = [&](const QString& temp) { join_pdf_pages(pdfs, temp); };
+    // The images' own results follow the merged file's line, in list order: each names the
+    // merged file as its output, or fails with its error.
+    QString line;
+    QString out;
+    QString error;
     try {
         if (current_ == plan_.items.size()) {
-            const QString out = save_new_output(plan_.out_dir, base, QStringLiteral("pdf"), join);
-            Q_EMIT logLine(
-                QStringLiteral("[OK] 合并 %1 张图片 -> %2（可搜索 PDF）")
-                    .arg(QString::number(pdfs.size()), escape_controls(file_name_of(out))));
+            out = save_new_output(plan_.out_dir, base, QStringLiteral("pdf"), join);
+            line = QStringLiteral("[OK] 合并 %1 张图片 -> %2（可搜索 PDF）")
+                       .arg(QString::number(pdfs.size()), escape_controls(file_name_of(out)));
         } else {
             // A stop cut the batch short: the merged file holds only the images done so far.
-            const QString out = save_new_output(plan_.out_dir, base + QStringLiteral("（未完成）"),
-                                                QStringLiteral("pdf"), join);
-            Q_EMIT logLine(QStringLiteral("[停止] %1.pdf -> %2：已合并 %3/%4 张图片")
-                               .arg(base, escape_controls(file_name_of(out)),
-                                    QString::number(pdfs.size()),
-                                    QString::number(plan_.items.size())));
+            out = save_new_output(plan_.out_dir, base + QStringLiteral("（未完成）"),
+                                  QStringLiteral("pdf"), join);
+            line = QStringLiteral("[停止] %1.pdf -> %2：已合并 %3/%4 张图片")
+                       .arg(base, escape_controls(file_name_of(out)), QString::number(pdfs.size()),
+                            QString::number(plan_.items.size()));
         }
     } catch (const std::exception& e) {
         // Without the merged file none of the images reached the output.
-        Q_EMIT logLine(
-            QStringLiteral("[错误] %1.pdf -> %2").arg(base, escape_controls(error_text(e))));
-        r.failed += r.done;
-        r.done = 0;
+        error = error_text(e);
+        line = QStringLiteral("[错误] %1.pdf -> %2").arg(base, escape_controls(error));
+    }
+    Q_EMIT logLine(line);
+    for (FileResult& image : images) {
+        if (error.isEmpty()) {
+            image.output = out;
+        } else {
+            image.outcome = FileOutcome::Failed;
+            image.message = error;
+        }
+        if (image.shown.isEmpty()) image.shown = shown_name_of(image.source);
+        (image.outcome == FileOutcome::Done ? r.done : r.failed) += 1;
+        Q_EMIT fileFinished(image);
     }
 }
 

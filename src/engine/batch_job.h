@@ -10,6 +10,7 @@
 
 #include "common/stop_flag.h"
 #include "engine/batch_plan.h"
+#include "engine/file_result.h"
 
 namespace lx {
 
@@ -43,6 +44,10 @@ Q_SIGNALS:
     // A new status text; progress (0-100) comes with it when it changes too.
     void statusChanged(const QString& text, std::optional<double> progress);
     void progressChanged(double percent);
+    // Each file's result, sent right after its log line (file_result_line of the same value):
+    // in list order, once per file the batch reached. Files a stop kept from being begun get
+    // none.
+    void fileFinished(const lx::FileResult& result);
     void finished(const lx::BatchResult& result);
 
 private:
@@ -52,17 +57,22 @@ private:
     // why.
     bool begin(const QStringList& header);
     // The frame around each file: the stop test, its status line, the work (which throws to
-    // fail the file), its error line and its progress. `convert` gets the file's 0-based index
-    // and returns whether the file was cut short by the stop. look_ahead(i), when given, is
-    // called with each file's index after the stop test and before its status line, so that
-    // work on later files can be started.
-    using Convert = std::function<bool(qsizetype index, const QString& src, const QString& name)>;
+    // fail the file), its result and its progress. `convert` gets the file's 0-based index and
+    // returns the file's result, or nothing when the result comes later (a merged PDF's
+    // images). look_ahead(i), when given, is called with each file's index after the stop test
+    // and before its status line, so that work on later files can be started.
+    using Convert = std::function<std::optional<FileResult>(qsizetype index, const QString& src,
+                                                            const QString& name)>;
     void for_each_file(BatchResult& r, const Convert& convert,
                        const std::function<void(qsizetype index)>& look_ahead = {});
     // Joins the PDFs of an image batch's images into "图片OCR合并.pdf", or into
     // "图片OCR合并（未完成）.pdf" when a stop ended the batch before its last image was begun;
     // a failure moves the images done to the failed ones.
-    void write_merged_pdf(const QStringList& pdfs, BatchResult& r);
+    void write_merged_pdf(const QStringList& pdfs, QList<FileResult> images, BatchResult& r);
+    // Counts a file's result, logs its line and sends it.
+    void record(BatchResult& r, FileResult result);
+    // The file's name as the log shows it: with its subfolder when folders are kept.
+    QString shown_name_of(const QString& src) const;
     // The status line of the file in hand, with the page of its OCR being waited for, and the
     // PDF's page count when only some of its pages go through OCR (else 0).
     void page_status(int k, int count, int page_count);

@@ -23,7 +23,17 @@ struct FileResult {
     QString ocr_engine;   // "tesseract", "paddle", or empty when no OCR ran
     double seconds = 0;   // wall time of this file
     QString message;      // why it was skipped or failed, or what was cut; empty when done
+
+    // The file as the log names it: its name, or its path below the added folder when folders
+    // are kept; control characters escaped.
+    QString shown;
+    QString note;        // what a done line adds after the output: "（保留版式）"
+    int pages_done = 0;  // cut: the pages read before the stop
 };
+
+// The log line of a file's result ("[OK] a.pdf -> a.txt", "[跳过] a.txt 已是 TXT", "[错误] …",
+// "[停止] …"): the one place these lines are made.
+QString file_result_line(const FileResult& result);
 
 }  // namespace lx
 

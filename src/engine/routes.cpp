@@ -65,8 +65,32 @@ private:
     QString path_;
 };
 
-QString ok_line(const QString& src, const QString& out, const QString& suffix = QString()) {
-    return QStringLiteral("[OK] %1 -> %2%3").arg(shown_name(src), shown_name(out), suffix);
+FileResult done(const QString& src, const QString& out, const QString& note = QString()) {
+    FileResult r;
+    r.source = src;
+    r.outcome = FileOutcome::Done;
+    r.output = out;
+    r.note = note;
+    return r;
+}
+
+FileResult skipped(const QString& src, const QString& why) {
+    FileResult r;
+    r.source = src;
+    r.outcome = FileOutcome::Skipped;
+    r.message = why;
+    return r;
+}
+
+FileResult cut(const QString& src, const QString& partial, int pages_done, int page_count) {
+    FileResult r;
+    r.source = src;
+    r.outcome = FileOutcome::Cut;
+    r.output = partial;
+    r.pages = page_count;
+    r.pages_done = pages_done;
+    r.message = QStringLiteral("已处理 %1/%2 页").arg(pages_done).arg(page_count);
+    return r;
 }
 
 void extract_pictures(const RouteContext& ctx, const QString& src, const QString& docx,
@@ -184,36 +208,32 @@ QString save_pdf_text_as(const RouteContext& ctx, const QString& src, const QStr
 // Writes what was read of a PDF: under the chosen name when the reading went to its end, and
 // under "{base}（未完成）" when a stop cut it short, so a partial text never passes for the
 // whole document.
-RouteResult write_pdf_text(const RouteContext& ctx, const SourceFile& file,
-                           const QString& ext_no_dot, const PdfTextResult& pdf) {
+FileResult write_pdf_text(const RouteContext& ctx, const SourceFile& file,
+                          const QString& ext_no_dot, const PdfTextResult& pdf) {
     const QString& src = file.path;
     const QString& out_dir = file.out_dir;
     const QString& base = file.base;
     if (!pdf.stopped) {
-        const QString out = save_pdf_text_as(ctx, src, ext_no_dot, out_dir, base, pdf);
-        ctx.log(ok_line(src, out));
-        return RouteResult::Converted;
+        FileResult r = done(src, save_pdf_text_as(ctx, src, ext_no_dot, out_dir, base, pdf));
+        r.pages = pdf.page_count;
+        return r;
     }
     const QString partial =
         save_pdf_text_as(ctx, src, ext_no_dot, out_dir, base + QStringLiteral("（未完成）"), pdf);
-    ctx.log(QStringLiteral("[停止] %1 -> %2：已处理 %3/%4 页")
-                .arg(shown_name(src), shown_name(partial), QString::number(pdf.pages_done),
-                     QString::number(pdf.page_count)));
     if (ctx.on_cut) ctx.on_cut(pdf.pages_done, pdf.page_count);
-    return RouteResult::Stopped;
+    return cut(src, partial, pdf.pages_done, pdf.page_count);
 }
 
 // A PDF whose pages lack a text layer, or any PDF when OCR is forced, becomes a PDF that looks
 // the same and holds Tesseract's invisible text over each page it read.
-RouteResult write_searchable_pdf(const RouteContext& ctx, const SourceFile& file) {
+FileResult write_searchable_pdf(const RouteContext& ctx, const SourceFile& file) {
     const QString& src = file.path;
     const QString& out_dir = file.out_dir;
     const QString& base = file.base;
     const QString name = shown_name(src);
     const PagesToOcr wanted = pages_without_text(ctx, src);
     if (!wanted.stopped && !wanted.all && wanted.numbers.isEmpty()) {
-        ctx.log(QStringLiteral("[跳过] %1 已是 PDF").arg(name));
-        return RouteResult::Skipped;
+        return skipped(src, QStringLiteral("已是 PDF"));
     }
 
     ScratchDir layer_dir(QStringLiteral("lx_layers"));
@@ -234,22 +254,21 @@ RouteResult write_searchable_pdf(const RouteContext& ctx, const SourceFile& file
             ctx.log(QStringLiteral("[WARN] %1 未识别到文字").arg(name));
         }
         const QString out = save_new_output(out_dir, base, QStringLiteral("pdf"), write);
-        ctx.log(ok_line(src, out, QStringLiteral("（可搜索 PDF，OCR %1 页）").arg(layers.size())));
-        return RouteResult::Converted;
+        FileResult r =
+            done(src, out, QStringLiteral("（可搜索 PDF，OCR %1 页）").arg(layers.size()));
+        r.pages = std::max(ocr.page_count, wanted.page_count);
+        return r;
     }
     // Pages before the first one OCR did not reach are done; so are the pages with text there.
     const int reached = ocr.done();
     const int page_count = std::max(ocr.page_count, wanted.page_count);
-    const int done = wanted.stopped ? 0
-                     : wanted.all   ? reached
-                                    : wanted.numbers.value(reached, page_count + 1) - 1;
+    const int pages_done = wanted.stopped ? 0
+                           : wanted.all   ? reached
+                                          : wanted.numbers.value(reached, page_count + 1) - 1;
     const QString partial =
         save_new_output(out_dir, base + QStringLiteral("（未完成）"), QStringLiteral("pdf"), write);
-    ctx.log(
-        QStringLiteral("[停止] %1 -> %2：已处理 %3/%4 页")
-            .arg(name, shown_name(partial), QString::number(done), QString::number(page_count)));
-    if (ctx.on_cut) ctx.on_cut(done, page_count);
-    return RouteResult::Stopped;
+    if (ctx.on_cut) ctx.on_cut(pages_done, page_count);
+    return cut(src, partial, pages_done, page_count);
 }
 
 }  // namespace
@@ -259,69 +278,57 @@ SourceFile SourceFile::at(const QString& path, const QString& out_dir) {
     return {path, out_dir, base_name_of(name), extension_of(name)};
 }
 
-RouteResult convert_to_txt(const RouteContext& ctx, const SourceFile& file) {
+FileResult convert_to_txt(const RouteContext& ctx, const SourceFile& file) {
     const QString& src = file.path;
     const QString& ext = file.ext;
     const QString& out_dir = file.out_dir;
     const QString& base = file.base;
     if (ext == QLatin1String(".txt")) {
-        ctx.log(QStringLiteral("[跳过] %1 已是 TXT").arg(shown_name(src)));
-        return RouteResult::Skipped;
+        return skipped(src, QStringLiteral("已是 TXT"));
     }
     if (ext == QLatin1String(".docx") || ext == QLatin1String(".doc")) {
         auto convert = [&](const QString& docx) {
             const QString out = save_text_as(ctx, src, QStringLiteral("txt"), out_dir, base,
                                              read_word_text(ctx, src, docx));
-            ctx.log(ok_line(src, out));
             if (ctx.extract_images) extract_pictures(ctx, src, docx, out_dir, base);
+            return done(src, out);
         };
-        if (ext == QLatin1String(".docx")) {
-            convert(src);
-        } else {
-            check_doc_file(ctx, src);
-            TemporaryDocx docx(ctx, src);
-            convert(docx.path());
-        }
-        return RouteResult::Converted;
+        if (ext == QLatin1String(".docx")) return convert(src);
+        check_doc_file(ctx, src);
+        TemporaryDocx docx(ctx, src);
+        return convert(docx.path());
     }
     if (ext == QLatin1String(".pdf")) {
         return write_pdf_text(ctx, file, QStringLiteral("txt"), acquire_pdf_text(ctx, src));
     }
-    ctx.log(QStringLiteral("[跳过] %1 不支持转 TXT").arg(shown_name(src)));
-    return RouteResult::Skipped;
+    return skipped(src, QStringLiteral("不支持转 TXT"));
 }
 
-RouteResult convert_to_docx(const RouteContext& ctx, const SourceFile& file) {
+FileResult convert_to_docx(const RouteContext& ctx, const SourceFile& file) {
     const QString& src = file.path;
     const QString& ext = file.ext;
     const QString& out_dir = file.out_dir;
     const QString& base = file.base;
     if (ext == QLatin1String(".docx")) {
-        ctx.log(QStringLiteral("[跳过] %1 已是 DOCX").arg(shown_name(src)));
-        return RouteResult::Skipped;
+        return skipped(src, QStringLiteral("已是 DOCX"));
     }
     if (ext == QLatin1String(".txt")) {
-        const QString out =
-            save_text_as(ctx, src, QStringLiteral("docx"), out_dir, base, read_text(ctx, src));
-        ctx.log(ok_line(src, out));
-        return RouteResult::Converted;
+        return done(src, save_text_as(ctx, src, QStringLiteral("docx"), out_dir, base,
+                                      read_text(ctx, src)));
     }
     if (ext == QLatin1String(".doc")) {
         check_doc_file(ctx, src);
         TemporaryDocx docx(ctx, src);
-        const QString out =
-            copy_as_output(docx.path(), out_dir, base, QStringLiteral("docx"), true);
-        ctx.log(ok_line(src, out, QStringLiteral("（DOC->DOCX）")));
-        return RouteResult::Converted;
+        return done(src, copy_as_output(docx.path(), out_dir, base, QStringLiteral("docx"), true),
+                    QStringLiteral("（DOC->DOCX）"));
     }
     if (ext == QLatin1String(".pdf")) {
         return write_pdf_text(ctx, file, QStringLiteral("docx"), acquire_pdf_text(ctx, src));
     }
-    ctx.log(QStringLiteral("[跳过] %1 不支持转 DOCX").arg(shown_name(src)));
-    return RouteResult::Skipped;
+    return skipped(src, QStringLiteral("不支持转 DOCX"));
 }
 
-RouteResult convert_to_pdf(const RouteContext& ctx, const SourceFile& file) {
+FileResult convert_to_pdf(const RouteContext& ctx, const SourceFile& file) {
     const QString& src = file.path;
     const QString& ext = file.ext;
     const QString& out_dir = file.out_dir;
@@ -341,9 +348,8 @@ RouteResult convert_to_pdf(const RouteContext& ctx, const SourceFile& file) {
         // LibreOffice's export: tables, pictures, headings and page setup as Word shows them.
         const QString exported = ctx.office->convert(src, OfficeTarget::Pdf, ctx.stop);
         const auto cleanup = qScopeGuard([&] { TemporaryDocx::remove_with_folder(exported); });
-        const QString out = copy_as_output(exported, out_dir, base, QStringLiteral("pdf"), false);
-        ctx.log(ok_line(src, out, QStringLiteral("（保留版式）")));
-        return RouteResult::Converted;
+        return done(src, copy_as_output(exported, out_dir, base, QStringLiteral("pdf"), false),
+                    QStringLiteral("（保留版式）"));
     }
     const QString pdf = QStringLiteral("pdf");
     QString out;
@@ -355,14 +361,12 @@ RouteResult convert_to_pdf(const RouteContext& ctx, const SourceFile& file) {
         TemporaryDocx docx(ctx, src);
         out = save_text_as(ctx, src, pdf, out_dir, base, read_word_text(ctx, src, docx.path()));
     } else {
-        ctx.log(QStringLiteral("[跳过] %1 不支持转 PDF").arg(shown_name(src)));
-        return RouteResult::Skipped;
+        return skipped(src, QStringLiteral("不支持转 PDF"));
     }
-    ctx.log(ok_line(src, out, rendered));
-    return RouteResult::Converted;
+    return done(src, out, rendered);
 }
 
-RouteResult convert_file(const RouteContext& ctx, Target target, const SourceFile& src) {
+FileResult convert_file(const RouteContext& ctx, Target target, const SourceFile& src) {
     try {
         switch (target) {
             case Target::Docx:
@@ -374,8 +378,11 @@ RouteResult convert_file(const RouteContext& ctx, Target target, const SourceFil
         }
         return convert_to_txt(ctx, src);
     } catch (const ConversionStopped&) {
-        ctx.log(QStringLiteral("[停止] %1：转换已取消，未保存输出").arg(shown_name(src.path)));
-        return RouteResult::Cancelled;
+        FileResult r;
+        r.source = src.path;
+        r.outcome = FileOutcome::Cancelled;
+        r.message = QStringLiteral("转换已取消，未保存输出");
+        return r;
     }
 }
 

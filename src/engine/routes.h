@@ -8,6 +8,7 @@
 #include "common/stop_flag.h"
 #include "common/tool_paths.h"
 #include "engine/batch_kind.h"
+#include "engine/file_result.h"
 #include "ocr/ocr_defaults.h"
 #include "ocr/ocr_language.h"
 
@@ -54,21 +55,21 @@ struct SourceFile {
     static SourceFile at(const QString& path, const QString& out_dir);
 };
 
-// What became of one source. Stopped: the stop flag cut the file short; what was read is
-// written under "{base}（未完成）.{ext}" and the file counts as cut, neither done nor failed.
-// Cancelled: the stop ended a conversion that leaves nothing to keep (LibreOffice's); the file
-// counts as cut too.
-enum class RouteResult { Converted, Skipped, Stopped, Cancelled };
-
-// Each route converts one source to one target format; an lx::Error: the file failed.
-RouteResult convert_to_txt(const RouteContext& ctx, const SourceFile& src);
-RouteResult convert_to_docx(const RouteContext& ctx, const SourceFile& src);
+// Each route converts one source to one target format and says what became of it: its
+// outcome, output, pages and message (FileResult; the batch adds the index and the timing).
+// Cut: the stop flag cut the file short; what was read is written under
+// "{base}（未完成）.{ext}" and the file counts as cut, neither done nor failed. Cancelled: the
+// stop ended a conversion that leaves nothing to keep (LibreOffice's); the file counts as cut
+// too. An lx::Error: the file failed. The routes log only the lines before the result's own
+// (warnings, notes); the result's line is file_result_line's.
+FileResult convert_to_txt(const RouteContext& ctx, const SourceFile& src);
+FileResult convert_to_docx(const RouteContext& ctx, const SourceFile& src);
 // A PDF source that lacks a text layer on some pages (or any PDF when OCR is forced) becomes a
 // searchable PDF: the same pages with an invisible OCR text layer on those pages; a PDF with
 // text on every page is skipped.
-RouteResult convert_to_pdf(const RouteContext& ctx, const SourceFile& src);
+FileResult convert_to_pdf(const RouteContext& ctx, const SourceFile& src);
 
 // The route of the target.
-RouteResult convert_file(const RouteContext& ctx, Target target, const SourceFile& src);
+FileResult convert_file(const RouteContext& ctx, Target target, const SourceFile& src);
 
 }  // namespace lx

@@ -110,6 +110,23 @@ TEST_F(DocumentBatches, MixedSourcesToTxt) {
     });
     want.push_back({"status", QStringLiteral("完成：成功 3，跳过 4，失败 2"), 100.0});
     expect_messages(rec, header(), want, {3, 4, 2, false});
+    // The same outcomes as values, one per file in list order.
+    const std::vector<FileOutcome> outcomes = {
+        FileOutcome::Done,    FileOutcome::Done,    FileOutcome::Done,
+        FileOutcome::Skipped, FileOutcome::Skipped, FileOutcome::Skipped,
+        FileOutcome::Skipped, FileOutcome::Failed,  FileOutcome::Failed};
+    ASSERT_EQ(rec.files().size(), outcomes.size());
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+        const FileResult& f = rec.files()[i];
+        SCOPED_TRACE(f.source.toStdString());
+        EXPECT_EQ(f.index, static_cast<qsizetype>(i));
+        EXPECT_EQ(f.source, src + "/" + kAll[static_cast<qsizetype>(i)]);
+        EXPECT_EQ(f.outcome, outcomes[i]);
+        EXPECT_EQ(f.output.isEmpty(), outcomes[i] != FileOutcome::Done);
+    }
+    EXPECT_EQ(rec.files()[2].output, out_file("scan.txt"));
+    EXPECT_EQ(rec.files()[2].pages, 3);
+    EXPECT_EQ(rec.files()[3].message, QStringLiteral("已是 TXT"));
 
     EXPECT_EQ(written(), QStringList({"report(1).txt", "report.txt", "scan.txt"}));
     EXPECT_EQ(QString::fromUtf8(read_file(out_file("report.txt"))),
@@ -190,11 +207,11 @@ TEST_F(DocumentBatches, ForcedOcrAndPicturesOfWordFiles) {
     std::vector<Expected> want = frames({
         {"report.pdf", {ocr_pages(3), log_line("[OK] report.pdf -> report.txt")}},
         {"rich.docx",
-         {log_line("[OK] rich.docx -> rich.txt"),
-          log_line(QStringLiteral("[INFO] rich.docx 提取图片 2 张 -> ") + rich_images)}},
+         {log_line(QStringLiteral("[INFO] rich.docx 提取图片 2 张 -> ") + rich_images),
+          log_line("[OK] rich.docx -> rich.txt")}},
         {"report.docx",
-         {log_line("[OK] report.docx -> report(1).txt"),
-          log_line(QStringLiteral("[INFO] report.docx 未找到图片"))}},
+         {log_line(QStringLiteral("[INFO] report.docx 未找到图片")),
+          log_line("[OK] report.docx -> report(1).txt")}},
     });
     want.push_back({"status", QStringLiteral("完成：成功 3，跳过 0，失败 0"), 100.0});
     expect_messages(rec, header(), want, {3, 0, 0, false});

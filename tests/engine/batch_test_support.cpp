@@ -17,6 +17,7 @@ BatchResult BatchRecorder::run(const BatchRequest& request) {
 
 BatchResult BatchRecorder::run(const BatchPlan& plan) {
     signals_.clear();
+    files_.clear();
     finished_count_ = 0;
     BatchJob job(plan);
     QElapsedTimer since_stop;
@@ -45,6 +46,19 @@ BatchResult BatchRecorder::run(const BatchPlan& plan) {
         &job, &BatchJob::progressChanged, &job,
         [this](double percent) {
             signals_.push_back({"progress", QString(), percent});
+        },
+        direct);
+    QObject::connect(
+        &job, &BatchJob::fileFinished, &job,
+        [this](const FileResult& r) {
+            // Sent beside its own line, except an image of a merged PDF (after the merged line).
+            const bool after_its_line = !signals_.empty() && signals_.back().kind == "log" &&
+                                        signals_.back().text == file_result_line(r);
+            const bool merged = r.kind == SourceKind::Image && r.note.isEmpty() &&
+                                r.output.contains(QStringLiteral("图片OCR合并"));
+            EXPECT_TRUE(after_its_line || merged || r.outcome == FileOutcome::Failed)
+                << file_result_line(r).toStdString();
+            files_.push_back(r);
         },
         direct);
     QObject::connect(

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/batch_plan.h"
+#include "engine/file_result.h"
 
 namespace lx::test {
 
@@ -39,6 +40,8 @@ public:
     // The signals of the last run, without its `finished`.
     std::vector<Recorded> take_all() const { return signals_; }
     int finished_count() const { return finished_count_; }
+    // The fileFinished results of the last run, in the order sent.
+    const std::vector<FileResult>& files() const { return files_; }
     // Milliseconds from the stop request to `finished`; -1 without a stop.
     qint64 stop_to_finish_ms() const { return stop_to_finish_ms_; }
     const BatchResult& result() const { return result_; }
@@ -46,6 +49,7 @@ public:
 private:
     std::optional<QString> stop_prefix_;
     std::vector<Recorded> signals_;
+    std::vector<FileResult> files_;
     int finished_count_ = 0;
     qint64 stop_to_finish_ms_ = -1;
     BatchResult result_;

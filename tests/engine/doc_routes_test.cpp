@@ -50,8 +50,11 @@ protected:
 
 TEST_F(DocRoutes, DocToDocxIsLibreOfficesDocx) {
     const QString src = source("paragraphs.doc", "段落.doc");
-    EXPECT_EQ(convert_to_docx(ctx_, {src, out_, "段落", ".doc"}), RouteResult::Converted);
-    EXPECT_EQ(lines(), QStringList{QStringLiteral("[OK] 段落.doc -> 段落.docx（DOC->DOCX）")});
+    const FileResult r = convert_to_docx(ctx_, {src, out_, "段落", ".doc"});
+    EXPECT_EQ(r.outcome, FileOutcome::Done);
+    EXPECT_EQ(r.output, out_ + "/段落.docx");
+    EXPECT_EQ(file_result_line(r), QStringLiteral("[OK] 段落.doc -> 段落.docx（DOC->DOCX）"));
+    EXPECT_TRUE(lines().isEmpty());
     EXPECT_EQ(read_docx_text(out_ + "/段落.docx"),
               read_docx_text(test::data_path("docx/paragraphs.docx")));
     EXPECT_TRUE(left_behind().isEmpty()) << left_behind().join(' ').toStdString();
@@ -60,11 +63,12 @@ TEST_F(DocRoutes, DocToDocxIsLibreOfficesDocx) {
 TEST_F(DocRoutes, DocToTxtReadsTheTextAndThePictures) {
     const QString src = source("rich.doc", "rich.doc");
     ctx_.extract_images = true;
-    EXPECT_EQ(convert_to_txt(ctx_, {src, out_, "rich", ".doc"}), RouteResult::Converted);
+    const FileResult r = convert_to_txt(ctx_, {src, out_, "rich", ".doc"});
+    EXPECT_EQ(r.outcome, FileOutcome::Done);
+    EXPECT_EQ(r.output, out_ + "/rich.txt");
     const QString pictures = QDir::toNativeSeparators(out_ + "/rich_images");
     EXPECT_EQ(lines(),
-              QStringList({QStringLiteral("[OK] rich.doc -> rich.txt"),
-                           QStringLiteral("[INFO] rich.doc 提取图片 2 张 -> ") + pictures}));
+              QStringList({QStringLiteral("[INFO] rich.doc 提取图片 2 张 -> ") + pictures}));
     const QString text = QString::fromUtf8(test::read_file(out_ + "/rich.txt"));
     const QString from_docx = read_docx_text(test::data_path("docx/rich.docx"));
     for (const QString& line : from_docx.split('\n', Qt::SkipEmptyParts).mid(0, 3)) {
@@ -104,19 +108,21 @@ TEST_F(DocRoutes, WordToPdfKeepsTheLayoutThroughTheSession) {
         OfficeSession office(*ctx_.tools.soffice);
         ctx_.office = &office;
         ctx_.keep_layout = true;
-        EXPECT_EQ(convert_to_pdf(ctx_, SourceFile::at(docx, out_)), RouteResult::Converted);
-        EXPECT_EQ(convert_to_pdf(ctx_, SourceFile::at(doc, out_)), RouteResult::Converted);
-        EXPECT_EQ(lines(),
-                  QStringList({QStringLiteral("[OK] 版式.docx -> 版式.pdf（保留版式）"),
-                               QStringLiteral("[OK] 版式.doc -> 版式(1).pdf（保留版式）")}));
+        const FileResult from_docx = convert_to_pdf(ctx_, SourceFile::at(docx, out_));
+        const FileResult from_doc = convert_to_pdf(ctx_, SourceFile::at(doc, out_));
+        EXPECT_EQ(file_result_line(from_docx),
+                  QStringLiteral("[OK] 版式.docx -> 版式.pdf（保留版式）"));
+        EXPECT_EQ(from_doc.outcome, FileOutcome::Done);
+        EXPECT_EQ(from_doc.output, out_ + "/版式(1).pdf");
+        EXPECT_EQ(from_doc.note, QStringLiteral("（保留版式）"));
         const QString error =
             test::error_of([&] { convert_to_pdf(ctx_, SourceFile::at(noise, out_)); });
         EXPECT_TRUE(error.contains(QStringLiteral("不是有效的 DOC 文件"))) << error.toStdString();
         EXPECT_EQ(office.starts(), 1);
         ctx_.keep_layout = false;
-        EXPECT_EQ(convert_to_pdf(ctx_, SourceFile::at(docx, out_)), RouteResult::Converted);
-        EXPECT_EQ(lines(),
-                  QStringList{QStringLiteral("[OK] 版式.docx -> 版式(2).pdf（文本渲染）")});
+        const FileResult rendered = convert_to_pdf(ctx_, SourceFile::at(docx, out_));
+        EXPECT_EQ(rendered.output, out_ + "/版式(2).pdf");
+        EXPECT_EQ(rendered.note, QStringLiteral("（文本渲染）"));
         ctx_.office = nullptr;
     }
     // The export keeps the picture the text layout drops.
