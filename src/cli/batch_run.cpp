@@ -11,6 +11,7 @@
 #include "cli/path_list.h"
 #include "cli/report_writer.h"
 #include "cli/shard.h"
+#include "common/errors.h"
 #include "common/text.h"
 #include "engine/batch_job.h"
 #include "engine/batch_request.h"
@@ -154,6 +155,20 @@ int run_batch(const CliOptions& o, const ToolPaths& tools) {
                          last_status = text;
                          console.status(text, progress);
                      });
+    if (report) {
+        // A report that stops taking lines is said once; the batch goes on.
+        QObject::connect(job.get(), &BatchJob::fileFinished, &loop,
+                         [&report, failed = false](const FileResult& r) mutable {
+                             if (failed) return;
+                             try {
+                                 report->write(r);
+                             } catch (const std::exception& e) {
+                                 failed = true;
+                                 std::fprintf(stderr, "lanxu-docconv-cli: %s\n",
+                                              error_text(e).toUtf8().constData());
+                             }
+                         });
+    }
     QObject::connect(job.get(), &BatchJob::progressChanged, &loop,
                      [&](double percent) { console.progress(percent); });
     QObject::connect(job.get(), &BatchJob::finished, &loop, [&](const BatchResult& r) {
