@@ -12,112 +12,26 @@ set -euo pipefail
 
 cli="$(realpath "$1")" data="$(realpath "$2")" script="$(realpath "$3")"
 
-for tool in munged slurmctld slurmd sbatch squeue scancel scontrol sinfo; do
-  if ! command -v "$tool" >/dev/null 2>&1 && [ ! -x "/usr/sbin/$tool" ]; then
-    echo "SKIPPED: $tool not found (install slurm-wlm and munge: scripts/install-deps.sh --with-tests)"
-    exit 77
-  fi
-done
-if [ "$(id -u)" != 0 ]; then
-  echo "SKIPPED: a private Slurm needs root"
+. "$(dirname "$0")/one_node_slurm.sh"
+missing="$(one_node_slurm_missing)"
+if [ -n "$missing" ]; then
+  echo "SKIPPED: $missing"
   exit 77
 fi
-export PATH="$PATH:/usr/sbin"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/lx-slurm-test.XXXXXX")"
-chmod 755 "$work"
-pids=()
 fail() {
   echo "FAILED: $*" >&2
-  for log in "$work"/slurmctld.log "$work"/slurmd.log "$work"/munge/munged.log; do
-    [ -f "$log" ] && { echo "--- $log"; tail -n 20 "$log"; } >&2
-  done
+  one_node_slurm_logs "$work"
   exit 1
 }
 cleanup() {
   set +e
-  if [ -n "${SLURM_CONF:-}" ] && [ -f "$SLURM_CONF" ]; then
-    scancel --quiet --full --user=root 2>/dev/null
-    for _ in $(seq 50); do [ -z "$(squeue -h 2>/dev/null)" ] && break; sleep 0.2; done
-  fi
-  # The daemons in the reverse order of their start, by the ids we started them with.
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
-  for pid in "${pids[@]}"; do
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-  done
+  stop_one_node_slurm
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-# Two free ports on localhost, neither listening now.
-free_port() {
-  local port
-  while :; do
-    port=$((20000 + RANDOM % 20000))
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then echo "$port"; return; fi
-  done
-}
-ctld_port="$(free_port)"
-slurmd_port="$(free_port)"
-while [ "$slurmd_port" = "$ctld_port" ]; do slurmd_port="$(free_port)"; done
-
-# munge: a key of our own and a socket in the private folder.
-mkdir -p "$work/munge" "$work/state" "$work/spool"
-chmod 711 "$work/munge"
-head -c 1024 /dev/urandom >"$work/munge/munge.key"
-chmod 400 "$work/munge/munge.key"
-munged -F --force --socket="$work/munge/munge.socket" --key-file="$work/munge/munge.key" \
-  --pid-file="$work/munge/munged.pid" --log-file="$work/munge/munged.log" \
-  --seed-file="$work/munge/munged.seed" >"$work/munge/munged.out" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do [ -S "$work/munge/munge.socket" ] && break; sleep 0.1; done
-[ -S "$work/munge/munge.socket" ] || fail "munged did not start"
-
-host="$(hostname -s 2>/dev/null || uname -n)"
-export SLURM_CONF="$work/slurm.conf"
-cat >"$SLURM_CONF" <<EOF
-ClusterName=lxtest
-SlurmctldHost=$host(127.0.0.1)
-SlurmUser=root
-SlurmdUser=root
-SlurmctldPort=$ctld_port
-SlurmdPort=$slurmd_port
-AuthType=auth/munge
-CredType=cred/munge
-AuthInfo=socket=$work/munge/munge.socket
-StateSaveLocation=$work/state
-SlurmdSpoolDir=$work/spool
-SlurmctldPidFile=$work/slurmctld.pid
-SlurmdPidFile=$work/slurmd.pid
-SlurmctldLogFile=$work/slurmctld.log
-SlurmdLogFile=$work/slurmd.log
-ProctrackType=proctrack/linuxproc
-TaskPlugin=task/none
-JobAcctGatherType=jobacct_gather/none
-AccountingStorageType=accounting_storage/none
-JobCompType=jobcomp/none
-SchedulerType=sched/builtin
-SelectType=select/cons_tres
-SelectTypeParameters=CR_CPU
-SlurmdParameters=config_overrides
-ReturnToService=2
-MpiDefault=none
-MailProg=/bin/true
-MinJobAge=600
-NodeName=lxnode NodeAddr=127.0.0.1 NodeHostname=$host CPUs=4 State=UNKNOWN
-PartitionName=lxtest Nodes=lxnode Default=YES MaxTime=INFINITE State=UP
-EOF
-slurmctld -D -i -f "$SLURM_CONF" >"$work/slurmctld.out" 2>&1 &
-pids+=($!)
-slurmd -D -f "$SLURM_CONF" -N lxnode >"$work/slurmd.out" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-  [ "$(sinfo -h -N -o %t 2>/dev/null)" = idle ] && break
-  sleep 0.2
-done
-[ "$(sinfo -h -N -o %t 2>/dev/null)" = idle ] || fail "the node did not come up: $(sinfo -N 2>&1)"
+start_one_node_slurm "$work" 4 || fail "no Slurm"
 
 # The tree: 18 TXT, 18 DOCX, a text PDF beside a DOCX of the same name (报告.txt, 报告(1).txt)
 # and two one-page scans, in three folders.
