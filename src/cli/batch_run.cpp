@@ -68,7 +68,8 @@ CliRequest request_from(const CliOptions& o, const ToolPaths& tools) {
     QStringList undecodable;
     QHash<QString, QString> subfolders;
     r.items = expand_batch_paths(r.kind, paths, &undecodable, &subfolders);
-    cli.all_items = r.items.size();
+    const QStringList all_items = r.items;
+    cli.all_items = all_items.size();
     if (o.shard) r.items = select_shard(r.items, subfolders, o.keep_folders, *o.shard);
     r.keep_folders = o.keep_folders;
     if (o.keep_folders) r.subfolders = subfolders;
@@ -85,8 +86,9 @@ CliRequest request_from(const CliOptions& o, const ToolPaths& tools) {
     r.tools = tools;
     r.jobs = o.jobs;
     r.skip_done = o.skip_done;
+    // The default folder follows the whole list, so that every shard writes into the same one.
     if (!r.items.isEmpty())
-        r.out_dir = o.out ? *o.out : default_output_folder(r.kind, r.items, r.target);
+        r.out_dir = o.out ? *o.out : default_output_folder(r.kind, all_items, r.target);
     return cli;
 }
 

@@ -150,6 +150,29 @@ TEST(CliShard, ShardsWriteWhatOneRunWrites) {
     }
 }
 
+// Without --out every shard writes into the folder one run would take, beside the whole list,
+// even a shard whose files all lie in one subfolder.
+TEST(CliShard, EveryShardTakesTheDefaultFolderOfTheWholeList) {
+    QTemporaryDir tmp;
+    const QString in = tmp.filePath(QStringLiteral("in"));
+    for (int i = 0; i < 6; ++i) {
+        write_file(QStringLiteral("%1/%2/n%3.txt").arg(in).arg(i % 2 ? "甲" : "乙").arg(i), "x\n");
+    }
+    const QString header =
+        QStringLiteral("开始转换：目标格式 = docx  输出目录 = %1/转换输出_DOCX").arg(in);
+    for (int k = 0; k < 12; ++k) {
+        SCOPED_TRACE(k);
+        const CliRun run = run_cli({QStringLiteral("convert"), QStringLiteral("--to=docx"),
+                                    QStringLiteral("--shard=%1/12").arg(k), in});
+        ASSERT_EQ(run.exit_code, 0) << run.err.toStdString();
+        if (run.out_lines.size() > 1) {
+            EXPECT_EQ(run.out_lines[1], header);
+        }
+    }
+    const QStringList outputs = QDir(in + QStringLiteral("/转换输出_DOCX")).entryList(QDir::Files);
+    EXPECT_EQ(outputs.size(), 6) << outputs.join(' ').toStdString();
+}
+
 TEST(CliPathList, LinesOrNulSeparated) {
     struct Case {
         const char* name;
