@@ -109,12 +109,14 @@ TaskListPanel::TaskListPanel(BatchKind kind, const DesktopDialogs& dialogs, QWid
 
 void TaskListPanel::add_paths(const QStringList& paths) {
     if (paths.isEmpty()) return;
-    QHash<QString, QString> found_in;
-    const QStringList found = expand_batch_paths(kind_, paths, nullptr, &found_in);
-    const QStringList added = append_new_paths(paths_, found);
+    const ExpandedPaths found = expand_batch_paths_noted(kind_, paths, true);
+    const QHash<QString, QString>& found_in = found.subfolders;
+    const QStringList added = append_new_paths(paths_, found.items);
     for (const QString& path : added) {
         if (found_in.contains(path)) subfolders_.insert(path, found_in.value(path));
     }
+    // What the walk passed over is named, never dropped in silence.
+    for (const QString& line : found.notes) Q_EMIT logLine(line);
     const int count = static_cast<int>(added.size());
     if (count < 1) return;
     show_paths();

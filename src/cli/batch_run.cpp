@@ -65,16 +65,17 @@ CliRequest request_from(const CliOptions& o, const ToolPaths& tools) {
         const QString why = refusal_of(path);
         if (!why.isEmpty()) refuse(path, why);
     }
-    QStringList undecodable;
-    QHash<QString, QString> subfolders;
-    r.items = expand_batch_paths(r.kind, paths, &undecodable, &subfolders);
+    ExpandedPaths found = expand_batch_paths_noted(r.kind, paths, o.keep_folders);
+    r.items = std::move(found.items);
     const QStringList all_items = r.items;
     cli.all_items = all_items.size();
-    if (o.shard) r.items = select_shard(r.items, subfolders, o.keep_folders, *o.shard);
+    if (o.shard) r.items = select_shard(r.items, found.subfolders, o.keep_folders, *o.shard);
+    r.subfolders = std::move(found.subfolders);
     r.keep_folders = o.keep_folders;
-    if (o.keep_folders) r.subfolders = subfolders;
-    for (const QString& path : undecodable) {
-        refuse(path, QStringLiteral("文件名不是有效的 UTF-8 编码，无法打开"));
+    // What the walk passed over is logged and counted once, by shard 0.
+    if (takes_refused) {
+        r.notes << found.notes;
+        r.refused_paths += found.skipped;
     }
     r.target = target_from_name(o.target).value_or(Target::Txt);
     r.lang = o.lang;

@@ -63,7 +63,8 @@ int run_cli(const QStringList& args) {
     try {
         return run_command(parse_cli_options(args));
     } catch (const UsageError& e) {
-        print(stderr, QStringLiteral("lanxu-docconv-cli: %1\n\n%2").arg(e.message(), usage_text()));
+        // One line for what was wrong; the whole help only when asked for.
+        print(stderr, QStringLiteral("lanxu-docconv-cli: %1\n详见 --help\n").arg(e.message()));
         return kExitUsage;
     } catch (const std::exception& e) {
         print(stderr, QStringLiteral("lanxu-docconv-cli: %1\n").arg(error_text(e)));

@@ -129,11 +129,8 @@ void apply_option(CliOptions& o, const QString& name, const QString& value) {
     } else if (name == QLatin1String("--lang")) {
         o.lang = value;
     } else if (name == QLatin1String("--dpi")) {
-        // Read like the window's DPI entry, but a text that is no number is refused here
-        // rather than quietly replaced by the default.
-        if (!parse_dpi(value)) {
-            throw UsageError(QStringLiteral("--dpi needs a number, not \"%1\"").arg(value));
-        }
+        // Read by the window's rule (choose_dpi): a value it cannot use as it stands is
+        // replaced by the nearest usable one, with a [WARN] line.
         o.dpi_text = value;
     } else if (name == QLatin1String("--jobs")) {
         bool ok = false;
@@ -272,7 +269,7 @@ QString usage_text() {
         "convert   converts PDF, DOCX, DOC and TXT files; folders are searched recursively.\n"
         "          Default output folder: 转换输出_{FORMAT} beside the files.\n"
         "          --lang   OCR language for scanned PDFs (default 中文)\n"
-        "          --dpi    page resolution for OCR, 50 to 1200 (default 200)\n"
+        "          --dpi    page resolution for OCR, 72 to 1200 (default 200)\n"
         "          --force-ocr       OCR every PDF, even one with a text layer\n"
         "          --to pdf turns a PDF whose pages lack a text layer (or any PDF with\n"
         "          --force-ocr) into a searchable PDF that looks the same; other PDFs are\n"
@@ -309,7 +306,9 @@ QString usage_text() {
         "\n"
         "Log lines go to standard output, ending with the final status; progress goes to\n"
         "standard error. Exit status: 0 all files done, 1 some file failed, 2 usage error,\n"
-        "130 interrupted (Ctrl-C stops after the current file; a second Ctrl-C at once).\n");
+        "130 interrupted (Ctrl-C stops at once: the recognitions in flight are cancelled and\n"
+        "what the file in hand has read is saved as {name}（未完成）; a second Ctrl-C ends at\n"
+        "once).\n");
 }
 
 }  // namespace lx::cli

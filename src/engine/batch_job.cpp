@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QThreadPool>
 
 #include "common/errors.h"
@@ -43,7 +45,9 @@ QString counts_text(const BatchPlan& plan, const BatchResult& r) {
 
 }  // namespace
 
-BatchJob::BatchJob(BatchPlan plan, QObject* parent) : QObject(parent), plan_(std::move(plan)) {}
+BatchJob::BatchJob(BatchPlan plan, QObject* parent) : QObject(parent), plan_(std::move(plan)) {
+    if (plan_.sources.size() != plan_.items.size()) plan_.sources = classify_sources(plan_.items);
+}
 
 void BatchJob::requestStop() {
     stop_.set();
@@ -101,14 +105,28 @@ void BatchJob::finish(BatchResult& result) {
                          result.stopped ? std::nullopt : std::optional<double>(100.0));
 }
 
-QString BatchJob::output_folder_of(const QString& src) const {
+QString BatchJob::output_folder_of(const QString& src, bool* made) {
     const QString sub = plan_.subfolders.value(src);
     if (sub.isEmpty()) return plan_.out_dir;
     const QString folder = QDir(plan_.out_dir).filePath(QDir::fromNativeSeparators(sub));
+    const bool existed = QFileInfo(folder).isDir();
     if (const std::optional<QString> why = make_output_folder(folder)) {
         throw Error(QStringLiteral("%1（%2）").arg(output_folder_error_text(folder), *why));
     }
+    if (made != nullptr) *made = !existed;
+    if (!swept_.contains(folder)) {
+        swept_.insert(folder);
+        if (existed) remove_stale_output_temps(folder);
+    }
     return folder;
+}
+
+void BatchJob::remove_made_folders(const QString& folder) const {
+    const QString top = QDir::cleanPath(QDir(plan_.out_dir).absolutePath());
+    QString at = QDir::cleanPath(QDir(folder).absolutePath());
+    while (at != top && at.startsWith(top + QLatin1Char('/')) && QDir().rmdir(at)) {
+        at = QFileInfo(at).path();
+    }
 }
 
 QString BatchJob::shown_name_of(const QString& src) const {
@@ -175,6 +193,7 @@ void BatchJob::for_each_file(BatchResult& r, const Convert& convert,
         if (result) {
             result->index = i;
             result->source = src;
+            result->kind = plan_.sources[i].kind;
             result->shown = shown;
             result->seconds = static_cast<double>(clock.elapsed()) / 1000.0;
             cut = result->outcome == FileOutcome::Cut || result->outcome == FileOutcome::Cancelled;
@@ -225,21 +244,23 @@ void BatchJob::run_documents(BatchResult& r) {
     if (plan_.tools.soffice) {
         office.emplace(*plan_.tools.soffice);
         ctx.office = &*office;
-        for (const QString& item : plan_.items) {
-            const QString ext = extension_of(file_name_of(item));
-            if (ext == QLatin1String(".doc") && plan_.target != Target::Pdf) {
-                office->expect(item, OfficeTarget::Docx);
-            } else if ((ext == QLatin1String(".doc") || ext == QLatin1String(".docx")) &&
-                       plan_.target == Target::Pdf && plan_.keep_layout) {
-                office->expect(item, OfficeTarget::Pdf);
-            } else if (ext == QLatin1String(".doc") && plan_.target == Target::Pdf) {
-                office->expect(item, OfficeTarget::Docx);
+        for (const SourceInfo& source : plan_.sources) {
+            if (const auto to = office_target(source.kind, plan_.target, plan_.keep_layout)) {
+                office->expect(source.path, *to, true);
             }
         }
     }
-    for_each_file(r, [&](qsizetype, const QString& src, const QString&) {
-        return std::optional<FileResult>(
-            convert_file(ctx, plan_.target, SourceFile::at(src, output_folder_of(src))));
+    for_each_file(r, [&](qsizetype index, const QString& src, const QString&) {
+        bool made = false;
+        SourceFile file = SourceFile::at(plan_.sources[index], output_folder_of(src, &made));
+        file.shown = shown_name_of(src);
+        // A file that writes nothing (skipped, failed, cancelled) leaves no subfolder behind.
+        auto unmake = qScopeGuard([&] {
+            if (made) remove_made_folders(file.out_dir);
+        });
+        FileResult result = convert_file(ctx, plan_.target, file);
+        if (!result.output.isEmpty()) unmake.dismiss();
+        return std::optional<FileResult>(std::move(result));
     });
 }
 

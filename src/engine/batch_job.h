@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -82,8 +83,12 @@ private:
     void finish(BatchResult& result);
     double percent(double files_done) const;
     // The folder an item's output goes to: the output folder, or its subfolder there (made
-    // when missing) when folders are kept.
-    QString output_folder_of(const QString& src) const;
+    // when missing, `made` then set, and cleared of stale temporaries the first time) when
+    // folders are kept.
+    QString output_folder_of(const QString& src, bool* made = nullptr);
+    // Removes the empty folders from `folder` up to (not including) the output folder: a
+    // subfolder made for a file that wrote nothing.
+    void remove_made_folders(const QString& folder) const;
 
     BatchPlan plan_;
     // The file in hand: its 1-based index and its name as shown, and the share of it done
@@ -93,6 +98,7 @@ private:
     double cut_share_ = 0.0;
     StopFlag stop_;
     std::atomic<bool> running_{false};
+    QSet<QString> swept_;  // subfolders cleared of stale temporaries
 };
 
 }  // namespace lx

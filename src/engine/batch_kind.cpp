@@ -57,11 +57,19 @@ const BatchKindInfo& kind_info(BatchKind kind) {
 }
 
 QString default_output_folder_name(BatchKind kind, Target target) {
-    if (kind == BatchKind::Documents) {
-        return QStringLiteral("转换输出_") + target_name(target).toUpper();
+    const OutputFolderNames& names = output_folder_names();
+    if (kind == BatchKind::Images) {
+        return target == Target::Pdf ? names.images_pdf : names.images_txt;
     }
-    return target == Target::Pdf ? QStringLiteral("图片OCR输出_PDF")
-                                 : QStringLiteral("图片OCR输出_TXT");
+    switch (target) {
+        case Target::Docx:
+            return names.documents_docx;
+        case Target::Pdf:
+            return names.documents_pdf;
+        case Target::Txt:
+            break;
+    }
+    return names.documents_txt;
 }
 
 }  // namespace lx

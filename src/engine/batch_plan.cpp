@@ -1,13 +1,22 @@
 #include "engine/batch_plan.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
 
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include "common/file_names.h"
+#include "common/os_error_text.h"
 #include "common/text.h"
 #include "engine/done_outputs.h"
 #include "ocr/ocr_language.h"
@@ -18,10 +27,9 @@ namespace lx {
 
 namespace {
 
-bool has_pdf(const QStringList& items) {
-    return std::any_of(items.begin(), items.end(), [](const QString& item) {
-        return extension_of(file_name_of(item)) == QLatin1String(".pdf");
-    });
+bool has_pdf(const QList<SourceInfo>& sources) {
+    return std::any_of(sources.begin(), sources.end(),
+                       [](const SourceInfo& s) { return s.kind == SourceKind::Pdf; });
 }
 
 }  // namespace
@@ -36,6 +44,51 @@ std::optional<int> parse_dpi(const QString& text) {
     return whole == 0 ? kDefaultDpi : whole;
 }
 
+DpiChoice choose_dpi(const QString& text) {
+    const std::optional<int> dpi = parse_dpi(text);
+    const QString shown = escape_controls(trim_ws(text));
+    if (!dpi) {
+        return {kDefaultDpi, QStringLiteral("[WARN] DPI 不是数字（%1），按 %2 处理")
+                                 .arg(shown, QString::number(kDefaultDpi))};
+    }
+    const int usable = std::clamp(*dpi, kMinDpi, kMaxDpi);
+    if (usable == *dpi) return {usable, std::nullopt};
+    return {usable, QStringLiteral("[WARN] DPI 应在 %1 到 %2 之间（当前为 %3），按 %4 处理")
+                        .arg(QString::number(kMinDpi), QString::number(kMaxDpi), shown,
+                             QString::number(usable))};
+}
+
+namespace {
+
+// Creates and removes a file of ours in the folder: nothing when that worked, else why not.
+std::optional<QString> probe_writable(const QString& folder) {
+    const QString probe = QDir(folder).filePath(
+        QStringLiteral(".lx-probe-%1.tmp").arg(QCoreApplication::applicationPid()));
+#ifndef Q_OS_WIN
+    const int fd =
+        ::open(QFile::encodeName(probe).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int why = errno;
+        if (why != EEXIST) return os_error_text(why);
+    } else {
+        ::close(fd);
+    }
+    ::unlink(QFile::encodeName(probe).constData());
+    return std::nullopt;
+#else
+    QFile file(probe);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (file.exists()) return std::nullopt;
+        return QStringLiteral("无法在其中创建文件（%1）").arg(file.errorString());
+    }
+    file.close();
+    file.remove();
+    return std::nullopt;
+#endif
+}
+
+}  // namespace
+
 std::optional<QString> make_output_folder(const QString& folder) {
     const QFileInfo link(folder);
     if (link.isSymLink() && !link.exists()) {
@@ -46,28 +99,20 @@ std::optional<QString> make_output_folder(const QString& folder) {
     std::error_code error;
     const std::filesystem::path path(folder.toStdU16String());
     std::filesystem::create_directories(path, error);
-    if (!error && std::filesystem::is_directory(path, error)) return std::nullopt;
+    if (!error && std::filesystem::is_directory(path, error)) return probe_writable(folder);
     if (!error) error = std::make_error_code(std::errc::not_a_directory);
-    return QString::fromLocal8Bit(error.message());
+    return os_error_text(error.value());
 }
 
 QString output_folder_error_text(const QString& folder) {
-    return QStringLiteral("无法创建输出目录：%1").arg(QDir::toNativeSeparators(folder));
+    const QString shown = QDir::toNativeSeparators(folder);
+    return QFileInfo(folder).isDir() ? QStringLiteral("无法写入输出目录：%1").arg(shown)
+                                     : QStringLiteral("无法创建输出目录：%1").arg(shown);
 }
 
 std::optional<QString> check_request(const BatchRequest& request) {
     if (request.items.isEmpty()) return kind_info(request.kind).empty_list_text;
     if (trim_ws(request.out_dir).isEmpty()) return QStringLiteral("请设置输出目录");
-    if (request.kind == BatchKind::Documents) {
-        // A DPI that is no number is the one slip the window forgives (plan_batch says so and
-        // uses the default). A number out of range would give unreadable or gigantic pages.
-        const std::optional<int> dpi = parse_dpi(request.dpi_text);
-        if (dpi && (*dpi < kMinDpi || *dpi > kMaxDpi)) {
-            return QStringLiteral("DPI 应在 %1 到 %2 之间（当前为 %3）")
-                .arg(QString::number(kMinDpi), QString::number(kMaxDpi),
-                     escape_controls(trim_ws(request.dpi_text)));
-        }
-    }
     return std::nullopt;
 }
 
@@ -80,6 +125,7 @@ PlannedBatch plan_batch(const BatchRequest& request) {
     plan.out_dir = trim_ws(request.out_dir);
     plan.kind = request.kind;
     plan.items = request.items;
+    plan.sources = classify_sources(plan.items);
     plan.target = request.target;
     plan.notes = request.notes;
     plan.refused_paths = request.refused_paths;
@@ -99,18 +145,14 @@ PlannedBatch plan_batch(const BatchRequest& request) {
         }
     }
     if (documents) {
-        const std::optional<int> dpi = parse_dpi(request.dpi_text);
-        if (!dpi) {
-            plan.notes.append(
-                QStringLiteral("[WARN] DPI 不是数字（%1），按 %2 处理")
-                    .arg(escape_controls(trim_ws(request.dpi_text)), QString::number(kDefaultDpi)));
-        }
-        plan.dpi = dpi.value_or(kDefaultDpi);
+        const DpiChoice dpi = choose_dpi(request.dpi_text);
+        if (dpi.warning) plan.notes.append(*dpi.warning);
+        plan.dpi = dpi.dpi;
     }
 
     // OCR is certain for images and for PDFs under forced OCR: a language without data refuses
     // the batch. Elsewhere it may never be needed; a file that needs it fails on its own.
-    const bool may_ocr = !documents || has_pdf(plan.items);
+    const bool may_ocr = !documents || has_pdf(plan.sources);
     if (may_ocr) {
         if (const std::optional<QStringList> installed = installed_ocr_languages(plan.tools)) {
             plan.missing_language = missing_ocr_language_message(plan.ocr_lang, *installed);

@@ -8,6 +8,7 @@
 
 #include "common/tool_paths.h"
 #include "engine/batch_kind.h"
+#include "engine/source_kind.h"
 #include "ocr/ocr_defaults.h"
 
 // What a batch will do, decided once: the front ends fill a BatchRequest (the window from its
@@ -16,8 +17,9 @@
 // to parse again.
 namespace lx {
 
-// The resolutions a user may ask for; past them a page is either unreadable or gigantic.
-inline constexpr int kMinDpi = 50;
+// The resolutions a batch renders pages at for OCR; past them a page is either unreadable or
+// gigantic. An entry outside them is taken as the nearest (choose_dpi).
+inline constexpr int kMinDpi = 72;
 inline constexpr int kMaxDpi = 1200;
 
 struct BatchRequest {
@@ -55,6 +57,9 @@ struct BatchPlan {
     BatchKind kind = BatchKind::Documents;
     Target target = Target::Txt;
     QStringList items;
+    // What each item is, in the same order, classified once by plan_batch; a plan made
+    // otherwise may leave it empty, and the job classifies its items then.
+    QList<SourceInfo> sources;
     QString out_dir;   // trimmed, as entered
     QString ocr_lang;  // Tesseract's "-l" value
     int dpi = kDefaultDpi;
@@ -85,25 +90,36 @@ struct PlannedBatch {
 };
 
 // The checks of plan_batch that need neither the file system nor a child process: an empty
-// list, no output folder, a DPI out of range. The refusal text, or nothing.
+// list, no output folder. The refusal text, or nothing.
 std::optional<QString> check_request(const BatchRequest& request);
 
-// Checks a request in the order a user meets the problems: an empty list, no output folder,
-// a DPI outside kMinDpi..kMaxDpi, a language without data where OCR is certain (an image
-// batch, or forced OCR with a PDF in the list), and then makes the output folder (the only
-// place that does). A folder that cannot be made is no refusal here: the plan carries the
-// reason and each front end says it in its own way.
-// Reads Tesseract's language list (a child process): call it off a window's thread.
+// Checks a request in the order a user meets the problems: an empty list, no output folder, a
+// language without data (or one no table knows) where OCR is certain (an image batch, or
+// forced OCR with a PDF in the list), and then makes the output folder (the only place that
+// does) and checks that a file can be written in it. A folder that cannot be made or written
+// is no refusal here: the plan carries the reason and each front end says it in its own way.
+// The DPI is never a refusal (choose_dpi). Reads Tesseract's language list (a child process)
+// once when a file may need OCR, never otherwise: call it off a window's thread.
 PlannedBatch plan_batch(const BatchRequest& request);
 
 // The DPI entry as a whole number: the number's whole part, kDefaultDpi for 0 or an empty
 // entry; nothing when the text is not a number.
 std::optional<int> parse_dpi(const QString& text);
 
-// Makes the folder with its parents. Nothing when it exists afterwards; otherwise the system's
-// reason.
+// The DPI a batch renders at, by the one rule for the entry: empty or 0 is kDefaultDpi; a
+// number is its whole part taken into kMinDpi..kMaxDpi; a text that is no number is
+// kDefaultDpi. `warning` is the one [WARN] line when the entry was not used as it stands.
+struct DpiChoice {
+    int dpi = kDefaultDpi;
+    std::optional<QString> warning;
+};
+DpiChoice choose_dpi(const QString& text);
+
+// Makes the folder with its parents and checks that a file can be made in it (a probe file of
+// ours, created and removed). Nothing when it exists and takes files; otherwise the reason,
+// in Chinese (os_error_text).
 std::optional<QString> make_output_folder(const QString& folder);
-// "无法创建输出目录：{folder}".
+// "无法创建输出目录：{folder}", or "无法写入输出目录：{folder}" when the folder is there.
 QString output_folder_error_text(const QString& folder);
 
 // How a batch ended. A file cut short by a stop counts in `cut`, not in done or failed;

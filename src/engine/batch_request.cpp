@@ -10,24 +10,59 @@
 
 namespace lx {
 
-QStringList expand_batch_paths(BatchKind kind, const QStringList& paths, QStringList* undecodable,
-                               QHash<QString, QString>* subfolders) {
+namespace {
+
+QStringList expand(BatchKind kind, const QStringList& paths, QStringList* undecodable,
+                   QHash<QString, QString>* subfolders, QList<PassedOverFolder>* passed_over) {
     const QStringList& exts = kind_info(kind).extensions;
-    if (subfolders == nullptr) return iter_files_from_paths(paths, exts, undecodable);
+    if (subfolders == nullptr) return iter_files_from_paths(paths, exts, undecodable, passed_over);
     QStringList found;
     for (const QString& path : paths) {
-        const QStringList files = iter_files_from_paths({path}, exts, undecodable);
+        const QStringList files = iter_files_from_paths({path}, exts, undecodable, passed_over);
         const bool folder = QFileInfo(path).isDir();
         const QDir root(absolute_normalised_path(path));
         for (const QString& file : append_new_paths(found, files)) {
             if (!folder) continue;
             const QString relative = root.relativeFilePath(QFileInfo(file).path());
-            if (relative != QLatin1String(".") && !relative.startsWith(QLatin1String(".."))) {
+            // "..hidden" is a subfolder; only ".." itself (or "../…") would leave the folder.
+            const bool outside =
+                relative == QLatin1String("..") || relative.startsWith(QLatin1String("../"));
+            if (relative != QLatin1String(".") && !outside) {
                 subfolders->insert(file, QDir::toNativeSeparators(relative));
             }
         }
     }
     return found;
+}
+
+}  // namespace
+
+QStringList expand_batch_paths(BatchKind kind, const QStringList& paths, QStringList* undecodable,
+                               QHash<QString, QString>* subfolders) {
+    return expand(kind, paths, undecodable, subfolders, nullptr);
+}
+
+ExpandedPaths expand_batch_paths_noted(BatchKind kind, const QStringList& paths,
+                                       bool keep_folders) {
+    ExpandedPaths e;
+    QStringList undecodable;
+    QList<PassedOverFolder> passed_over;
+    e.items =
+        expand(kind, paths, &undecodable, keep_folders ? &e.subfolders : nullptr, &passed_over);
+    for (const PassedOverFolder& folder : passed_over) {
+        e.notes << QStringLiteral("[跳过] %1 是本程序的输出目录，其中 %2 个文件不转换")
+                       .arg(escape_controls(folder.path), QString::number(folder.files));
+        e.skipped += folder.files;
+    }
+    for (const QString& path : undecodable) {
+        const bool folder = path.endsWith(QDir::separator());
+        e.notes << (folder ? QStringLiteral(
+                                 "[跳过] %1 文件夹名不是有效的 UTF-8 编码，其中的文件无法打开")
+                           : QStringLiteral("[跳过] %1 文件名不是有效的 UTF-8 编码，无法打开"))
+                       .arg(escape_controls(folder ? path.chopped(1) : path));
+        ++e.skipped;
+    }
+    return e;
 }
 
 QString default_output_folder(BatchKind kind, const QStringList& items, Target target) {

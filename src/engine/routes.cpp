@@ -14,34 +14,29 @@
 #include "engine/output_files.h"
 #include "engine/pdf_reading.h"
 #include "formats/doc_conversion.h"
-#include "formats/doc_sniff.h"
 #include "formats/docx.h"
 #include "formats/office_session.h"
 #include "formats/pdf_text_layers.h"
 #include "formats/pdf_writer.h"
 #include "formats/text_file.h"
 #include "ocr/pdf_page_ocr.h"
+#include "tasks/file_expansion.h"
 
 namespace lx {
 
 namespace {
 
-// A file's name as a log line shows it: control characters escaped.
-QString shown_name(const QString& path) {
-    return escape_controls(file_name_of(path));
-}
-
-// What a file named .doc really holds, checked before any converter sees it: its failure
-// (empty, protected, not a Word file) fails the file; a DOCX, RTF or HTML in disguise is said
-// and converted as what it is.
-void check_doc_file(const RouteContext& ctx, const QString& src) {
-    // Without a converter the file fails with that message first, whatever it holds.
-    if (!doc_conversion_available(ctx.tools.soffice)) return;
-    const DocKind kind = convertible_doc_kind(src);
-    const QString real = disguised_format_name(kind);
+// A Word file named .doc, before anything reads it: without a converter it fails with that
+// message first, whatever it holds (unless it is a DOCX, read without one); one whose content
+// cannot be converted fails with the planned reason; one in disguise is said to be what it is.
+void check_doc_file(const RouteContext& ctx, const SourceFile& file) {
+    if (file.kind != SourceKind::DisguisedDocx && !doc_conversion_available(ctx.tools.soffice)) {
+        return;  // the converter's own message follows
+    }
+    if (file.kind == SourceKind::Unsupported) throw Error(file.reason);
+    const QString real = disguised_format_name(file.kind);
     if (!real.isEmpty()) {
-        ctx.log(
-            QStringLiteral("[INFO] %1 实为 %2 文件，按其实际格式转换").arg(shown_name(src), real));
+        ctx.log(QStringLiteral("[INFO] %1 实为 %2 文件，按其实际格式转换").arg(file.shown, real));
     }
 }
 
@@ -49,8 +44,9 @@ void check_doc_file(const RouteContext& ctx, const QString& src) {
 // route ends.
 class TemporaryDocx {
 public:
+    // The content was checked when the batch was planned (SourceKind): not again here.
     TemporaryDocx(const RouteContext& ctx, const QString& doc_path)
-        : path_(convert_doc_to_docx(doc_path, ctx.tools.soffice, ctx.office, ctx.stop)) {}
+        : path_(convert_doc_to_docx(doc_path, ctx.tools.soffice, ctx.office, ctx.stop, true)) {}
     ~TemporaryDocx() { remove_with_folder(path_); }
     TemporaryDocx(const TemporaryDocx&) = delete;
     TemporaryDocx& operator=(const TemporaryDocx&) = delete;
@@ -93,20 +89,21 @@ FileResult cut(const QString& src, const QString& partial, int pages_done, int p
     return r;
 }
 
-void extract_pictures(const RouteContext& ctx, const QString& src, const QString& docx,
+void extract_pictures(const RouteContext& ctx, const QString& name, const QString& docx,
                       const QString& out_dir, const QString& base) {
     try {
         // A folder of that name made by anyone else is left alone: the next number is taken.
-        const QString folder = create_new_folder(out_dir, base + QStringLiteral("_images"));
+        const QString folder =
+            create_new_folder(out_dir, base + output_folder_names().pictures_suffix);
         const int count = extract_docx_images(docx, folder, ctx.stop);
         if (count == 0) {
             QDir().rmdir(folder);  // the empty folder this run made: no line may name it
-            ctx.log(QStringLiteral("[INFO] %1 未找到图片").arg(shown_name(src)));
+            ctx.log(QStringLiteral("[INFO] %1 未找到图片").arg(name));
             return;
         }
         // One arg() call: a "%1" in a file name must not be substituted again.
         ctx.log(QStringLiteral("[INFO] %1 提取图片 %2 张 -> %3")
-                    .arg(shown_name(src), QString::number(count), escape_controls(folder)));
+                    .arg(name, QString::number(count), escape_controls(folder)));
     } catch (const std::exception& e) {
         ctx.log(QStringLiteral("[WARN] 提取图片失败：%1").arg(escape_controls(error_text(e))));
     }
@@ -146,7 +143,7 @@ QString copy_as_output(const QString& from, const QString& out_dir, const QStrin
 
 // Text saved as a new output of the given format. A PDF says how many characters no font of
 // the machine could draw.
-QString save_text_as(const RouteContext& ctx, const QString& src, const QString& ext_no_dot,
+QString save_text_as(const RouteContext& ctx, const QString& name, const QString& ext_no_dot,
                      const QString& out_dir, const QString& base, const QString& text) {
     qsizetype undrawable = 0;
     const QString out = save_new_output(out_dir, base, ext_no_dot, [&](const QString& temp) {
@@ -159,46 +156,45 @@ QString save_text_as(const RouteContext& ctx, const QString& src, const QString&
         }
     });
     if (undrawable > 0) {
-        ctx.log(QStringLiteral("[WARN] %1：%2 个字符无法显示")
-                    .arg(shown_name(src), QString::number(undrawable)));
+        ctx.log(
+            QStringLiteral("[WARN] %1：%2 个字符无法显示").arg(name, QString::number(undrawable)));
     }
     return out;
 }
 
 // The text of a Word file, saying in the log what could not be read.
-QString read_word_text(const RouteContext& ctx, const QString& src, const QString& docx) {
+QString read_word_text(const RouteContext& ctx, const QString& name, const QString& docx) {
     const DocxContent content = read_docx_content(docx);
     if (content.only_objects_or_pictures) {
-        ctx.log(QStringLiteral("[WARN] %1 没有可读取的文字（仅含嵌入对象或图片）")
-                    .arg(shown_name(src)));
+        ctx.log(QStringLiteral("[WARN] %1 没有可读取的文字（仅含嵌入对象或图片）").arg(name));
     }
     if (content.unknown_symbols > 0) {
         ctx.log(QStringLiteral("[WARN] %1 有 %2 个符号字符无法识别，已替换为 \uFFFD")
-                    .arg(shown_name(src), QString::number(content.unknown_symbols)));
+                    .arg(name, QString::number(content.unknown_symbols)));
     }
     return content.text;
 }
 
 // A text source in whatever encoding it is in; the log says when that was a guess, or when
 // none fitted and it was read as UTF-8.
-QString read_text(const RouteContext& ctx, const QString& src) {
+QString read_text(const RouteContext& ctx, const SourceFile& file) {
     TextEncoding encoding;
-    QString text = read_text_source(src, &encoding);
+    QString text = read_text_source(file.path, &encoding);
     if (encoding.certainty == EncodingCertainty::Unknown) {
-        ctx.log(QStringLiteral("[WARN] %1 编码无法识别，已按 UTF-8 读取").arg(shown_name(src)));
+        ctx.log(QStringLiteral("[WARN] %1 编码无法识别，已按 UTF-8 读取").arg(file.shown));
     } else if (encoding.certainty == EncodingCertainty::Guessed) {
-        ctx.log(QStringLiteral("[WARN] %1 编码不确定，已按 %2 读取")
-                    .arg(shown_name(src), encoding.name));
+        ctx.log(
+            QStringLiteral("[WARN] %1 编码不确定，已按 %2 读取").arg(file.shown, encoding.name));
     }
     return text;
 }
 
 // What was read of a PDF saved as a new output: a DOCX gets the paragraphs and headings, the
 // other formats the text line by line.
-QString save_pdf_text_as(const RouteContext& ctx, const QString& src, const QString& ext_no_dot,
+QString save_pdf_text_as(const RouteContext& ctx, const QString& name, const QString& ext_no_dot,
                          const QString& out_dir, const QString& base, const PdfTextResult& pdf) {
     if (ext_no_dot != QLatin1String("docx")) {
-        return save_text_as(ctx, src, ext_no_dot, out_dir, base, pdf.text);
+        return save_text_as(ctx, name, ext_no_dot, out_dir, base, pdf.text);
     }
     return save_new_output(out_dir, base, ext_no_dot, [&](const QString& temp) {
         write_docx_paragraphs(temp, pdf.paragraphs);
@@ -214,13 +210,13 @@ FileResult write_pdf_text(const RouteContext& ctx, const SourceFile& file,
     const QString& out_dir = file.out_dir;
     const QString& base = file.base;
     if (!pdf.stopped) {
-        FileResult r = done(src, save_pdf_text_as(ctx, src, ext_no_dot, out_dir, base, pdf));
+        FileResult r = done(src, save_pdf_text_as(ctx, file.shown, ext_no_dot, out_dir, base, pdf));
         r.pages = pdf.page_count;
         r.ocr_engine = pdf.ocr_engine;
         return r;
     }
-    const QString partial =
-        save_pdf_text_as(ctx, src, ext_no_dot, out_dir, base + QStringLiteral("（未完成）"), pdf);
+    const QString partial = save_pdf_text_as(ctx, file.shown, ext_no_dot, out_dir,
+                                             base + QStringLiteral("（未完成）"), pdf);
     if (ctx.on_cut) ctx.on_cut(pdf.pages_done, pdf.page_count);
     return cut(src, partial, pdf.pages_done, pdf.page_count);
 }
@@ -231,7 +227,7 @@ FileResult write_searchable_pdf(const RouteContext& ctx, const SourceFile& file)
     const QString& src = file.path;
     const QString& out_dir = file.out_dir;
     const QString& base = file.base;
-    const QString name = shown_name(src);
+    const QString& name = file.shown;
     const PagesToOcr wanted = pages_without_text(ctx, src);
     if (!wanted.stopped && !wanted.all && wanted.numbers.isEmpty()) {
         return skipped(src, QStringLiteral("已是 PDF"));
@@ -275,97 +271,137 @@ FileResult write_searchable_pdf(const RouteContext& ctx, const SourceFile& file)
 
 }  // namespace
 
+SourceFile SourceFile::at(const SourceInfo& source, const QString& out_dir) {
+    const QString name = file_name_of(source.path);
+    return {source.path,        out_dir,     base_name_of(name),
+            extension_of(name), source.kind, escape_controls(name),
+            source.reason};
+}
+
 SourceFile SourceFile::at(const QString& path, const QString& out_dir) {
-    const QString name = file_name_of(path);
-    return {path, out_dir, base_name_of(name), extension_of(name)};
+    return at(classify_source(path), out_dir);
+}
+
+std::optional<OfficeTarget> office_target(SourceKind kind, Target target, bool keep_layout) {
+    if (target == Target::Pdf && keep_layout && is_word_kind(kind)) return OfficeTarget::Pdf;
+    if (needs_doc_conversion(kind)) return OfficeTarget::Docx;
+    return std::nullopt;
 }
 
 FileResult convert_to_txt(const RouteContext& ctx, const SourceFile& file) {
     const QString& src = file.path;
-    const QString& ext = file.ext;
     const QString& out_dir = file.out_dir;
     const QString& base = file.base;
-    if (ext == QLatin1String(".txt")) {
-        return skipped(src, QStringLiteral("已是 TXT"));
-    }
-    if (ext == QLatin1String(".docx") || ext == QLatin1String(".doc")) {
-        auto convert = [&](const QString& docx) {
-            const QString out = save_text_as(ctx, src, QStringLiteral("txt"), out_dir, base,
-                                             read_word_text(ctx, src, docx));
-            if (ctx.extract_images) extract_pictures(ctx, src, docx, out_dir, base);
-            return done(src, out);
-        };
-        if (ext == QLatin1String(".docx")) return convert(src);
-        check_doc_file(ctx, src);
-        TemporaryDocx docx(ctx, src);
-        return convert(docx.path());
-    }
-    if (ext == QLatin1String(".pdf")) {
-        return write_pdf_text(ctx, file, QStringLiteral("txt"), acquire_pdf_text(ctx, src));
+    switch (file.kind) {
+        case SourceKind::Text:
+            return skipped(src, QStringLiteral("已是 TXT"));
+        case SourceKind::Pdf:
+            return write_pdf_text(ctx, file, QStringLiteral("txt"), acquire_pdf_text(ctx, src));
+        case SourceKind::Image:
+            break;
+        case SourceKind::Unsupported:
+            if (file.ext != QLatin1String(".doc")) break;
+            [[fallthrough]];
+        default: {
+            auto convert = [&](const QString& docx) {
+                const QString out = save_text_as(ctx, file.shown, QStringLiteral("txt"), out_dir,
+                                                 base, read_word_text(ctx, file.shown, docx));
+                if (ctx.extract_images) extract_pictures(ctx, file.shown, docx, out_dir, base);
+                return done(src, out);
+            };
+            if (file.kind == SourceKind::Docx) return convert(src);
+            check_doc_file(ctx, file);
+            if (file.kind == SourceKind::DisguisedDocx) return convert(src);
+            TemporaryDocx docx(ctx, src);
+            return convert(docx.path());
+        }
     }
     return skipped(src, QStringLiteral("不支持转 TXT"));
 }
 
 FileResult convert_to_docx(const RouteContext& ctx, const SourceFile& file) {
     const QString& src = file.path;
-    const QString& ext = file.ext;
     const QString& out_dir = file.out_dir;
     const QString& base = file.base;
-    if (ext == QLatin1String(".docx")) {
-        return skipped(src, QStringLiteral("已是 DOCX"));
-    }
-    if (ext == QLatin1String(".txt")) {
-        return done(src, save_text_as(ctx, src, QStringLiteral("docx"), out_dir, base,
-                                      read_text(ctx, src)));
-    }
-    if (ext == QLatin1String(".doc")) {
-        check_doc_file(ctx, src);
-        TemporaryDocx docx(ctx, src);
-        return done(src, copy_as_output(docx.path(), out_dir, base, QStringLiteral("docx"), true),
-                    QStringLiteral("（DOC->DOCX）"));
-    }
-    if (ext == QLatin1String(".pdf")) {
-        return write_pdf_text(ctx, file, QStringLiteral("docx"), acquire_pdf_text(ctx, src));
+    switch (file.kind) {
+        case SourceKind::Docx:
+            return skipped(src, QStringLiteral("已是 DOCX"));
+        case SourceKind::Text:
+            return done(src, save_text_as(ctx, file.shown, QStringLiteral("docx"), out_dir, base,
+                                          read_text(ctx, file)));
+        case SourceKind::Pdf:
+            return write_pdf_text(ctx, file, QStringLiteral("docx"), acquire_pdf_text(ctx, src));
+        case SourceKind::Image:
+            break;
+        case SourceKind::Unsupported:
+            if (file.ext != QLatin1String(".doc")) break;
+            [[fallthrough]];
+        default: {
+            check_doc_file(ctx, file);
+            if (file.kind == SourceKind::DisguisedDocx) {
+                // The DOCX it is, under its right extension.
+                return done(src, copy_as_output(src, out_dir, base, QStringLiteral("docx"), true),
+                            QStringLiteral("（DOC->DOCX）"));
+            }
+            TemporaryDocx docx(ctx, src);
+            return done(src,
+                        copy_as_output(docx.path(), out_dir, base, QStringLiteral("docx"), true),
+                        QStringLiteral("（DOC->DOCX）"));
+        }
     }
     return skipped(src, QStringLiteral("不支持转 DOCX"));
 }
 
 FileResult convert_to_pdf(const RouteContext& ctx, const SourceFile& file) {
     const QString& src = file.path;
-    const QString& ext = file.ext;
     const QString& out_dir = file.out_dir;
     const QString& base = file.base;
-    const QString rendered = QStringLiteral("（文本渲染）");
-    if (ext == QLatin1String(".pdf")) return write_searchable_pdf(ctx, file);
-    const bool word = ext == QLatin1String(".docx") || ext == QLatin1String(".doc");
-    if (word && ext == QLatin1String(".doc")) {
-        if (!doc_conversion_available(ctx.tools.soffice)) {
-            throw Error(
-                QStringLiteral("DOC 转 PDF 需要 Windows 系统、已安装的 Microsoft Word 及其 COM "
-                               "自动化组件，或者已安装的 LibreOffice。"));
-        }
-        check_doc_file(ctx, src);
-    }
-    if (word && ctx.keep_layout && ctx.office != nullptr) {
-        // LibreOffice's export: tables, pictures, headings and page setup as Word shows them.
-        const QString exported = ctx.office->convert(src, OfficeTarget::Pdf, ctx.stop);
-        const auto cleanup = qScopeGuard([&] { TemporaryDocx::remove_with_folder(exported); });
-        return done(src, copy_as_output(exported, out_dir, base, QStringLiteral("pdf"), false),
-                    QStringLiteral("（保留版式）"));
-    }
     const QString pdf = QStringLiteral("pdf");
-    QString out;
-    if (ext == QLatin1String(".txt")) {
-        out = save_text_as(ctx, src, pdf, out_dir, base, read_text(ctx, src));
-    } else if (ext == QLatin1String(".docx")) {
-        out = save_text_as(ctx, src, pdf, out_dir, base, read_word_text(ctx, src, src));
-    } else if (ext == QLatin1String(".doc")) {
-        TemporaryDocx docx(ctx, src);
-        out = save_text_as(ctx, src, pdf, out_dir, base, read_word_text(ctx, src, docx.path()));
-    } else {
-        return skipped(src, QStringLiteral("不支持转 PDF"));
+    switch (file.kind) {
+        case SourceKind::Pdf:
+            return write_searchable_pdf(ctx, file);
+        case SourceKind::Text:
+            return done(src,
+                        save_text_as(ctx, file.shown, pdf, out_dir, base, read_text(ctx, file)),
+                        QStringLiteral("（文本渲染）"));
+        case SourceKind::Image:
+            break;
+        case SourceKind::Unsupported:
+            if (file.ext != QLatin1String(".doc")) break;
+            [[fallthrough]];
+        default: {
+            if (file.ext == QLatin1String(".doc")) {
+                if (file.kind != SourceKind::DisguisedDocx &&
+                    !doc_conversion_available(ctx.tools.soffice)) {
+                    throw Error(QStringLiteral(
+                        "DOC 转 PDF 需要 Windows 系统、已安装的 Microsoft Word 及其 COM "
+                        "自动化组件，或者已安装的 LibreOffice。"));
+                }
+                check_doc_file(ctx, file);
+            }
+            const std::optional<OfficeTarget> office =
+                office_target(file.kind, Target::Pdf, ctx.keep_layout && ctx.office != nullptr);
+            if (office == OfficeTarget::Pdf) {
+                // LibreOffice's export: tables, pictures, headings and page setup as Word
+                // shows them.
+                const QString exported = ctx.office->convert(src, OfficeTarget::Pdf, ctx.stop);
+                const auto cleanup =
+                    qScopeGuard([&] { TemporaryDocx::remove_with_folder(exported); });
+                return done(src, copy_as_output(exported, out_dir, base, pdf, false),
+                            QStringLiteral("（保留版式）"));
+            }
+            QString text;
+            if (office == OfficeTarget::Docx) {
+                TemporaryDocx docx(ctx, src);
+                text = read_word_text(ctx, file.shown, docx.path());
+            } else {
+                text = read_word_text(ctx, file.shown, src);
+            }
+            return done(src, save_text_as(ctx, file.shown, pdf, out_dir, base, text),
+                        QStringLiteral("（文本渲染）"));
+        }
     }
-    return done(src, out, rendered);
+    return skipped(src, QStringLiteral("不支持转 PDF"));
 }
 
 FileResult convert_file(const RouteContext& ctx, Target target, const SourceFile& src) {

@@ -9,12 +9,12 @@
 #include "common/tool_paths.h"
 #include "engine/batch_kind.h"
 #include "engine/file_result.h"
+#include "engine/source_kind.h"
+#include "formats/office_session.h"
 #include "ocr/ocr_defaults.h"
 #include "ocr/ocr_language.h"
 
 namespace lx {
-
-class OfficeSession;
 
 // What every route of a batch shares: where its log lines go, the stop flag it hands to page
 // and picture loops, the outside programs, and the batch's decided settings.
@@ -44,16 +44,27 @@ struct RouteContext {
     }
 };
 
-// One source and where its output goes.
+// One source, what it is and where its output goes.
 struct SourceFile {
     QString path;
     QString out_dir;  // exists
     QString base;     // the output's name without extension
     QString ext;      // the source's extension, lower case with its dot
+    SourceKind kind = SourceKind::Unsupported;
+    QString shown;   // the name the log lines show: escaped, with its subfolder when kept
+    QString reason;  // SourceInfo::reason
 
-    // The file at `path` written into out_dir under its own base name.
+    // The planned source written into out_dir under its own base name.
+    static SourceFile at(const SourceInfo& source, const QString& out_dir);
+    // The same for a file not classified yet (classify_source).
     static SourceFile at(const QString& path, const QString& out_dir);
 };
+
+// Which Word files LibreOffice (or Word) sees, and as what: a Word document of any kind to
+// PDF when the layout is kept (keep_layout: asked for and LibreOffice there); else a DOC (or
+// RTF, HTML, Word XML in disguise) to the DOCX the routes read. Nothing for the rest, a DOCX
+// named .doc included. The batch's announcement to LibreOffice and the routes both ask this.
+std::optional<OfficeTarget> office_target(SourceKind kind, Target target, bool keep_layout);
 
 // Each route converts one source to one target format and says what became of it: its
 // outcome, output, pages and message (FileResult; the batch adds the index and the timing).

@@ -46,7 +46,9 @@ QString convert_doc_to_docx(const QString& doc_path, const DocConverters& conver
             "或者已安装的 LibreOffice（DOC processing needs Windows with Microsoft Word installed "
             "and its COM automation client, or LibreOffice）"));
     }
-    if (convertible_doc_kind(doc_path) == DocKind::Docx) return handed_over_copy(doc_path);
+    if (!converters.content_checked && convertible_doc_kind(doc_path) == DocKind::Docx) {
+        return handed_over_copy(doc_path);
+    }
     if (converters.word) {
         try {
             return convert_doc_to_docx_via_word(doc_path, *converters.word);
@@ -62,8 +64,10 @@ QString convert_doc_to_docx(const QString& doc_path, const DocConverters& conver
 }
 
 QString convert_doc_to_docx(const QString& doc_path, const std::optional<QString>& soffice,
-                            OfficeSession* session, const StopFlag* stop) {
+                            OfficeSession* session, const StopFlag* stop,
+                            bool content_checked) {
     DocConverters converters;
+    converters.content_checked = content_checked;
     converters.soffice = soffice;
     converters.session = session;
     converters.stop = stop;

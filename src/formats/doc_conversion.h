@@ -20,6 +20,7 @@ struct DocConverters {
     int libreoffice_timeout_ms = kLibreOfficeTimeoutMs;
     OfficeSession* session = nullptr;  // the batch's LibreOffice: used instead of soffice
     const StopFlag* stop = nullptr;    // cancels a LibreOffice conversion (ConversionStopped)
+    bool content_checked = false;      // the caller checked the content: a DOC, RTF, HTML or XML
 };
 
 // The temporary DOCX made from doc_path, in a folder of its own: the caller removes the file,
@@ -34,7 +35,8 @@ QString convert_doc_to_docx(const QString& doc_path, const DocConverters& conver
 // The same with this system's converters: Word on Windows when COM_AVAILABLE, then the
 // session when given, else LibreOffice's soffice when found.
 QString convert_doc_to_docx(const QString& doc_path, const std::optional<QString>& soffice,
-                            OfficeSession* session = nullptr, const StopFlag* stop = nullptr);
+                            OfficeSession* session = nullptr, const StopFlag* stop = nullptr,
+                            bool content_checked = false);
 
 // True when convert_doc_to_docx has a converter to try on this system.
 bool doc_conversion_available(const std::optional<QString>& soffice);

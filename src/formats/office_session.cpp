@@ -289,7 +289,7 @@ bool OfficeSession::running() const {
     return state_->office && state_->office->running();
 }
 
-void OfficeSession::expect(const QString& source, OfficeTarget target) {
+void OfficeSession::expect(const QString& source, OfficeTarget target, bool content_checked) {
     State& s = *state_;
     const QString key = State::key_of(source, target);
     if (s.done.contains(key)) return;
@@ -297,7 +297,7 @@ void OfficeSession::expect(const QString& source, OfficeTarget target) {
         if (State::key_of(p.source, p.target) == key) return;
     }
     try {
-        if (!doc_kind_failure(sniff_doc_file(source)).isEmpty())
+        if (!content_checked && !doc_kind_failure(sniff_doc_file(source)).isEmpty())
             return;  // refused, never converted
     } catch (const Error&) {
         return;

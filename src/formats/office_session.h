@@ -77,7 +77,8 @@ public:
     // crashes LibreOffice), the files without a result are converted one by one. Files that
     // sniff_doc_file refuses are not taken. Never needed: without it every file is a call of
     // its own.
-    void expect(const QString& source, OfficeTarget target);
+    // content_checked: the caller has checked the file's content; it is not read again.
+    void expect(const QString& source, OfficeTarget target, bool content_checked = false);
 
     // Converts `source` (DOC, DOCX, RTF, HTML — LibreOffice tells them by their content) and
     // returns the path of the result, in a folder of its own inside the session's scratch

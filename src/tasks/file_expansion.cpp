@@ -16,6 +16,15 @@
 
 namespace lx {
 
+const OutputFolderNames& output_folder_names() {
+    static const OutputFolderNames names{
+        QStringLiteral("转换输出_TXT"),    QStringLiteral("转换输出_DOCX"),
+        QStringLiteral("转换输出_PDF"),    QStringLiteral("图片OCR输出_TXT"),
+        QStringLiteral("图片OCR输出_PDF"), QStringLiteral("_images"),
+    };
+    return names;
+}
+
 const QStringList& document_extensions() {
     static const QStringList exts{".pdf", ".docx", ".doc", ".txt"};
     return exts;
@@ -61,7 +70,13 @@ void find_undecodable_names(const QString& folder, const QStringList& exts, QStr
         const QString name = QFile::decodeName(raw);
         if (QFile::encodeName(name) == raw) continue;
         const QString path = QDir(folder).filePath(name);
-        if (has_extension(path, exts)) out->append(QDir::toNativeSeparators(path));
+        // A folder of such a name cannot be entered: whatever it holds is named through it.
+        const bool is_folder = entry->d_type == DT_DIR;
+        if (is_folder) {
+            out->append(QDir::toNativeSeparators(path + QLatin1Char('/')));
+        } else if (has_extension(path, exts)) {
+            out->append(QDir::toNativeSeparators(path));
+        }
     }
     closedir(dir);
 #endif
@@ -71,12 +86,21 @@ void find_undecodable_names(const QString& folder, const QStringList& exts, QStr
 // tabs, and a Word file's picture folder "{base}_images". Walking into them on a second run
 // would take the earlier outputs as new inputs.
 bool is_own_output_folder(const QString& name, const QSet<QString>& word_bases) {
-    static const QSet<QString> names{
-        QStringLiteral("转换输出_TXT"), QStringLiteral("转换输出_DOCX"),
-        QStringLiteral("转换输出_PDF"), QStringLiteral("图片OCR输出_TXT")};
-    if (names.contains(name)) return true;
-    const QLatin1String suffix("_images");
+    const OutputFolderNames& names = output_folder_names();
+    if (names.default_folders().contains(name)) return true;
+    const QString& suffix = names.pictures_suffix;
     return name.endsWith(suffix) && word_bases.contains(name.chopped(suffix.size()));
+}
+
+// The files of the kind anywhere below a folder passed over, for the note that names it.
+int count_files_below(const QString& folder, const QStringList& exts) {
+    int count = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        if (has_extension(it.next(), exts)) ++count;
+    }
+    return count;
 }
 
 // The base name of a Word file ("a" for "a.docx" or "a.DOC"), or nothing.
@@ -98,7 +122,7 @@ void sort_natural(QStringList& paths, const NaturalNameOrder& order) {
 // Walks one folder depth-first, each folder's files before its sub-folders, both in natural
 // name order. An explicit stack keeps very deep trees from exhausting the call stack.
 void walk_folder(const QString& top, const QStringList& exts, QStringList* out,
-                 QStringList* undecodable) {
+                 QStringList* undecodable, QList<PassedOverFolder>* passed_over) {
     const NaturalNameOrder order;
     QStringList pending{top};
     while (!pending.isEmpty()) {
@@ -133,7 +157,11 @@ void walk_folder(const QString& top, const QStringList& exts, QStringList* out,
         if (undecodable != nullptr) find_undecodable_names(folder, exts, undecodable);
         for (auto i = subfolders.size(); i > 0; --i) {
             const QString& sub = subfolders[i - 1];
-            if (!is_own_output_folder(QFileInfo(sub).fileName(), word_bases)) pending.append(sub);
+            if (!is_own_output_folder(QFileInfo(sub).fileName(), word_bases)) {
+                pending.append(sub);
+            } else if (passed_over != nullptr) {
+                passed_over->append({QDir::toNativeSeparators(sub), count_files_below(sub, exts)});
+            }
         }
     }
 }
@@ -158,14 +186,21 @@ bool is_undecodable_path(const QString& path) {
 }
 
 QStringList iter_files_from_paths(const QStringList& paths, const QStringList& exts,
-                                  QStringList* undecodable) {
+                                  QStringList* undecodable, QList<PassedOverFolder>* passed_over) {
     QStringList found;
     for (const QString& raw : paths) {
         if (raw.isEmpty()) continue;
         const QString path = absolute_normalised_path(raw);
         const QFileInfo info(path);
         if (info.isDir()) {
-            walk_folder(QDir::fromNativeSeparators(path), exts, &found, undecodable);
+            QList<PassedOverFolder> here;
+            walk_folder(QDir::fromNativeSeparators(path), exts, &found, undecodable, &here);
+            const NaturalNameOrder order;
+            std::sort(here.begin(), here.end(),
+                      [&](const PassedOverFolder& a, const PassedOverFolder& b) {
+                          return order.less(a.path, b.path);
+                      });
+            if (passed_over != nullptr) passed_over->append(here);
         } else if (info.isFile() && has_extension(path, exts)) {
             found.append(path);
         }

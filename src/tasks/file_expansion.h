@@ -6,6 +6,19 @@
 
 namespace lx {
 
+// The names of the folders this program writes beside its inputs, the one table of them: the
+// default output folder of each tab and format, and a Word file's picture folder. The folder
+// walk passes over exactly these.
+struct OutputFolderNames {
+    QString documents_txt, documents_docx, documents_pdf;  // "转换输出_TXT" …
+    QString images_txt, images_pdf;                        // "图片OCR输出_TXT" …
+    QString pictures_suffix;                               // "_images": "{base}_images"
+    QStringList default_folders() const {
+        return {documents_txt, documents_docx, documents_pdf, images_txt, images_pdf};
+    }
+};
+const OutputFolderNames& output_folder_names();
+
 // Extensions the two task lists accept: lower case, with the dot, as extension_of gives them.
 const QStringList& document_extensions();  // .pdf .docx .doc .txt
 const QStringList& image_extensions();     // .png .jpg .jpeg .bmp .tif .tiff .webp
@@ -35,14 +48,21 @@ private:
 // absolute and normalised; a folder is walked top-down (its files first, then each
 // sub-folder, each in NaturalNameOrder of their names), without following links to folders
 // and skipping folders that cannot be read. Inside a walk the program's own output folders are
-// passed over ("转换输出_TXT", "转换输出_DOCX", "转换输出_PDF", "图片OCR输出_TXT", and
-// "{base}_images" beside a Word file "{base}.docx" or "{base}.doc"); such a folder given
-// directly is walked like any other. Missing paths and other files are dropped
-// silently. Repeats are removed, keeping the first. When `undecodable` is given, it receives
-// the files met in folders whose names are not valid in the file system's encoding (they show
-// U+FFFD and cannot be opened by that name) and that would otherwise have been taken.
+// passed over (output_folder_names: the default folders, and "{base}_images" beside a Word
+// file "{base}.docx" or "{base}.doc"), and when `passed_over` is given it receives them with
+// the number of files of the kind they hold; such a folder given directly is walked like any
+// other. Missing paths and other files are dropped. Repeats are removed, keeping the first.
+// When `undecodable` is given, it receives the files and folders met whose names are not
+// valid in the file system's encoding (they show U+FFFD and cannot be opened by that name):
+// the files that would otherwise have been taken, and every such folder (with a separator at
+// its end).
+struct PassedOverFolder {
+    QString path;  // native separators
+    int files = 0;
+};
 QStringList iter_files_from_paths(const QStringList& paths, const QStringList& exts,
-                                  QStringList* undecodable = nullptr);
+                                  QStringList* undecodable = nullptr,
+                                  QList<PassedOverFolder>* passed_over = nullptr);
 
 // A path that names nothing because it was decoded from bytes that are not valid in the file
 // system's encoding.

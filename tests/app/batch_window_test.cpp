@@ -96,24 +96,19 @@ TEST_F(BatchWindow, StartRefusals) {
     f.window->add_paths({src + "/utf8.txt"});
     d.output_row()->entry()->setText(QStringLiteral(" \u3000"));
     start(d)->click();
-    d.dpi_entry()->setText(QStringLiteral("5000"));
-    d.output_row()->entry()->setText(tmp.filePath("out"));
-    start(d)->click();
-    d.dpi_entry()->setText(QStringLiteral("200"));
     write_file(tmp.filePath("a-file"), "x");
     d.output_row()->entry()->setText(tmp.filePath("a-file/sub"));
     start(d)->click();
     // The folder is made off the window's thread: its box comes a moment later.
-    ASSERT_TRUE(wait_for_box(5));
-    ASSERT_EQ(f.boxes.size(), 5u);
+    ASSERT_TRUE(wait_for_box(4));
+    ASSERT_EQ(f.boxes.size(), 4u);
     EXPECT_EQ(f.boxes[0].title, QStringLiteral("错误"));
     EXPECT_EQ(f.boxes[0].icon, QMessageBox::Critical);
     EXPECT_EQ(f.boxes[0].text, QStringLiteral("请先添加文件或文件夹"));
     EXPECT_EQ(f.boxes[1].text, QStringLiteral("请先添加图片或文件夹"));
     EXPECT_EQ(f.boxes[2].text, QStringLiteral("请设置输出目录"));
-    EXPECT_EQ(f.boxes[3].text, QStringLiteral("DPI 应在 50 到 1200 之间（当前为 5000）"));
-    EXPECT_EQ(f.boxes[4].text, output_folder_error_text(tmp.filePath("a-file/sub")));
-    EXPECT_TRUE(f.boxes[4].text.startsWith(QStringLiteral("无法创建输出目录：")));
+    EXPECT_EQ(f.boxes[3].text, output_folder_error_text(tmp.filePath("a-file/sub")));
+    EXPECT_TRUE(f.boxes[3].text.startsWith(QStringLiteral("无法创建输出目录：")));
     EXPECT_TRUE(start(d)->isEnabled());
     EXPECT_FALSE(f.window->batch_running());
     EXPECT_EQ(d.progress()->status(), QStringLiteral("待机…"));

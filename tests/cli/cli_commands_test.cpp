@@ -1,5 +1,7 @@
 // The command line itself: usage errors, help, version and the tool look-ups.
 #include <gtest/gtest.h>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "cli_runner.h"
@@ -8,7 +10,7 @@
 namespace lx::test {
 namespace {
 
-TEST(CliCommands, UsageErrorsExitTwoWithMessageAndUsage) {
+TEST(CliCommands, UsageErrorsExitTwoWithOneLineAndTheHelpsName) {
     QTemporaryDir tmp;
     const QString other = tmp.filePath(QStringLiteral("notes.odt"));
     write_file(other, "x");
@@ -29,9 +31,6 @@ TEST(CliCommands, UsageErrorsExitTwoWithMessageAndUsage) {
         {{QStringLiteral("convert"), QStringLiteral("--to"), QStringLiteral("txt"),
           QStringLiteral("--bogus"), doc},
          QStringLiteral("unknown option --bogus for convert")},
-        {{QStringLiteral("convert"), QStringLiteral("--to"), QStringLiteral("txt"),
-          QStringLiteral("--dpi"), QStringLiteral("high"), doc},
-         QStringLiteral("--dpi needs a number, not \"high\"")},
         {{QStringLiteral("ocr"), QStringLiteral("--jobs"), QStringLiteral("0"), doc},
          QStringLiteral("--jobs needs a whole number from 1 to 64, not \"0\"")},
         {{QStringLiteral("convert"), QStringLiteral("--to"), QStringLiteral("txt"),
@@ -87,10 +86,63 @@ TEST(CliCommands, UsageErrorsExitTwoWithMessageAndUsage) {
         EXPECT_TRUE(
             run.err_lines.first().startsWith(QStringLiteral("lanxu-docconv-cli: ") + c.message))
             << run.err_lines.first().toStdString();
-        EXPECT_TRUE(run.err.contains(QStringLiteral("Usage:")));
+        // One line saying what was wrong, and where the help is: not the whole help.
+        EXPECT_EQ(run.err_lines.size(), 2) << run.err.toStdString();
+        EXPECT_EQ(run.err_lines.value(1), QStringLiteral("详见 --help"));
     }
     // No output folder was made for the refused batches.
     EXPECT_FALSE(QFileInfo::exists(tmp.filePath(QStringLiteral("转换输出_TXT"))));
+}
+
+// The help and the manual page list the same options, and the help says what a Ctrl-C does.
+TEST(CliCommands, HelpAndManualListTheSameOptions) {
+    const CliRun help = run_cli({QStringLiteral("--help")});
+    const QString help_text = help.out_lines.join(QLatin1Char('\n'));
+    QFile man(QStringLiteral(LX_SOURCE_DIR "/data/lanxu-docconv-cli.1"));
+    ASSERT_TRUE(man.open(QIODevice::ReadOnly));
+    const QString man_text = QString::fromUtf8(man.readAll()).replace(QStringLiteral("\\-"), "-");
+    const auto options = [](const QString& text) {
+        QStringList found;
+        const QRegularExpression option(QStringLiteral("(?<![\\w-])--[a-z][a-z-]*[a-z]"));
+        for (auto it = option.globalMatch(text); it.hasNext();) found << it.next().captured();
+        found.removeDuplicates();
+        found.sort();
+        return found;
+    };
+    EXPECT_FALSE(options(help_text).isEmpty());
+    EXPECT_EQ(options(help_text), options(man_text));
+    EXPECT_TRUE(help_text.contains(QStringLiteral("Ctrl-C stops at once")))
+        << help_text.toStdString();
+    EXPECT_FALSE(help_text.contains(QStringLiteral("after the current file")));
+}
+
+// A DPI the batch cannot use as it stands is no usage error: the nearest usable value, said
+// once.
+TEST(CliCommands, AnUnusableDpiIsReplacedWithAWarning) {
+    QTemporaryDir tmp;
+    const QString txt = tmp.filePath(QStringLiteral("a.txt"));
+    QFile file(txt);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("a\n");
+    file.close();
+    const struct {
+        const char* dpi;
+        const char* warning;
+    } cases[] = {
+        {"high", "[WARN] DPI 不是数字（high），按 200 处理"},
+        {"30", "[WARN] DPI 应在 72 到 1200 之间（当前为 30），按 72 处理"},
+        {"5000", "[WARN] DPI 应在 72 到 1200 之间（当前为 5000），按 1200 处理"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        const CliRun run =
+            run_cli({QStringLiteral("convert"), QStringLiteral("--to"), QStringLiteral("docx"),
+                     QStringLiteral("--dpi"), QString::fromUtf8(c.dpi), QStringLiteral("--out"),
+                     tmp.filePath(QStringLiteral("out")), txt});
+        EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out_lines.filter(QStringLiteral("DPI")),
+                  QStringList{QString::fromUtf8(c.warning)});
+    }
 }
 
 TEST(CliCommands, HelpAndVersionGoToStandardOutput) {

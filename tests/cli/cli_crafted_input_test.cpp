@@ -1,6 +1,7 @@
 // The command line against crafted names and concurrent runs: nothing overwritten, nothing
 // forged in the log, every path either converted or named with a reason.
 #include <gtest/gtest.h>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -140,6 +141,61 @@ TEST(CliCraftedInput, UnusablePathsAreNamedWithAReason) {
         QString::fromUtf8(direct.std_out).contains(QStringLiteral("文件名不是有效的 UTF-8 编码")))
         << direct.std_out.toStdString();
     unlink(bad.constData());  // Qt cannot name it to clean up
+}
+
+// What a folder walk passes over is named with its reason and counted, never dropped in
+// silence: the program's own output folders (the image tab's searchable PDFs included), and a
+// folder whose name cannot be decoded. Folders whose names begin with ".." are subfolders like
+// any other, their log lines name them, a stale temporary in a kept subfolder is removed, and
+// a skipped file gets no subfolder.
+TEST(CliCraftedInput, PassedOverFoldersAreNamedAndCounted) {
+    QTemporaryDir tmp;
+    const QString in = tmp.filePath("in");
+    const QString out = tmp.filePath("out");
+    write_file(in + "/good.txt", "good\n");
+    write_file(in + QStringLiteral("/图片OCR输出_PDF/photo.pdf"), "%PDF-1.4\n");
+    write_file(in + QStringLiteral("/转换输出_PDF/old.pdf"), "%PDF-1.4\n");
+    write_file(in + "/..hidden/a.txt", "hidden\n");
+    write_file(in + "/only/b.docx", "not read: a docx is skipped for docx");
+    const QByteArray bad_folder = QFile::encodeName(in) + "/bad\xb1\xa8";
+    ASSERT_EQ(mkdir(bad_folder.constData(), 0755), 0);
+    const QByteArray inside = bad_folder + "/x.txt";
+    const int fd = open(inside.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    // A temporary an earlier run left two hours ago in what becomes a kept subfolder.
+    const QString stale = out + "/..hidden/.lx-abcdef.tmp";
+    write_file(stale, "left over");
+    QFile file(stale);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-7200),
+                                 QFileDevice::FileModificationTime));
+    file.close();
+
+    const CliRun run = run_cli({"convert", "--to", "docx", "--keep-folders", "--out", out, in});
+    EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
+    const QString all = run.out_lines.join('\n');
+    for (const QString& line : {
+             QStringLiteral("[跳过] %1/图片OCR输出_PDF 是本程序的输出目录，其中 1 个文件不转换")
+                 .arg(in),
+             QStringLiteral("[跳过] %1/转换输出_PDF 是本程序的输出目录，其中 1 个文件不转换")
+                 .arg(in),
+             QStringLiteral(
+                 "[跳过] %1/bad\uFFFD\uFFFD 文件夹名不是有效的 UTF-8 编码，其中的文件无法打开")
+                 .arg(in),
+             QStringLiteral("[OK] good.txt -> good.docx"),
+             QStringLiteral("[OK] ..hidden/a.txt -> a.docx"),
+             QStringLiteral("[跳过] only/b.docx 已是 DOCX"),
+             QStringLiteral("完成：成功 2，跳过 4，失败 0"),
+         }) {
+        EXPECT_TRUE(run.out_lines.contains(line)) << line.toStdString() << "\n"
+                                                  << all.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(out + "/..hidden/a.docx"));
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_FALSE(QFileInfo::exists(out + "/only"));
+    unlink(inside.constData());
+    rmdir(bad_folder.constData());
 }
 
 }  // namespace

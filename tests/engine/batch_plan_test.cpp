@@ -5,6 +5,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
+
+#include "common/process.h"
 #include "engine/batch_request.h"
 #include "ocr/tool_discovery.h"
 #include "support/test_support.h"
@@ -22,6 +27,31 @@ TEST(BatchPlanDpi, EntryAsANumber) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(parse_dpi(QString::fromUtf8(c.text)), c.dpi);
+    }
+}
+
+// One rule for every DPI entry: what cannot be used as it stands becomes the nearest usable
+// value, with one [WARN] saying which; the start is never refused for it.
+TEST(BatchPlanDpi, TheNearestUsableValueWithOneWarning) {
+    const struct {
+        const char* text;
+        int dpi;
+        const char* warning;
+    } cases[] = {
+        {"300", 300, ""},
+        {"", 200, ""},
+        {"72", 72, ""},
+        {"1200", 1200, ""},
+        {"50", 72, "[WARN] DPI 应在 72 到 1200 之间（当前为 50），按 72 处理"},
+        {"-5", 72, "[WARN] DPI 应在 72 到 1200 之间（当前为 -5），按 72 处理"},
+        {"4000", 1200, "[WARN] DPI 应在 72 到 1200 之间（当前为 4000），按 1200 处理"},
+        {"abc", 200, "[WARN] DPI 不是数字（abc），按 200 处理"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const DpiChoice choice = choose_dpi(QString::fromUtf8(c.text));
+        EXPECT_EQ(choice.dpi, c.dpi);
+        EXPECT_EQ(choice.warning.value_or(QString()), QString::fromUtf8(c.warning));
     }
 }
 
@@ -125,33 +155,6 @@ TEST_F(BatchPlans, RefusesWhatCannotRun) {
          false,
          QStringLiteral("请设置输出目录"),
          false},
-        {"dpi too high",
-         BatchKind::Documents,
-         {pdf},
-         "out",
-         "4000",
-         "中文",
-         false,
-         QStringLiteral("DPI 应在 50 到 1200 之间（当前为 4000）"),
-         false},
-        {"dpi too low",
-         BatchKind::Documents,
-         {pdf},
-         "out",
-         "10",
-         "中文",
-         false,
-         QStringLiteral("DPI 应在 50 到 1200 之间（当前为 10）"),
-         false},
-        {"dpi negative",
-         BatchKind::Documents,
-         {pdf},
-         "out",
-         "-5",
-         "中文",
-         false,
-         QStringLiteral("DPI 应在 50 到 1200 之间（当前为 -5）"),
-         false},
         {"dpi at the bounds", BatchKind::Documents, {pdf}, "out", "1200", "中文", false, "", false},
         {"forced OCR without the language",
          BatchKind::Documents,
@@ -218,3 +221,40 @@ TEST_F(BatchPlans, AFolderThatCannotBeMadeIsCarried) {
     EXPECT_EQ(*linked.plan->folder_error,
               QStringLiteral("它是一个链接，指向的位置不存在：") + tmp.filePath("gone/away"));
 }
+
+#ifndef Q_OS_WIN
+// A folder that is there but takes no file is found out when the batch is planned, not after
+// each file's work: the plan carries the reason in Chinese, and the probe leaves nothing.
+TEST_F(BatchPlans, AFolderThatCannotBeWrittenIsCarried) {
+    const QString locked = tmp.filePath("locked");
+    ASSERT_TRUE(QDir().mkpath(locked));
+    QString want;
+    if (geteuid() == 0) {
+        // Root writes through any mode: a read-only file system stops it.
+        const ProcessResult mount = run_process(
+            QStringLiteral("mount"), {"-t", "tmpfs", "-o", "ro,size=64k", "tmpfs", locked});
+        if (mount.exit_code != 0) GTEST_SKIP() << "cannot mount a read-only tmpfs here";
+        want = QStringLiteral("文件系统只读");
+    } else {
+        ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        want = QStringLiteral("没有权限");
+    }
+    BatchRequest r = request(BatchKind::Documents, {txt});
+    r.out_dir = locked;
+    const PlannedBatch planned = plan_batch(r);
+    if (geteuid() == 0) run_process(QStringLiteral("umount"), {locked});
+    QFile::setPermissions(locked,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_TRUE(planned.plan);
+    EXPECT_EQ(planned.plan->folder_error.value_or(QString()), want);
+    EXPECT_EQ(output_folder_error_text(locked), QStringLiteral("无法写入输出目录：") + locked);
+    EXPECT_TRUE(
+        QDir(locked).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    // A writable folder keeps nothing of the probe either.
+    r.out_dir = tmp.filePath("open");
+    ASSERT_TRUE(plan_batch(r).plan);
+    EXPECT_TRUE(QDir(r.out_dir)
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                    .isEmpty());
+}
+#endif

@@ -50,7 +50,7 @@ protected:
 
 TEST_F(DocRoutes, DocToDocxIsLibreOfficesDocx) {
     const QString src = source("paragraphs.doc", "段落.doc");
-    const FileResult r = convert_to_docx(ctx_, {src, out_, "段落", ".doc"});
+    const FileResult r = convert_to_docx(ctx_, SourceFile::at(src, out_));
     EXPECT_EQ(r.outcome, FileOutcome::Done);
     EXPECT_EQ(r.output, out_ + "/段落.docx");
     EXPECT_EQ(file_result_line(r), QStringLiteral("[OK] 段落.doc -> 段落.docx（DOC->DOCX）"));
@@ -63,7 +63,7 @@ TEST_F(DocRoutes, DocToDocxIsLibreOfficesDocx) {
 TEST_F(DocRoutes, DocToTxtReadsTheTextAndThePictures) {
     const QString src = source("rich.doc", "rich.doc");
     ctx_.extract_images = true;
-    const FileResult r = convert_to_txt(ctx_, {src, out_, "rich", ".doc"});
+    const FileResult r = convert_to_txt(ctx_, SourceFile::at(src, out_));
     EXPECT_EQ(r.outcome, FileOutcome::Done);
     EXPECT_EQ(r.output, out_ + "/rich.txt");
     const QString pictures = QDir::toNativeSeparators(out_ + "/rich_images");
@@ -78,14 +78,38 @@ TEST_F(DocRoutes, DocToTxtReadsTheTextAndThePictures) {
     EXPECT_TRUE(left_behind().isEmpty()) << left_behind().join(' ').toStdString();
 }
 
+// A DOCX named .doc is read as the DOCX it is, for every target: said once, and LibreOffice is
+// never started for it.
+TEST_F(DocRoutes, ADocxNamedDocIsReadDirectly) {
+    const QString src = work_.filePath("伪装.doc");
+    ASSERT_TRUE(QFile::copy(test::data_path("docx/paragraphs.docx"), src));
+    const QString text = read_docx_text(test::data_path("docx/paragraphs.docx"));
+    OfficeSession office(*ctx_.tools.soffice);
+    ctx_.office = &office;
+    const SourceFile file = SourceFile::at(src, out_);
+    EXPECT_EQ(file.kind, SourceKind::DisguisedDocx);
+    const QString info = QStringLiteral("[INFO] 伪装.doc 实为 DOCX 文件，按其实际格式转换");
+    for (const Target target : {Target::Txt, Target::Docx, Target::Pdf}) {
+        SCOPED_TRACE(target_name(target).toStdString());
+        const FileResult r = convert_file(ctx_, target, file);
+        EXPECT_EQ(r.outcome, FileOutcome::Done);
+        EXPECT_EQ(r.output, out_ + "/伪装." + target_name(target));
+        EXPECT_EQ(lines(), QStringList{info});
+    }
+    EXPECT_EQ(QString::fromUtf8(test::read_file(out_ + "/伪装.txt")), text);
+    EXPECT_EQ(read_docx_text(out_ + "/伪装.docx"), text);
+    EXPECT_EQ(office.starts(), 0);
+    EXPECT_FALSE(office.running());
+    ctx_.office = nullptr;
+}
+
 TEST_F(DocRoutes, WithoutLibreOfficeEveryTargetNamesBothConverters) {
     ctx_.tools.soffice.reset();
     const QString src = source("paragraphs.doc", "a.doc");
     for (const QString target : {"txt", "docx", "pdf"}) {
         SCOPED_TRACE(target.toStdString());
-        const QString error = test::error_of([&] {
-            convert_file(ctx_, *target_from_name(target), {src, out_, "a", ".doc"});
-        });
+        const QString error = test::error_of(
+            [&] { convert_file(ctx_, *target_from_name(target), SourceFile::at(src, out_)); });
         EXPECT_TRUE(error.contains("Microsoft Word") && error.contains("LibreOffice"))
             << error.toStdString();
     }

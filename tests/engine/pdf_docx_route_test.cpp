@@ -62,9 +62,9 @@ TEST(PdfDocxRoute, ParagraphsAndHeadingsReachTheDocument) {
         ctx.log_sink = [&log](const QString& line) { log.append(line); };
         ctx.tools = discover_tools();
         ctx.ocr_lang = QStringLiteral("eng");
-        EXPECT_EQ(convert_to_docx(ctx, {data_path(c.pdf), out.path(), "out", ".pdf"}).outcome,
-                  FileOutcome::Done);
-        const QStringList got = marked_paragraphs(out.filePath("out.docx"));
+        const FileResult r = convert_to_docx(ctx, SourceFile::at(data_path(c.pdf), out.path()));
+        EXPECT_EQ(r.outcome, FileOutcome::Done);
+        const QStringList got = marked_paragraphs(r.output);
         EXPECT_EQ(got.mid(0, c.paragraphs.size()), c.paragraphs) << got.join("\n").toStdString();
     }
 }

@@ -229,6 +229,7 @@ TEST_F(FileExpansion, PassesOverTheProgramsOwnOutputFolders) {
         {"转换输出_DOCX/a.docx", false},
         {"转换输出_PDF/a.pdf", false},
         {"图片OCR输出_TXT/scan.txt", false},
+        {"图片OCR输出_PDF/photo.pdf", false},  // the image tab's searchable PDFs
         {"sub/转换输出_TXT/deep.txt", false},
         {"报告_images/notes.txt", false},  // beside 报告.docx
         {"旧_images/notes.txt", false},    // beside 旧.DOC
@@ -242,10 +243,25 @@ TEST_F(FileExpansion, PassesOverTheProgramsOwnOutputFolders) {
         const QString path = touch(QString::fromUtf8(row.file));
         if (row.taken) expected.append(path);
     }
-    QStringList found = iter_files_from_paths({native("")}, document_extensions());
+    QList<PassedOverFolder> passed_over;
+    QStringList found =
+        iter_files_from_paths({native("")}, document_extensions(), nullptr, &passed_over);
     found.sort();
     expected.sort();
     EXPECT_EQ(found, expected);
+    // Each folder passed over is named, with the files it holds.
+    QStringList named;
+    for (const PassedOverFolder& f : passed_over) {
+        named << QStringLiteral("%1 %2").arg(QDir::fromNativeSeparators(f.path)).arg(f.files);
+    }
+    named.sort();
+    QStringList want_named;
+    for (const char* folder : {"转换输出_TXT", "转换输出_DOCX", "转换输出_PDF", "图片OCR输出_TXT",
+                               "图片OCR输出_PDF", "sub/转换输出_TXT", "报告_images", "旧_images"}) {
+        want_named << QDir::fromNativeSeparators(native(QString::fromUtf8(folder))) + " 1";
+    }
+    want_named.sort();
+    EXPECT_EQ(named, want_named);
 
     // Given directly, an output folder is still taken.
     EXPECT_EQ(iter_files_from_paths({native("转换输出_TXT"), native("报告_images")},
