@@ -38,6 +38,8 @@ QList<DoneItem> take_done_items(BatchPlan& plan) {
     const QStringList outputs = planned_outputs(plan);
     QList<DoneItem> done;
     QStringList left;
+    QList<SourceInfo> left_sources;  // the items' kinds go with them
+    const bool classified = plan.sources.size() == plan.items.size();
     for (qsizetype i = 0; i < plan.items.size(); ++i) {
         const QString& output = i < outputs.size() ? outputs[i] : QString();
         if (!output.isEmpty() && QFileInfo(output).isFile()) {
@@ -48,9 +50,11 @@ QList<DoneItem> take_done_items(BatchPlan& plan) {
             ++plan.refused_paths;
         } else {
             left << plan.items[i];
+            if (classified) left_sources << plan.sources[i];
         }
     }
     plan.items = left;
+    if (classified) plan.sources = left_sources;
     return done;
 }
 

@@ -16,7 +16,8 @@ namespace lx {
 // nothing and take no name. Empty for a merged image PDF.
 QStringList planned_outputs(const BatchPlan& plan);
 
-// Takes out of plan.items those whose planned output exists, in order, each with a
+// Takes out of plan.items (and plan.sources beside them) those whose planned output exists,
+// in order, each with a
 // "[跳过] a.pdf 已有输出 a.txt" line in plan.notes, counted among the skipped files.
 QList<DoneItem> take_done_items(BatchPlan& plan);
 
