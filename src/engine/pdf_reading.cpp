@@ -110,6 +110,7 @@ PageTexts ocr_pdf_pages(const RouteContext& ctx, const QString& src, const QList
         run.on_page = [&ctx, of](int k, int count) { ctx.on_ocr_page(k, count, of); };
     }
     run.text_layer_folder = text_layer_folder;
+    if (only.isEmpty()) run.prefetch = ctx.prefetch;
     // A page too big for the pixel limit is read at the largest resolution that fits.
     run.on_page_reduced = [&ctx, name = shown_name(src)](int number, int dpi) {
         ctx.log(QStringLiteral("[INFO] %1 第 %2 页过大，按 %3 DPI 识别")

@@ -22,9 +22,11 @@ void OrderedOcrQueue::push(Task task) {
 }
 
 std::optional<QString> OrderedOcrQueue::take(const StopFlag* stop) {
-    // Looked at every few milliseconds: a stop must not wait for a page still being recognised.
-    while (entries_.front().result.wait_for(std::chrono::milliseconds(20)) !=
-           std::future_status::ready) {
+    // Looked at first and then every few milliseconds: a stop must not wait for a page still
+    // being recognised, nor take one that happens to be ready already (started ahead), so that
+    // where a stop ends the work never depends on the number of jobs.
+    while (stop_requested(stop) || entries_.front().result.wait_for(std::chrono::milliseconds(
+                                       20)) != std::future_status::ready) {
         if (stop_requested(stop)) {
             cancel_all();
             return std::nullopt;
