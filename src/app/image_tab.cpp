@@ -8,6 +8,7 @@
 #include "app/output_folder_row.h"
 #include "app/task_list_panel.h"
 #include "app/ui_style.h"
+#include "ocr/ocr_language.h"
 
 namespace lx {
 
@@ -18,9 +19,7 @@ ImageTab::ImageTab(const DesktopDialogs& dialogs, QWidget* parent)
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(0);
     h->addWidget(ui::make_label(QStringLiteral("OCR 语言："), 11, row));
-    language_menu_ = ui::make_menu({QStringLiteral("中文（简体+英文）"),
-                                    QStringLiteral("中文（简体）"), QStringLiteral("英文")},
-                                   18, row);
+    language_menu_ = ui::make_menu(ocr_menu_language_names(), 18, row);
     h->addWidget(ui::padded(language_menu_, 6, 0, 18, 0));
     h->addWidget(ui::make_label(QStringLiteral("输出："), 11, row));
     output_menu_ = ui::make_menu({QStringLiteral("TXT"), QStringLiteral("可搜索 PDF")}, 10, row);

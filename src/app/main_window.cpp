@@ -139,7 +139,7 @@ void MainWindow::stop_batch() {
     if (starting_) {
         stop_while_starting_ = true;
     } else if (job_) {
-        job_->requestStop();
+        job_->request_stop();
     } else {
         return;
     }

@@ -183,7 +183,7 @@ int run_batch(const CliOptions& o, const ToolPaths& tools) {
 
     // A first interrupt asks the job to stop and says so on the status line at once.
     const InterruptWatcher watcher([job, &loop, &console] {
-        job->requestStop();
+        job->request_stop();
         QMetaObject::invokeMethod(
             &loop, [&console] { console.status(stopping_status_text()); }, Qt::QueuedConnection);
     });

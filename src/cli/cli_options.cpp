@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "engine/batch_plan.h"
+#include "tasks/file_expansion.h"
 
 namespace lx::cli {
 
@@ -282,7 +283,7 @@ QString usage_text() {
         "          --keep-folders    files found in a folder go to the same subfolders of\n"
         "                    the output folder (一月/报告.docx -> 输出/一月/报告.txt)\n"
         "ocr       writes the text of PNG, JPEG, BMP, TIFF and WebP images as TXT files.\n"
-        "          Default output folder: 图片OCR输出_TXT beside the images.\n"
+        "          Default output folder: %1 beside the images.\n"
         "          --to pdf  a searchable PDF per image (the image with its text invisible\n"
         "                    over it) instead of a TXT file\n"
         "          --merge   with --to pdf, all images in one PDF, 图片OCR合并.pdf, in order\n"
@@ -308,7 +309,8 @@ QString usage_text() {
         "standard error. Exit status: 0 all files done, 1 some file failed, 2 usage error,\n"
         "130 interrupted (Ctrl-C stops at once: the recognitions in flight are cancelled and\n"
         "what the file in hand has read is saved as {name}（未完成）; a second Ctrl-C ends at\n"
-        "once).\n");
+        "once).\n")
+        .arg(output_folder_names().images_txt);
 }
 
 }  // namespace lx::cli

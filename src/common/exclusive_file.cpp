@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "common/errors.h"
+#include "common/os_error_text.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -80,7 +81,7 @@ QString system_error_text(int code) {
 #ifdef Q_OS_WIN
     return windows_error_text(DWORD(code));
 #else
-    return QString::fromLocal8Bit(std::strerror(code));
+    return os_error_text(code);
 #endif
 }
 

@@ -42,4 +42,19 @@ QString os_error_text(int error_number) {
         .arg(QString::fromLocal8Bit(std::strerror(error_number)));
 }
 
+QString os_error_text(const QString& system_text) {
+    static const int known[] = {EACCES,       EPERM,  EROFS, ENOSPC, ENOTDIR, EEXIST, ENOENT,
+                                ENAMETOOLONG, EISDIR, EIO,   EMFILE, ENFILE,  ELOOP,
+#ifdef EDQUOT
+                                EDQUOT
+#endif
+    };
+    for (const int number : known) {
+        if (system_text == QString::fromLocal8Bit(std::strerror(number))) {
+            return os_error_text(number);
+        }
+    }
+    return QStringLiteral("系统错误（%1）").arg(system_text);
+}
+
 }  // namespace lx

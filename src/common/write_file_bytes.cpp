@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "common/errors.h"
+#include "common/os_error_text.h"
 
 namespace lx {
 
@@ -16,7 +17,7 @@ void write_file_pieces(const QString& path, const std::function<void(const Piece
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         throw Error(QStringLiteral("无法写入文件：%1（%2）")
-                        .arg(QDir::toNativeSeparators(path), file.errorString()));
+                        .arg(QDir::toNativeSeparators(path), os_error_text(file.errorString())));
     }
     bool written = true;
     try {
@@ -39,8 +40,8 @@ void write_file_pieces(const QString& path, const std::function<void(const Piece
         // not stay behind looking like a result.
         const QString reason = written ? file.errorString() : why;
         if (!device) file.remove();
-        throw Error(
-            QStringLiteral("写入文件失败：%1（%2）").arg(QDir::toNativeSeparators(path), reason));
+        throw Error(QStringLiteral("写入文件失败：%1（%2）")
+                        .arg(QDir::toNativeSeparators(path), os_error_text(reason)));
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "common/errors.h"
 #include "common/file_names.h"
+#include "common/os_error_text.h"
 #include "common/scratch_dir.h"
 #include "common/text.h"
 #include "common/write_file_bytes.h"
@@ -31,7 +32,8 @@ QByteArray read_whole(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         throw Error(
-            QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+            QStringLiteral("无法读取文件：%1（%2）")
+                .arg(QDir::toNativeSeparators(path), os_error_text(file.errorString())));
     }
     return file.readAll();
 }
@@ -51,7 +53,7 @@ BatchJob::BatchJob(BatchPlan plan, QObject* parent) : QObject(parent), plan_(std
     if (plan_.sources.size() != plan_.items.size()) plan_.sources = classify_sources(plan_.items);
 }
 
-void BatchJob::requestStop() {
+void BatchJob::request_stop() {
     stop_.set();
 }
 
@@ -225,17 +227,9 @@ void BatchJob::run_documents(BatchResult& r) {
         r.failed = static_cast<int>(plan_.items.size());
         return;
     }
-    RouteContext ctx;
+    RouteContext ctx(plan_);
     ctx.log_sink = [this](const QString& line) { Q_EMIT logLine(line); };
     ctx.stop = &stop_;
-    ctx.tools = plan_.tools;
-    ctx.ocr_lang = plan_.ocr_lang;
-    ctx.dpi = plan_.dpi;
-    ctx.force_ocr = plan_.force_ocr;
-    ctx.extract_images = plan_.extract_images;
-    ctx.keep_layout = plan_.keep_layout;
-    ctx.ocr_jobs = plan_.jobs;
-    ctx.missing_language = plan_.missing_language;
     ctx.on_ocr_page = [this](int k, int count, int page_count) {
         page_status(k, count, page_count);
     };
@@ -300,16 +294,13 @@ void BatchJob::run_images(BatchResult& r) {
     };
     // Up to `jobs` images are recognised ahead; their results are taken in list order.
     OrderedOcrQueue queue;
-    qsizetype pushed = 0;
-    const auto look_ahead = [&](qsizetype index) {
-        for (; pushed < plan_.items.size() && pushed < index + plan_.jobs; ++pushed) {
-            queue.push([this, pdf, src = plan_.items[pushed],
-                        to = pdf_of(pushed)](const StopFlag& cancel) {
-                return pdf ? ocr_image_to_pdf(plan_.tools, src, plan_.ocr_lang, to, &cancel)
-                           : ocr_image_to_text(plan_.tools, src, plan_.ocr_lang, &cancel);
-            });
-        }
-    };
+    QueueFeeder feeder(queue, plan_.items.size(), plan_.jobs, [&](qsizetype i) {
+        return [this, pdf, src = plan_.items[i], to = pdf_of(i)](const StopFlag& cancel) {
+            return pdf ? ocr_image_to_pdf(plan_.tools, src, plan_.ocr_lang, to, &cancel)
+                       : ocr_image_to_text(plan_.tools, src, plan_.ocr_lang, &cancel);
+        };
+    });
+    const auto look_ahead = [&](qsizetype index) { feeder.feed_for(index); };
     QStringList merged;                // the PDFs of the images done, in list order
     QList<FileResult> merged_results;  // theirs, sent once the merged PDF is written
     for_each_file(

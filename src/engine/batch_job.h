@@ -32,7 +32,7 @@ public:
 
     // From any thread: the recognitions in flight are cancelled, what the current file has read
     // is saved as unfinished, and the batch ends; a file no page loop can cut is finished first.
-    void requestStop();
+    void request_stop();
     bool stop_requested() const { return stop_.is_set(); }
     // From start() (or run()) until run() returned.
     bool is_running() const { return running_.load(std::memory_order_acquire); }

@@ -1,6 +1,7 @@
 #include "engine/batch_kind.h"
 
 #include "common/text.h"
+#include "ocr/ocr_language.h"
 #include "tasks/file_expansion.h"
 
 namespace lx {
@@ -42,7 +43,7 @@ const BatchKindInfo& kind_info(BatchKind kind) {
     };
     static const BatchKindInfo images{
         image_extensions(),
-        QStringLiteral("中文（简体+英文）"),
+        ocr_languages().front().name,  // 中文（简体+英文）
         QStringLiteral("选择图片"),
         {QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp *.tif *.tiff *.webp)"),
          QStringLiteral("所有文件 (*.*)")},

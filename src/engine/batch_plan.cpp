@@ -131,7 +131,9 @@ PlannedBatch plan_batch(const BatchRequest& request) {
     plan.refused_paths = request.refused_paths;
     plan.tools = request.tools;
     plan.jobs = request.jobs > 0 ? request.jobs : default_ocr_jobs();
-    plan.ocr_lang = normalize_ocr_lang(request.lang.value_or(info.default_language));
+    // The language: what was picked or typed, or the kind's default, in Tesseract's codes.
+    plan.ocr_lang = normalize_ocr_lang(request.lang);
+    if (plan.ocr_lang.isEmpty()) plan.ocr_lang = normalize_ocr_lang(info.default_language);
     const bool documents = request.kind == BatchKind::Documents;
     plan.force_ocr = documents && request.force_ocr;
     plan.extract_images = documents && request.extract_images && request.target == Target::Txt;
@@ -154,7 +156,12 @@ PlannedBatch plan_batch(const BatchRequest& request) {
     // the batch. Elsewhere it may never be needed; a file that needs it fails on its own.
     const bool may_ocr = !documents || has_pdf(plan.sources);
     if (may_ocr) {
-        if (const std::optional<QStringList> installed = installed_ocr_languages(plan.tools)) {
+        plan.missing_language = unknown_ocr_language_message(plan.ocr_lang);
+        // Asked once for the batch; the orientation check reads the same list.
+        const std::optional<QStringList> installed =
+            plan.missing_language ? std::nullopt : installed_ocr_languages(plan.tools);
+        if (installed) {
+            remember_ocr_languages(plan.tools, *installed);
             plan.missing_language = missing_ocr_language_message(plan.ocr_lang, *installed);
         }
         const bool certain = !documents || plan.force_ocr;

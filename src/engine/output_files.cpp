@@ -12,11 +12,6 @@ namespace lx {
 
 namespace {
 
-bool taken(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
 // The length of a name as the file system counts it against its limit of 255.
 qsizetype name_length(const QString& name) {
 #ifdef Q_OS_WIN
@@ -39,15 +34,6 @@ QString output_file_name(const QString& base, const QString& ext_no_dot, qint64 
         head.chop(head.size() >= 2 && head.back().isLowSurrogate() ? 2 : 1);
     }
     return head + tail;
-}
-
-QString unique_out_path(const QString& out_dir, const QString& base, const QString& ext_no_dot) {
-    const QDir dir(out_dir);
-    QString candidate = dir.filePath(output_file_name(base, ext_no_dot, 0));
-    for (qint64 n = 1; taken(candidate); ++n) {
-        candidate = dir.filePath(output_file_name(base, ext_no_dot, n));
-    }
-    return QDir::toNativeSeparators(candidate);
 }
 
 QString save_new_output(const QString& out_dir, const QString& base, const QString& ext_no_dot,

@@ -7,10 +7,6 @@
 // complete file.
 namespace lx {
 
-// The first free name among "{base}.{ext}", "{base}(1).{ext}", "{base}(2).{ext}", ... in
-// out_dir. A file or a folder of that name counts as taken; nothing is reserved.
-QString unique_out_path(const QString& out_dir, const QString& base, const QString& ext_no_dot);
-
 // "{base}.{ext}" or "{base}({n}).{ext}" (n > 0), with the base shortened at a character
 // boundary when the whole name would pass the file system's limit on one name (255 bytes
 // here, 255 UTF-16 units on Windows), so that a long source name can still be converted and

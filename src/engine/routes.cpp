@@ -8,6 +8,7 @@
 
 #include "common/errors.h"
 #include "common/file_names.h"
+#include "common/os_error_text.h"
 #include "common/scratch_dir.h"
 #include "common/text.h"
 #include "common/text_detection.h"
@@ -117,7 +118,8 @@ QString copy_as_output(const QString& from, const QString& out_dir, const QStrin
         QFile source(from);
         QFile target(temp);
         if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly)) {
-            const QString why = source.isOpen() ? target.errorString() : source.errorString();
+            const QString why =
+                os_error_text(source.isOpen() ? target.errorString() : source.errorString());
             throw Error(
                 QStringLiteral("无法复制 %1 到 %2：%3")
                     .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(temp), why));
@@ -129,8 +131,9 @@ QString copy_as_output(const QString& from, const QString& out_dir, const QStrin
         }
         target.flush();
         if (source.error() != QFileDevice::NoError || target.error() != QFileDevice::NoError) {
-            const QString why = source.error() != QFileDevice::NoError ? source.errorString()
-                                                                       : target.errorString();
+            const QString why = os_error_text(source.error() != QFileDevice::NoError
+                                                  ? source.errorString()
+                                                  : target.errorString());
             throw Error(
                 QStringLiteral("无法复制 %1 到 %2：%3")
                     .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(temp), why));

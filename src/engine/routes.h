@@ -8,10 +8,10 @@
 #include "common/stop_flag.h"
 #include "common/tool_paths.h"
 #include "engine/batch_kind.h"
+#include "engine/batch_plan.h"
 #include "engine/file_result.h"
 #include "engine/source_kind.h"
 #include "formats/office_session.h"
-#include "ocr/ocr_defaults.h"
 #include "ocr/ocr_language.h"
 
 namespace lx {
@@ -19,17 +19,28 @@ namespace lx {
 class PagePrefetch;
 
 // What every route of a batch shares: where its log lines go, the stop flag it hands to page
-// and picture loops, the outside programs, and the batch's decided settings.
+// and picture loops, the outside programs, and the batch's decided settings, taken from its
+// plan (the only way one is made, so no route sees a setting the plan did not decide).
 struct RouteContext {
+    explicit RouteContext(const BatchPlan& plan)
+        : tools(plan.tools),
+          ocr_lang(plan.ocr_lang),
+          dpi(plan.dpi),
+          force_ocr(plan.force_ocr),
+          extract_images(plan.extract_images),
+          keep_layout(plan.keep_layout),
+          ocr_jobs(plan.jobs),
+          missing_language(plan.missing_language) {}
+
     std::function<void(const QString& line)> log_sink;
     const StopFlag* stop = nullptr;
     ToolPaths tools;
-    QString ocr_lang = kDefaultOcrLang;  // Tesseract's "-l" value
-    int dpi = kDefaultDpi;
-    bool force_ocr = false;
-    bool extract_images = false;  // TXT from Word files: also save their pictures
-    bool keep_layout = false;     // DOCX and DOC to PDF through LibreOffice's export
-    int ocr_jobs = 1;             // pages recognised at once
+    QString ocr_lang;  // Tesseract's "-l" value
+    int dpi;
+    bool force_ocr;
+    bool extract_images;  // TXT from Word files: also save their pictures
+    bool keep_layout;     // DOCX and DOC to PDF through LibreOffice's export
+    int ocr_jobs;         // pages recognised at once
     // The batch's LibreOffice, for DOC files and Word documents kept as they look; null when
     // LibreOffice was not found.
     OfficeSession* office = nullptr;

@@ -5,6 +5,7 @@
 
 #include "common/process.h"
 #include "common/text.h"
+#include "ocr/ocr_language.h"
 
 namespace lx {
 
@@ -30,46 +31,35 @@ std::optional<QStringList> installed_ocr_languages(const ToolPaths& tools) {
     return languages;
 }
 
+namespace {
+
+std::mutex orientation_mutex;
+QHash<QString, bool> orientation_known;  // by Tesseract and tessdata folder
+
+QString tools_key(const ToolPaths& tools) {
+    return *tools.tesseract + QLatin1Char('\n') + tools.tessdata.value_or(QString());
+}
+
+}  // namespace
+
+void remember_ocr_languages(const ToolPaths& tools, const QStringList& installed) {
+    if (!tools.tesseract) return;
+    const std::lock_guard lock(orientation_mutex);
+    orientation_known.insert(tools_key(tools), installed.contains(QStringLiteral("osd")));
+}
+
 bool ocr_orientation_available(const ToolPaths& tools) {
     if (!tools.tesseract) return false;
-    static std::mutex mutex;
-    static QHash<QString, bool> known;  // by Tesseract and tessdata folder
-    const QString key = *tools.tesseract + QLatin1Char('\n') + tools.tessdata.value_or(QString());
+    const QString key = tools_key(tools);
     {
-        const std::lock_guard lock(mutex);
-        if (known.contains(key)) return known.value(key);
+        const std::lock_guard lock(orientation_mutex);
+        if (orientation_known.contains(key)) return orientation_known.value(key);
     }
     const std::optional<QStringList> installed = installed_ocr_languages(tools);
     const bool available = installed && installed->contains(QStringLiteral("osd"));
-    const std::lock_guard lock(mutex);
-    known.insert(key, available);
+    const std::lock_guard lock(orientation_mutex);
+    orientation_known.insert(key, available);
     return available;
-}
-
-QString ocr_language_display_name(const QString& code) {
-    static const QHash<QString, QString> names = {
-        {QStringLiteral("chi_sim"), QStringLiteral("简体中文")},
-        {QStringLiteral("chi_tra"), QStringLiteral("繁体中文")},
-        {QStringLiteral("chi_sim_vert"), QStringLiteral("简体中文竖排")},
-        {QStringLiteral("chi_tra_vert"), QStringLiteral("繁体中文竖排")},
-        {QStringLiteral("eng"), QStringLiteral("英文")},
-        {QStringLiteral("jpn"), QStringLiteral("日文")},
-        {QStringLiteral("kor"), QStringLiteral("韩文")},
-        {QStringLiteral("deu"), QStringLiteral("德文")},
-        {QStringLiteral("fra"), QStringLiteral("法文")},
-        {QStringLiteral("spa"), QStringLiteral("西班牙文")},
-        {QStringLiteral("ita"), QStringLiteral("意大利文")},
-        {QStringLiteral("por"), QStringLiteral("葡萄牙文")},
-        {QStringLiteral("rus"), QStringLiteral("俄文")},
-        {QStringLiteral("ara"), QStringLiteral("阿拉伯文")},
-        {QStringLiteral("tha"), QStringLiteral("泰文")},
-        {QStringLiteral("vie"), QStringLiteral("越南文")},
-        {QStringLiteral("mon"), QStringLiteral("蒙古文")},
-        {QStringLiteral("bod"), QStringLiteral("藏文")},
-        {QStringLiteral("uig"), QStringLiteral("维吾尔文")},
-    };
-    const QString name = names.value(code);
-    return name.isEmpty() ? code : QStringLiteral("%1（%2）").arg(name, code);
 }
 
 std::optional<QString> missing_ocr_language_message(const QString& lang,

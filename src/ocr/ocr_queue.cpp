@@ -43,4 +43,25 @@ void OrderedOcrQueue::cancel_all() {
     entries_.clear();
 }
 
+QueueFeeder::QueueFeeder(OrderedOcrQueue& queue, qsizetype count, int jobs, Make make)
+    : queue_(queue), count_(count), jobs_(std::max(jobs, 1)), make_(std::move(make)) {}
+
+void QueueFeeder::feed_for(qsizetype index) {
+    feed_for(index, 0);
+}
+
+void QueueFeeder::feed_for(qsizetype index, qsizetype lent) {
+    for (; pushed_ < count_ && (pushed_ <= index || pushed_ < index + jobs_ - lent); ++pushed_) {
+        OrderedOcrQueue::Task task;
+        try {
+            task = make_(pushed_);
+        } catch (...) {
+            task = [error = std::current_exception()](const StopFlag&) -> QString {
+                std::rethrow_exception(error);
+            };
+        }
+        queue_.push(std::move(task));
+    }
+}
+
 }  // namespace lx

@@ -45,4 +45,28 @@ private:
     std::deque<Entry> entries_;
 };
 
+// "Run N ahead, take in order": keeps a queue fed up to `jobs` items ahead of the one about to
+// be taken. make(i) builds item i's task on the calling thread (which may render a page); an
+// exception from it becomes that item's failure, rethrown when the item is taken.
+class QueueFeeder {
+public:
+    using Make = std::function<OrderedOcrQueue::Task(qsizetype index)>;
+    QueueFeeder(OrderedOcrQueue& queue, qsizetype count, int jobs, Make make);
+    // Before item `index` is taken: pushes items until those up to index + jobs - 1 are in.
+    void feed_for(qsizetype index);
+    // The same with `lent` of the jobs' slots taken by work for later files (page_prefetch.h):
+    // only fewer items ahead, but always item `index` itself.
+    void feed_for(qsizetype index, qsizetype lent);
+    // The first `count` items are in the queue already (started ahead by someone else).
+    void start_after(qsizetype count) { pushed_ = count; }
+    qsizetype pushed() const { return pushed_; }
+
+private:
+    OrderedOcrQueue& queue_;
+    qsizetype count_;
+    qsizetype jobs_;
+    Make make_;
+    qsizetype pushed_ = 0;
+};
+
 }  // namespace lx

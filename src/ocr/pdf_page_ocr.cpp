@@ -126,21 +126,14 @@ void recognise_in_order(const OcrRun& run, PageLoop& loop, const QList<int>& num
     OrderedOcrQueue& queue = adopted ? *adopted : own;
     const qsizetype count = numbers.size();
     const qsizetype jobs = std::max(run.jobs, 1);
+    QueueFeeder feeder(queue, count, run.jobs, render);
+    feeder.start_after(pushed);
     for (qsizetype k = 0; k < count; ++k) {
         if (!loop.next()) break;
-        const qsizetype lent = run.prefetch ? run.prefetch->in_flight() : 0;
-        for (; pushed < count && (pushed <= k || pushed < k + jobs - lent); ++pushed) {
-            OrderedOcrQueue::Task task;
-            try {
-                task = render(pushed);
-            } catch (...) {
-                task = [error = std::current_exception()](const StopFlag&) -> QString {
-                    std::rethrow_exception(error);
-                };
-            }
-            queue.push(std::move(task));
+        feeder.feed_for(k, run.prefetch ? run.prefetch->in_flight() : 0);
+        if (run.prefetch && feeder.pushed() == count) {
+            run.prefetch->fill(jobs - (feeder.pushed() - k));
         }
-        if (run.prefetch && pushed == count) run.prefetch->fill(jobs - (pushed - k));
         if (run.on_page) run.on_page(static_cast<int>(k + 1), static_cast<int>(count));
         loop.read(numbers[k], [&] { return queue.take(loop.stop()); });
     }

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "cli_runner.h"
@@ -166,8 +167,9 @@ TEST(CliBatch, FailedFileGivesStatusOne) {
     ASSERT_EQ(blocked.out_lines.size(), 4) << blocked.out_lines.join('\n').toStdString();
     EXPECT_TRUE(blocked.out_lines[2].startsWith(QStringLiteral("[错误] 无法创建输出目录：")))
         << blocked.out_lines[2].toStdString();
-    EXPECT_TRUE(blocked.out_lines[2].endsWith(QStringLiteral("（File exists）")) ||
-                blocked.out_lines[2].endsWith(QStringLiteral("（Not a directory）")))
+    // The system's reason in Chinese.
+    EXPECT_TRUE(blocked.out_lines[2].endsWith(QStringLiteral("（已有同名的文件）")) ||
+                blocked.out_lines[2].endsWith(QStringLiteral("（路径中有一项是文件，不是文件夹）")))
         << blocked.out_lines[2].toStdString();
     EXPECT_EQ(blocked.out_lines[3], QStringLiteral("完成：成功 0，跳过 0，失败 1"));
 }
@@ -240,6 +242,48 @@ TEST(CliBatch, BrokenImageFailsAndLanguageIsPassedOn) {
     EXPECT_FALSE(text.contains(QStringLiteral("光学"))) << text.toStdString();
 }
 
+#ifndef Q_OS_WIN
+// Tesseract is asked for its languages once in a batch that may need OCR, and not at all in
+// one that cannot: the real Tesseract behind a wrapper that notes each call.
+TEST(CliBatch, TesseractsLanguagesAreAskedOncePerBatch) {
+    QTemporaryDir tmp;
+    const QString calls = tmp.filePath(QStringLiteral("calls.log"));
+    const QString wrapper = tmp.filePath(QStringLiteral("tesseract"));
+    const QString real = QStandardPaths::findExecutable(QStringLiteral("tesseract"));
+    ASSERT_FALSE(real.isEmpty()) << "the test needs the real Tesseract";
+    write_file(wrapper, QStringLiteral("#!/bin/sh\necho \"$*\" >> '%1'\nexec '%2' \"$@\"\n")
+                            .arg(calls, real)
+                            .toUtf8());
+    ASSERT_TRUE(QFile::setPermissions(wrapper, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const QString image =
+        copy_in(data_path(QStringLiteral("ocr/format.png")), tmp.filePath(QStringLiteral("a.png")));
+    const QString scan =
+        copy_in(data_path(QStringLiteral("ocr/scan3.pdf")), tmp.filePath(QStringLiteral("s.pdf")));
+    write_file(tmp.filePath(QStringLiteral("a.txt")), "a\n");
+    ProcessOptions options;
+    options.env.insert(QStringLiteral("TESSERACT_CMD"), wrapper);
+    const struct {
+        const char* name;
+        QStringList args;
+        int list_langs;
+    } cases[] = {
+        {"text only", {"convert", "--to", "docx", tmp.filePath(QStringLiteral("a.txt"))}, 0},
+        {"a scan", {"convert", "--to", "txt", scan}, 1},
+        {"an image", {"ocr", image}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(calls);
+        const CliRun run = run_cli(
+            QStringList(c.args) << QStringLiteral("--out") << tmp.filePath(QStringLiteral("out")),
+            options);
+        EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
+        const QString log = QString::fromUtf8(read_file(calls));
+        EXPECT_EQ(log.count(QStringLiteral("--list-langs")), c.list_langs) << log.toStdString();
+    }
+}
+#endif
+
 // A language without Tesseract data stops a batch that is sure to need OCR before it starts:
 // the message on standard error, exit status 2, nothing written. A PDF that may not need OCR
 // is converted: its text layer needs no language.
@@ -262,7 +306,7 @@ TEST(CliBatch, MissingOcrLanguageStopsBeforeTheBatch) {
         EXPECT_EQ(run.exit_code, 2);
         EXPECT_TRUE(run.err.contains(QStringLiteral("缺少 OCR 语言数据：")) &&
                     run.err.contains(missing) &&
-                    run.err.contains(QStringLiteral("已安装：简体中文（chi_sim）、英文（eng）")))
+                    run.err.contains(QStringLiteral("已安装：中文（简体，chi_sim）、英文（eng）")))
             << run.err.toStdString();
         EXPECT_TRUE(run.out_lines.join(QString()).isEmpty());
         EXPECT_FALSE(QFileInfo::exists(out_dir));
@@ -271,6 +315,14 @@ TEST(CliBatch, MissingOcrLanguageStopsBeforeTheBatch) {
         run_cli({"convert", "--to", "txt", "--lang", "xyz", "--out", out_dir, pdf});
     EXPECT_EQ(typed.exit_code, 0) << typed.err.toStdString();
     EXPECT_TRUE(QFileInfo::exists(out_dir + QStringLiteral("/a.txt")));
+
+    // A name no table knows is said as such, with the usable names: no package is made up.
+    const CliRun unknown = run_cli({"ocr", "--lang", "火星文", "--out", out_dir, image});
+    EXPECT_EQ(unknown.exit_code, 2);
+    EXPECT_TRUE(unknown.err.contains(
+        QStringLiteral("不认识的语言：火星文。可用：中文（简体+英文）、中文（简体，chi_sim）")))
+        << unknown.err.toStdString();
+    EXPECT_FALSE(unknown.err.contains(QStringLiteral("tesseract-ocr-")));
 }
 
 #ifndef Q_OS_WIN

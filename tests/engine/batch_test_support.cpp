@@ -38,7 +38,7 @@ BatchResult BatchRecorder::run(const BatchPlan& plan) {
             if (stop_prefix_ && !stop_prefix_->isEmpty() && text.startsWith(*stop_prefix_) &&
                 !job.stop_requested()) {
                 since_stop.start();
-                job.requestStop();
+                job.request_stop();
             }
         },
         direct);
@@ -69,7 +69,7 @@ BatchResult BatchRecorder::run(const BatchPlan& plan) {
             result = r;
         },
         direct);
-    if (stop_prefix_ && stop_prefix_->isEmpty()) job.requestStop();
+    if (stop_prefix_ && stop_prefix_->isEmpty()) job.request_stop();
     job.run();
     EXPECT_FALSE(job.is_running());
     return result;

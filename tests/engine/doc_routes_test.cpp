@@ -41,7 +41,7 @@ protected:
     QStringList logged_;
     StopFlag stop_;
     RouteContext ctx_ = [this] {
-        RouteContext ctx;
+        RouteContext ctx{BatchPlan()};
         ctx.log_sink = [this](const QString& line) { logged_.append(line); };
         ctx.stop = &stop_;
         return ctx;

@@ -139,12 +139,16 @@ TEST(NewOutput, FoldersAreNumberedWhenTheNameIsTaken) {
     EXPECT_EQ(read_file(dir.filePath("a_images/image_1.png")), "someone else's");
 }
 
-TEST(OutputNames, UniqueOutPathProbesPlainThenNumberedNames) {
+// The names the batch's writes take: the plain name first, then numbered ones.
+TEST(OutputNames, NewOutputsTakePlainThenNumberedNames) {
     QTemporaryDir tmp;
     const QDir dir(tmp.path());
+    // Each call saves a file, which takes the name from then on.
     auto expect = [&](const QString& base, const QString& ext, const QString& name) {
-        EXPECT_EQ(unique_out_path(tmp.path(), base, ext),
-                  QDir::toNativeSeparators(dir.filePath(name)));
+        const QString saved =
+            save_new_output(tmp.path(), base, ext, [](const QString& t) { write_bytes(t, "new"); });
+        EXPECT_EQ(saved, QDir::toNativeSeparators(dir.filePath(name)));
+        QFile::remove(saved);
     };
     expect(QStringLiteral("报告"), "txt", QStringLiteral("报告.txt"));
     write_file(dir.filePath(QStringLiteral("报告.txt")), "");

@@ -24,11 +24,12 @@ QStringList nonblank_lines(const QString& text) {
 
 // A route context with the tools found here, whose log lines are kept in lines.
 RouteContext logging_to(QStringList& lines, int dpi) {
-    RouteContext ctx;
+    BatchPlan plan;
+    plan.tools = discover_tools();
+    plan.ocr_lang = QStringLiteral("eng");
+    plan.dpi = dpi;
+    RouteContext ctx(plan);
     ctx.log_sink = [&lines](const QString& line) { lines.append(line); };
-    ctx.tools = discover_tools();
-    ctx.ocr_lang = QStringLiteral("eng");
-    ctx.dpi = dpi;
     return ctx;
 }
 

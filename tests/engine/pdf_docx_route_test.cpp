@@ -58,10 +58,11 @@ TEST(PdfDocxRoute, ParagraphsAndHeadingsReachTheDocument) {
         SCOPED_TRACE(c.pdf);
         QTemporaryDir out;
         QStringList log;
-        RouteContext ctx;
+        BatchPlan plan;
+        plan.tools = discover_tools();
+        plan.ocr_lang = QStringLiteral("eng");
+        RouteContext ctx(plan);
         ctx.log_sink = [&log](const QString& line) { log.append(line); };
-        ctx.tools = discover_tools();
-        ctx.ocr_lang = QStringLiteral("eng");
         const FileResult r = convert_to_docx(ctx, SourceFile::at(data_path(c.pdf), out.path()));
         EXPECT_EQ(r.outcome, FileOutcome::Done);
         const QStringList got = marked_paragraphs(r.output);
