@@ -75,6 +75,12 @@ check() {  # out-folder: the tree of the unsharded run, and its counts from the 
   counts="$("$cli" summary "$1.reports"/shard-*.jsonl)" || fail "summary: $counts"
   [ "$counts" = "$expected_counts" ] || fail "summary: $counts, one run: $expected_counts"
   [ "$(ls "$1.reports" | wc -l)" = 4 ] || fail "not one report per shard: $(ls "$1.reports")"
+  # Each source converted once: one "done" line for each of the 22, in all reports together.
+  local done_sources
+  done_sources="$(grep -h '"outcome":"done"' "$1.reports"/shard-*.jsonl |
+    sed 's/.*"source":"\([^"]*\)".*/\1/' | sort)"
+  [ "$(wc -l <<<"$done_sources")" = 22 ] || fail "done lines: $(wc -l <<<"$done_sources")"
+  [ -z "$(uniq -d <<<"$done_sources")" ] || fail "converted twice: $(uniq -d <<<"$done_sources")"
 }
 
 # 1. The whole array.
