@@ -26,8 +26,10 @@ namespace {
 
 constexpr double kA4Short = 595.276;
 constexpr double kA4Long = 841.89;
-constexpr double kMinDpi = 100;
-constexpr double kMaxDpi = 1200;
+// The resolutions an image's header may claim and be believed (a page size is taken from
+// them); not the OCR resolution, which the batch's plan decides.
+constexpr double kMinPlausibleDpi = 100;
+constexpr double kMaxPlausibleDpi = 1200;
 
 std::string file_name_for_qpdf(const QString& path) {
 #ifdef Q_OS_WIN
@@ -103,7 +105,9 @@ QSizeF image_page_size(int width, int height, double x_dpi, double y_dpi) {
     // Dots per metre (PNG) or centimetre (JFIF) come back as 299.9994 for 300 dpi.
     x_dpi = std::round(x_dpi * 100) / 100;
     y_dpi = std::round(y_dpi * 100) / 100;
-    const auto plausible = [](double dpi) { return dpi >= kMinDpi && dpi <= kMaxDpi; };
+    const auto plausible = [](double dpi) {
+        return dpi >= kMinPlausibleDpi && dpi <= kMaxPlausibleDpi;
+    };
     if (plausible(x_dpi) && plausible(y_dpi)) {
         return {width * 72.0 / x_dpi, height * 72.0 / y_dpi};
     }
