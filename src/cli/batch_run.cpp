@@ -134,8 +134,7 @@ int run_batch(const CliOptions& o, const ToolPaths& tools) {
         return kExitUsage;
     }
 
-    // The job runs on the thread pool; its signals arrive here queued, in order, and are
-    // printed on this thread until `finished`, which is always the last.
+    // The files skipped for their existing output are reported before the batch begins.
     if (report) {
         for (const DoneItem& item : planned.plan->done_items) {
             FileResult skipped;
@@ -146,6 +145,8 @@ int run_batch(const CliOptions& o, const ToolPaths& tools) {
             report->write(skipped);
         }
     }
+    // The job runs on the thread pool; its signals arrive here queued, in order, and are
+    // printed on this thread until `finished`, which is always the last.
     const std::shared_ptr<BatchJob> job = make_batch_job(std::move(*planned.plan));
     ConsoleOutput console;
     QEventLoop loop;
