@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 
 #include "cli/path_list.h"
@@ -299,6 +300,49 @@ TEST(CliResume, KilledBatchRunAgainConvertsEachFileOnce) {
     EXPECT_GT(lines[2].value("seconds").toDouble(), 0.0);
     const CliRun summary = run_cli({QStringLiteral("summary"), report});
     EXPECT_EQ(summary.out_lines, QStringList{QStringLiteral("完成：成功 3，跳过 0，失败 0")});
+}
+
+// Killed again and again at moments spread over a batch of small Word files (so that many kills
+// land while an output is written or moved), each time run again with --skip-done: in the end
+// the folder holds what one uninterrupted run writes, once the last run has swept the
+// temporary files the kills left.
+TEST(CliResume, KilledAtManyMomentsEndsAsOneRun) {
+    QTemporaryDir tmp;
+    const char* const docs[] = {"paragraphs", "rich", "tables", "numbering", "words", "notes"};
+    for (int i = 0; i < 400; ++i) {
+        copy_in(data_path(QStringLiteral("docx/%1.docx").arg(docs[i % 6])),
+                tmp.filePath(QStringLiteral("in/%1/文件%2.docx").arg(i % 3).arg(i)));
+    }
+    const auto args = [&](const QString& out) {
+        return QStringList{QStringLiteral("convert"),         QStringLiteral("--to=txt"),
+                           QStringLiteral("--keep-folders"),  QStringLiteral("--skip-done"),
+                           QStringLiteral("--out"),           out,
+                           tmp.filePath(QStringLiteral("in"))};
+    };
+    ASSERT_EQ(run_cli(args(tmp.filePath(QStringLiteral("whole")))).exit_code, 0);
+    const QString out = tmp.filePath(QStringLiteral("out"));
+    int kills = 0;
+    for (int attempt = 0; attempt < 60; ++attempt) {
+        QProcess cli;
+        cli.start(QStringLiteral(LX_CLI_PATH), args(out));
+        ASSERT_TRUE(cli.waitForStarted());
+        // 10 to 59 ms, spread: the start-up, the expansion, the files.
+        if (!cli.waitForFinished(10 + (attempt * 13) % 50)) {
+            ::kill(static_cast<pid_t>(cli.processId()), SIGKILL);
+            ASSERT_TRUE(cli.waitForFinished(10000));
+            ++kills;
+            continue;
+        }
+        ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+        break;
+    }
+    EXPECT_GT(kills, 0);
+    RecordProperty("kills", kills);
+    // A temporary file a kill left a moment ago belongs to no run; the next start after its
+    // grace removes it.
+    QThread::msleep(2100);
+    ASSERT_EQ(run_cli(args(out)).exit_code, 0);
+    EXPECT_EQ(tree_of(out), tree_of(tmp.filePath(QStringLiteral("whole"))));
 }
 
 #endif
