@@ -65,7 +65,8 @@ CliRequest request_from(const CliOptions& o, const ToolPaths& tools) {
         const QString why = refusal_of(path);
         if (!why.isEmpty()) refuse(path, why);
     }
-    ExpandedPaths found = expand_batch_paths_noted(r.kind, paths, o.keep_folders);
+    ExpandedPaths found =
+        expand_batch_paths_noted(r.kind, paths, o.keep_folders, o.out.value_or(QString()));
     r.items = std::move(found.items);
     const QStringList all_items = r.items;
     cli.all_items = all_items.size();

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <atomic>
+
+#include "common/errors.h"
 
 namespace lx {
 
@@ -13,6 +16,14 @@ public:
 
 private:
     std::atomic<bool> flag_{false};
+};
+
+// The one type a stop throws when it ends a piece of work that has no partial result to give
+// (a LibreOffice conversion, a recognition): the batch counts the file as cancelled, never
+// failed. Loops that keep what they read return it marked stopped instead.
+class Stopped : public Error {
+public:
+    explicit Stopped(const QString& what = QStringLiteral("已停止")) : Error(what) {}
 };
 
 // Long loops take an optional flag; absent means "never stop".

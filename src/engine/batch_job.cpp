@@ -31,9 +31,8 @@ namespace {
 QByteArray read_whole(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw Error(
-            QStringLiteral("无法读取文件：%1（%2）")
-                .arg(QDir::toNativeSeparators(path), os_error_text(file.errorString())));
+        throw Error(QStringLiteral("无法读取文件：%1（%2）")
+                        .arg(QDir::toNativeSeparators(path), os_error_text(file.errorString())));
     }
     return file.readAll();
 }
@@ -188,6 +187,11 @@ void BatchJob::for_each_file(BatchResult& r, const Convert& convert,
         std::optional<FileResult> result;
         try {
             result = convert(i, src, name);
+        } catch (const Stopped&) {
+            // A stop ended work that leaves nothing to keep.
+            result.emplace();
+            result->outcome = FileOutcome::Cancelled;
+            result->message = QStringLiteral("转换已取消，未保存输出");
         } catch (const std::exception& e) {
             result.emplace();
             result->outcome = FileOutcome::Failed;
@@ -229,6 +233,7 @@ void BatchJob::run_documents(BatchResult& r) {
     }
     RouteContext ctx(plan_);
     ctx.log_sink = [this](const QString& line) { Q_EMIT logLine(line); };
+    ctx.name_of = [this](const QString& path) { return shown_name_of(path); };
     ctx.stop = &stop_;
     ctx.on_ocr_page = [this](int k, int count, int page_count) {
         page_status(k, count, page_count);
@@ -270,7 +275,7 @@ void BatchJob::run_documents(BatchResult& r) {
         }
         bool made = false;
         SourceFile file = SourceFile::at(plan_.sources[index], output_folder_of(src, &made));
-        file.shown = shown_name_of(src);
+        file.shown = ctx.shown_name(src);
         // A file that writes nothing (skipped, failed, cancelled) leaves no subfolder behind.
         auto unmake = qScopeGuard([&] {
             if (made) remove_made_folders(file.out_dir);

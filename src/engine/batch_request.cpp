@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "common/text.h"
 #include "engine/batch_job.h"
@@ -42,13 +43,40 @@ QStringList expand_batch_paths(BatchKind kind, const QStringList& paths, QString
     return expand(kind, paths, undecodable, subfolders, nullptr);
 }
 
-ExpandedPaths expand_batch_paths_noted(BatchKind kind, const QStringList& paths,
-                                       bool keep_folders) {
+ExpandedPaths expand_batch_paths_noted(BatchKind kind, const QStringList& paths, bool keep_folders,
+                                       const QString& out_dir) {
     ExpandedPaths e;
     QStringList undecodable;
     QList<PassedOverFolder> passed_over;
     e.items =
         expand(kind, paths, &undecodable, keep_folders ? &e.subfolders : nullptr, &passed_over);
+    // This batch's own output folder, whatever its name, when a walk met it: an earlier run's
+    // outputs there are no inputs.
+    if (!out_dir.isEmpty()) {
+        const QString top = QDir::fromNativeSeparators(absolute_normalised_path(out_dir));
+        QStringList given;
+        for (const QString& path : paths) given << absolute_normalised_path(path);
+        int inside = 0;
+        e.items.erase(std::remove_if(e.items.begin(), e.items.end(),
+                                     [&](const QString& item) {
+                                         const bool drop =
+                                             !given.contains(item) &&
+                                             QDir::fromNativeSeparators(item).startsWith(
+                                                 top + QLatin1Char('/'));
+                                         if (drop) {
+                                             e.subfolders.remove(item);
+                                             ++inside;
+                                         }
+                                         return drop;
+                                     }),
+                      e.items.end());
+        if (inside > 0) {
+            e.notes << QStringLiteral("[跳过] %1 是本次的输出目录，其中 %2 个文件不转换")
+                           .arg(escape_controls(QDir::toNativeSeparators(top)),
+                                QString::number(inside));
+            e.skipped += inside;
+        }
+    }
     for (const PassedOverFolder& folder : passed_over) {
         e.notes << QStringLiteral("[跳过] %1 是本程序的输出目录，其中 %2 个文件不转换")
                        .arg(escape_controls(folder.path), QString::number(folder.files));

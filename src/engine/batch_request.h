@@ -24,15 +24,17 @@ QStringList expand_batch_paths(BatchKind kind, const QStringList& paths,
                                QHash<QString, QString>* subfolders = nullptr);
 
 // The same with the "[跳过] …" lines for what the walk passed over: the program's own output
-// folders (with the number of files in them) and names that cannot be decoded; `skipped`
-// gets the number of entries named.
+// folders (with the number of files in them), this batch's output folder `out_dir` when it is
+// known and a walk met it (files given as they are stay), and names that cannot be decoded;
+// `skipped` gets the number of entries named.
 struct ExpandedPaths {
     QStringList items;
     QHash<QString, QString> subfolders;  // filled when asked for
     QStringList notes;
     int skipped = 0;
 };
-ExpandedPaths expand_batch_paths_noted(BatchKind kind, const QStringList& paths, bool keep_folders);
+ExpandedPaths expand_batch_paths_noted(BatchKind kind, const QStringList& paths, bool keep_folders,
+                                       const QString& out_dir = {});
 
 // The default output folder for these items: default_output_folder_name(kind, target) beside
 // them; empty for no items.

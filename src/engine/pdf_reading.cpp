@@ -14,8 +14,8 @@ namespace lx {
 
 namespace {
 
-QString shown_name(const QString& path) {
-    return escape_controls(file_name_of(path));
+QString shown_name(const RouteContext& ctx, const QString& path) {
+    return ctx.shown_name(path);
 }
 
 // The layout reader first; the MuPDF reader when it fails, or when its page tree is damaged
@@ -93,7 +93,7 @@ bool ocr_blank_image_pages(const RouteContext& ctx, const QString& src, PageText
     }
     if (read > 0) {
         ctx.log(QStringLiteral("[INFO] %1：%2 页无文本层，已 OCR")
-                    .arg(shown_name(src), QString::number(read)));
+                    .arg(shown_name(ctx, src), QString::number(read)));
     }
     return true;
 }
@@ -112,7 +112,7 @@ PageTexts ocr_pdf_pages(const RouteContext& ctx, const QString& src, const QList
     run.text_layer_folder = text_layer_folder;
     if (only.isEmpty()) run.prefetch = ctx.prefetch;
     // A page too big for the pixel limit is read at the largest resolution that fits.
-    run.on_page_reduced = [&ctx, name = shown_name(src)](int number, int dpi) {
+    run.on_page_reduced = [&ctx, name = shown_name(ctx, src)](int number, int dpi) {
         ctx.log(QStringLiteral("[INFO] %1 第 %2 页过大，按 %3 DPI 识别")
                     .arg(name, QString::number(number), QString::number(dpi)));
     };
@@ -141,7 +141,7 @@ PagesToOcr pages_without_text(const RouteContext& ctx, const QString& src) {
 
 PdfTextResult acquire_pdf_text(const RouteContext& ctx, const QString& src) {
     const bool force_ocr = ctx.force_ocr;
-    const QString name = shown_name(src);
+    const QString name = shown_name(ctx, src);
     PageTexts pages;
     if (!force_ocr) pages = extract_pdf_pages(ctx, src);
     const bool whole_file_ocr = force_ocr || (!pages.stopped && is_blank(pages.joined()));

@@ -131,9 +131,9 @@ QString copy_as_output(const QString& from, const QString& out_dir, const QStrin
         }
         target.flush();
         if (source.error() != QFileDevice::NoError || target.error() != QFileDevice::NoError) {
-            const QString why = os_error_text(source.error() != QFileDevice::NoError
-                                                  ? source.errorString()
-                                                  : target.errorString());
+            const QString why =
+                os_error_text(source.error() != QFileDevice::NoError ? source.errorString()
+                                                                     : target.errorString());
             throw Error(
                 QStringLiteral("无法复制 %1 到 %2：%3")
                     .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(temp), why));
@@ -273,6 +273,10 @@ FileResult write_searchable_pdf(const RouteContext& ctx, const SourceFile& file)
 }
 
 }  // namespace
+
+QString RouteContext::shown_name(const QString& path) const {
+    return name_of ? name_of(path) : escape_controls(file_name_of(path));
+}
 
 SourceFile SourceFile::at(const SourceInfo& source, const QString& out_dir) {
     const QString name = file_name_of(source.path);
@@ -418,7 +422,7 @@ FileResult convert_file(const RouteContext& ctx, Target target, const SourceFile
                 break;
         }
         return convert_to_txt(ctx, src);
-    } catch (const ConversionStopped&) {
+    } catch (const Stopped&) {
         FileResult r;
         r.source = src.path;
         r.outcome = FileOutcome::Cancelled;

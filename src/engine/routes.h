@@ -57,6 +57,10 @@ struct RouteContext {
     void log(const QString& line) const {
         if (log_sink) log_sink(line);
     }
+    // How the batch's lines name a source: its name, or with kept folders its path below the
+    // added folder (name_of, when the batch gives one); control characters escaped.
+    std::function<QString(const QString& path)> name_of;
+    QString shown_name(const QString& path) const;
 };
 
 // One source, what it is and where its output goes.

@@ -32,9 +32,9 @@
 namespace lx {
 
 // The stop flag was set while a file was converted: the file ends as stopped, not failed.
-class ConversionStopped : public Error {
+class ConversionStopped : public Stopped {
 public:
-    ConversionStopped() : Error(QStringLiteral("已停止")) {}
+    ConversionStopped() = default;
 };
 
 enum class OfficeTarget {

@@ -149,7 +149,7 @@ ProcessResult run_checked(const ToolPaths& tools, const QStringList& args, const
     for (int attempt = 0; attempt < 2; ++attempt) {
         run = run_process(*tools.tesseract, args, options);
         if (!run.started) throw Error(run.error);
-        if (run.cancelled) throw Error(ocr_cancelled_message());
+        if (run.cancelled) throw Stopped(ocr_cancelled_message());
         if (run.timed_out) {
             throw Error(QStringLiteral("Tesseract 超过 %1 秒仍未完成，已停止识别")
                             .arg((limit_ms + 999) / 1000));

@@ -284,6 +284,47 @@ TEST(CliBatch, TesseractsLanguagesAreAskedOncePerBatch) {
 }
 #endif
 
+#ifndef Q_OS_WIN
+// A DOCX named .doc is read as the DOCX it is, said once, in every target: LibreOffice (the
+// real one behind a wrapper that notes each start) is never started for it.
+TEST(CliBatch, ADocxNamedDocNeverStartsLibreOffice) {
+    QTemporaryDir tmp;
+    const QString calls = tmp.filePath(QStringLiteral("calls.log"));
+    const QString wrapper = tmp.filePath(QStringLiteral("soffice"));
+    const QString real = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    ASSERT_FALSE(real.isEmpty()) << "the test needs the real LibreOffice";
+    write_file(wrapper, QStringLiteral("#!/bin/sh\necho started >> '%1'\nexec '%2' \"$@\"\n")
+                            .arg(calls, real)
+                            .toUtf8());
+    ASSERT_TRUE(QFile::setPermissions(wrapper, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const QString fake = copy_in(data_path(QStringLiteral("docx/paragraphs.docx")),
+                                 tmp.filePath(QStringLiteral("伪装.doc")));
+    ProcessOptions options;
+    options.env.insert(QStringLiteral("SOFFICE_CMD"), wrapper);
+    const struct {
+        QStringList args;
+        const char* ok_line;
+    } cases[] = {
+        {{"--to", "txt"}, "[OK] 伪装.doc -> 伪装.txt"},
+        {{"--to", "docx"}, "[OK] 伪装.doc -> 伪装.docx（DOC->DOCX）"},
+        {{"--to", "pdf", "--pdf-layout", "text"}, "[OK] 伪装.doc -> 伪装.pdf（文本渲染）"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ok_line);
+        const QString out = tmp.filePath(QStringLiteral("out"));
+        QDir(out).removeRecursively();
+        const CliRun run =
+            run_cli(QStringList{"convert"} << c.args << "--out" << out << fake, options);
+        EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out_lines.mid(2, 2),
+                  QStringList({QStringLiteral("[INFO] 伪装.doc 实为 DOCX 文件，按其实际格式转换"),
+                               QString::fromUtf8(c.ok_line)}))
+            << run.out_lines.join('\n').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(calls)) << "LibreOffice was started";
+    }
+}
+#endif
+
 // A language without Tesseract data stops a batch that is sure to need OCR before it starts:
 // the message on standard error, exit status 2, nothing written. A PDF that may not need OCR
 // is converted: its text layer needs no language.

@@ -194,6 +194,16 @@ TEST(CliCraftedInput, PassedOverFoldersAreNamedAndCounted) {
     EXPECT_TRUE(QFileInfo::exists(out + "/..hidden/a.docx"));
     EXPECT_FALSE(QFileInfo::exists(stale));
     EXPECT_FALSE(QFileInfo::exists(out + "/only"));
+
+    // This batch's own output folder inside the input, whatever its name: a second run takes
+    // none of the first one's outputs, and says so.
+    const QString inner = in + "/成果";
+    ASSERT_EQ(run_cli({"convert", "--to", "docx", "--out", inner, in + "/good.txt"}).exit_code, 0);
+    const CliRun again = run_cli({"convert", "--to", "txt", "--out", inner, in});
+    EXPECT_TRUE(again.out_lines.contains(
+        QStringLiteral("[跳过] %1 是本次的输出目录，其中 1 个文件不转换").arg(inner)))
+        << again.out_lines.join('\n').toStdString();
+    EXPECT_FALSE(again.out_lines.join('\n').contains(QStringLiteral("good.docx ->")));
     unlink(inside.constData());
     rmdir(bad_folder.constData());
 }

@@ -251,6 +251,15 @@ TEST_F(DocumentBatches, KeptFoldersRepeatTheSubfolders) {
                 ? QStringList{"a(1).docx", "a.docx", "一月/a.docx", "二月/a.docx", "二月/深/a.docx"}
                 : QStringList{"a(1).docx", "a(2).docx", "a(3).docx", "a(4).docx", "a.docx"};
         EXPECT_EQ(written_files, want);
+        // With kept folders the log names each file by its path below the added folder, so
+        // that two files of one name can be told apart.
+        QStringList shown;
+        for (const FileResult& f : rec.files()) shown << f.shown;
+        shown.sort();
+        const QStringList want_shown =
+            keep ? QStringList{"a.txt", "a.txt", "一月/a.txt", "二月/a.txt", "二月/深/a.txt"}
+                 : QStringList{"a.txt", "a.txt", "a.txt", "a.txt", "a.txt"};
+        EXPECT_EQ(shown, want_shown);
     }
 }
 

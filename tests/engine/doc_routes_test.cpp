@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <functional>
 #include <utility>
 
 #include "common/process.h"
@@ -33,6 +35,14 @@ protected:
         return path;
     }
     QStringList lines() { return std::exchange(logged_, {}); }
+    // A route run as the batch runs it, through a LibreOffice session of its own, which has
+    // ended (and removed its scratch folder) when this returns.
+    FileResult through_session(const std::function<FileResult()>& route) {
+        OfficeSession office(*ctx_.tools.soffice);
+        ctx_.office = &office;
+        const auto reset = qScopeGuard([&] { ctx_.office = nullptr; });
+        return route();
+    }
     QStringList left_behind() const { return tmp_.entries(); }
 
     QTemporaryDir work_;  // made before the temporary folder is redirected
@@ -50,7 +60,8 @@ protected:
 
 TEST_F(DocRoutes, DocToDocxIsLibreOfficesDocx) {
     const QString src = source("paragraphs.doc", "段落.doc");
-    const FileResult r = convert_to_docx(ctx_, SourceFile::at(src, out_));
+    const FileResult r =
+        through_session([&] { return convert_to_docx(ctx_, SourceFile::at(src, out_)); });
     EXPECT_EQ(r.outcome, FileOutcome::Done);
     EXPECT_EQ(r.output, out_ + "/段落.docx");
     EXPECT_EQ(file_result_line(r), QStringLiteral("[OK] 段落.doc -> 段落.docx（DOC->DOCX）"));
@@ -63,7 +74,8 @@ TEST_F(DocRoutes, DocToDocxIsLibreOfficesDocx) {
 TEST_F(DocRoutes, DocToTxtReadsTheTextAndThePictures) {
     const QString src = source("rich.doc", "rich.doc");
     ctx_.extract_images = true;
-    const FileResult r = convert_to_txt(ctx_, SourceFile::at(src, out_));
+    const FileResult r =
+        through_session([&] { return convert_to_txt(ctx_, SourceFile::at(src, out_)); });
     EXPECT_EQ(r.outcome, FileOutcome::Done);
     EXPECT_EQ(r.output, out_ + "/rich.txt");
     const QString pictures = QDir::toNativeSeparators(out_ + "/rich_images");
