@@ -96,6 +96,15 @@ bool BatchJob::begin(const QStringList& header) {
         return false;
     }
     remove_stale_output_temps(plan_.out_dir);
+    // The kept subfolders of files skipped for their output are never visited by the loop;
+    // a run killed while writing there may have left its temporary file.
+    for (const DoneItem& done : plan_.done_items) {
+        const QString folder = QFileInfo(done.output).path();
+        if (!swept_.contains(folder)) {
+            swept_.insert(folder);
+            remove_stale_output_temps(folder);
+        }
+    }
     return true;
 }
 

@@ -72,8 +72,11 @@ QString create_new_folder(const QString& out_dir, const QString& name) {
 
 void remove_stale_output_temps(const QString& out_dir) {
     const QDateTime now = QDateTime::currentDateTimeUtc();
+    // Also the probe files of the plan's writability check (".lx-probe-{pid}.tmp"), which
+    // live for a moment only and are left by a run killed in it.
     const QFileInfoList found = QDir(out_dir).entryInfoList(
-        {QStringLiteral(".lx-??????.tmp*")}, QDir::Files | QDir::Hidden | QDir::System);
+        {QStringLiteral(".lx-??????.tmp*"), QStringLiteral(".lx-probe-*.tmp")},
+        QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo& info : found) {
         const QDateTime changed = info.lastModified().toUTC();
         // A file no run holds is a killed run's; the seconds cover the moment between its

@@ -342,7 +342,10 @@ TEST(CliResume, KilledAtManyMomentsEndsAsOneRun) {
     // grace removes it.
     QThread::msleep(2100);
     ASSERT_EQ(run_cli(args(out)).exit_code, 0);
-    EXPECT_EQ(tree_of(out), tree_of(tmp.filePath(QStringLiteral("whole"))));
+    const QMap<QString, QByteArray> got = tree_of(out);
+    const QMap<QString, QByteArray> whole = tree_of(tmp.filePath(QStringLiteral("whole")));
+    EXPECT_EQ(got.keys(), whole.keys());
+    EXPECT_TRUE(got == whole);
 }
 
 #endif
