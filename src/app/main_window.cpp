@@ -105,10 +105,9 @@ void MainWindow::refuse(const QString& text) {
 void MainWindow::planned(BatchTab* tab, PlannedBatch result) {
     starting_ = false;
     // A folder that cannot be made is said, rather than ending the start silently.
-    const QString refusal = !result.plan ? result.refusal
-                            : result.plan->folder_error
-                                ? output_folder_error_text(result.plan->out_dir)
-                                : QString();
+    const QString refusal = !result.plan                ? result.refusal
+                            : result.plan->folder_error ? output_folder_refusal(*result.plan)
+                                                        : QString();
     if (!refusal.isEmpty()) {
         set_busy(false);
         tab->cancel_start();

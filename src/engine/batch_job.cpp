@@ -90,9 +90,7 @@ bool BatchJob::begin(const QStringList& header) {
     for (const QString& line : header) Q_EMIT logLine(line);
     for (const QString& line : plan_.notes) Q_EMIT logLine(line);
     if (plan_.folder_error) {
-        Q_EMIT logLine(QStringLiteral("[错误] %1（%2）")
-                           .arg(escape_controls(output_folder_error_text(plan_.out_dir)),
-                                *plan_.folder_error));
+        Q_EMIT logLine(QStringLiteral("[错误] ") + output_folder_refusal(plan_));
         return false;
     }
     remove_stale_output_temps(plan_.out_dir);

@@ -110,6 +110,12 @@ QString output_folder_error_text(const QString& folder) {
                                      : QStringLiteral("无法创建输出目录：%1").arg(shown);
 }
 
+QString output_folder_refusal(const BatchPlan& plan) {
+    return QStringLiteral("%1（%2）")
+        .arg(escape_controls(output_folder_error_text(plan.out_dir)),
+             plan.folder_error.value_or(QString()));
+}
+
 std::optional<QString> check_request(const BatchRequest& request) {
     if (request.items.isEmpty()) return kind_info(request.kind).empty_list_text;
     if (trim_ws(request.out_dir).isEmpty()) return QStringLiteral("请设置输出目录");

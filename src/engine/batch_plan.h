@@ -121,6 +121,9 @@ DpiChoice choose_dpi(const QString& text);
 std::optional<QString> make_output_folder(const QString& folder);
 // "无法创建输出目录：{folder}", or "无法写入输出目录：{folder}" when the folder is there.
 QString output_folder_error_text(const QString& folder);
+// What a front end says of a plan whose folder_error is set: output_folder_error_text with the
+// reason, "无法写入输出目录：{folder}（文件系统只读）".
+QString output_folder_refusal(const BatchPlan& plan);
 
 // How a batch ended. A file cut short by a stop counts in `cut`, not in done or failed;
 // cut_unsaved of them left nothing to keep (a cancelled LibreOffice conversion).

@@ -64,8 +64,7 @@ QString convert_doc_to_docx(const QString& doc_path, const DocConverters& conver
 }
 
 QString convert_doc_to_docx(const QString& doc_path, const std::optional<QString>& soffice,
-                            OfficeSession* session, const StopFlag* stop,
-                            bool content_checked) {
+                            OfficeSession* session, const StopFlag* stop, bool content_checked) {
     DocConverters converters;
     converters.content_checked = content_checked;
     converters.soffice = soffice;

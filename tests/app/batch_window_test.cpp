@@ -107,8 +107,10 @@ TEST_F(BatchWindow, StartRefusals) {
     EXPECT_EQ(f.boxes[0].text, QStringLiteral("请先添加文件或文件夹"));
     EXPECT_EQ(f.boxes[1].text, QStringLiteral("请先添加图片或文件夹"));
     EXPECT_EQ(f.boxes[2].text, QStringLiteral("请设置输出目录"));
-    EXPECT_EQ(f.boxes[3].text, output_folder_error_text(tmp.filePath("a-file/sub")));
-    EXPECT_TRUE(f.boxes[3].text.startsWith(QStringLiteral("无法创建输出目录：")));
+    // The folder and the system's reason, in Chinese.
+    EXPECT_EQ(f.boxes[3].text,
+              QStringLiteral("无法创建输出目录：%1（路径中有一项是文件，不是文件夹）")
+                  .arg(tmp.filePath("a-file/sub")));
     EXPECT_TRUE(start(d)->isEnabled());
     EXPECT_FALSE(f.window->batch_running());
     EXPECT_EQ(d.progress()->status(), QStringLiteral("待机…"));

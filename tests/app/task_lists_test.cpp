@@ -101,6 +101,18 @@ TEST_F(TaskLists, AddingAFolderTakesDocumentsRecursivelyOnceAndLogs) {
     EXPECT_EQ(f.doc_log(), QStringLiteral("已添加 5 个文件。\n"));
 }
 
+// The image tab's searchable PDFs in a folder added to the document tab are passed over, and
+// the log says which folder and why.
+TEST_F(TaskLists, TheProgramsOwnOutputFoldersAreNamedWhenPassedOver) {
+    write_file(path("docs/图片OCR输出_PDF/photo.pdf"), "x");
+    f.window->add_paths({path("docs")});
+    EXPECT_FALSE(docs().paths().contains(path("docs/图片OCR输出_PDF/photo.pdf")));
+    EXPECT_EQ(
+        f.doc_log(),
+        QStringLiteral("[跳过] %1 是本程序的输出目录，其中 1 个文件不转换\n已添加 5 个文件。\n")
+            .arg(QDir::toNativeSeparators(path("docs/图片OCR输出_PDF"))));
+}
+
 TEST_F(TaskLists, FilePickersUseTheirTitlesAndFilters) {
     f.next_files = {path("img/1.png"), path("img/notes.txt")};
     images().add_files_button()->click();

@@ -108,15 +108,16 @@ TEST(OcrLanguages, MissingLanguagesAreNamedWithTheInstalledOnes) {
     const std::pair<const char*, std::optional<QString>> cases[] = {
         {"chi_sim+eng", std::nullopt},
         {"eng", std::nullopt},
-        {"jpn",
-         QStringLiteral("缺少 OCR 语言数据：日文（jpn）。已安装：中文（简体，chi_sim）、英文（eng）。"
-                        "安装方法：Debian/Ubuntu 运行 sudo apt install tesseract-ocr-jpn；Windows "
-                        "重新运行 Tesseract 安装程序，在语言页勾选所需语言。")},
+        {"jpn", QStringLiteral(
+                    "缺少 OCR 语言数据：日文（jpn）。已安装：中文（简体，chi_sim）、英文（eng）。"
+                    "安装方法：Debian/Ubuntu 运行 sudo apt install tesseract-ocr-jpn；Windows "
+                    "重新运行 Tesseract 安装程序，在语言页勾选所需语言。")},
         {"jpn+abc+eng+jpn+chi_tra",
-         QStringLiteral("缺少 OCR 语言数据：日文（jpn）、abc、中文（繁体，chi_tra）。已安装：中文"
-                        "（简体，chi_sim）、英文（eng）。安装方法：Debian/Ubuntu 运行 sudo apt install "
-                        "tesseract-ocr-jpn tesseract-ocr-abc tesseract-ocr-chi-tra；Windows "
-                        "重新运行 Tesseract 安装程序，在语言页勾选所需语言。")},
+         QStringLiteral(
+             "缺少 OCR 语言数据：日文（jpn）、abc、中文（繁体，chi_tra）。已安装：中文"
+             "（简体，chi_sim）、英文（eng）。安装方法：Debian/Ubuntu 运行 sudo apt install "
+             "tesseract-ocr-jpn tesseract-ocr-abc tesseract-ocr-chi-tra；Windows "
+             "重新运行 Tesseract 安装程序，在语言页勾选所需语言。")},
     };
     for (const auto& [lang, message] : cases) {
         EXPECT_EQ(lx::missing_ocr_language_message(QString::fromLatin1(lang), installed), message)
