@@ -29,6 +29,7 @@ TEST_PKGS=(
   desktop-file-utils appstream
   fontconfig  # fc-list: scripts/screenshots.sh looks for the Chinese font
   nodejs  # runs pdf.js (tests/pdfjs) on the searchable PDFs
+  slurm-wlm munge  # tests/slurm: a one-node Slurm runs the job array script
 )
 # Only for scripts/package.sh (dpkg-shlibdeps computes the package's library dependencies) and
 # scripts/check-package.sh (a fresh Debian 12 to install it in).

@@ -22,7 +22,8 @@ BatchTab::BatchTab(BatchKind kind, const DesktopDialogs& dialogs, QWidget* paren
       task_list_(new TaskListPanel(kind, dialogs, this)),
       output_row_(new OutputFolderRow(dialogs, this)),
       open_folder_check_(ui::make_check(QStringLiteral("完成后打开输出目录"), 11, this)),
-      keep_folders_check_(ui::make_check(QStringLiteral("保留子文件夹结构"), 11, this)) {
+      keep_folders_check_(ui::make_check(QStringLiteral("保留子文件夹结构"), 11, this)),
+      skip_done_check_(ui::make_check(QStringLiteral("跳过已转换的文件"), 11, this)) {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(QLatin1String(ui::kBackground)));
     setPalette(pal);
@@ -83,6 +84,7 @@ BatchRequest BatchTab::base_request() const {
     r.target = target();
     r.keep_folders = keep_folders_check_->isChecked();
     if (r.keep_folders) r.subfolders = task_list_->subfolders();
+    r.skip_done = skip_done_check_->isChecked();
     return r;
 }
 
@@ -109,6 +111,7 @@ QWidget* BatchTab::make_options_frame(int common_row) {
     options_grid_->setVerticalSpacing(6);
     options_grid_->addWidget(open_folder_check_, common_row, 0, Qt::AlignLeft);
     options_grid_->addWidget(keep_folders_check_, common_row, 1, Qt::AlignLeft);
+    options_grid_->addWidget(skip_done_check_, common_row, kCommonFreeColumn, Qt::AlignLeft);
     // The columns keep their natural widths; what is left goes to the right.
     options_grid_->setColumnStretch(8, 1);
     return frame;

@@ -55,13 +55,15 @@ public:
     QCheckBox* open_folder_check() const { return open_folder_check_; }
     // "保留子文件夹结构": files found by adding a folder go to the same subfolders.
     QCheckBox* keep_folders_check() const { return keep_folders_check_; }
+    // "跳过已转换的文件": a file whose output is already in the folder is not converted again.
+    QCheckBox* skip_done_check() const { return skip_done_check_; }
     ProgressPanel* progress() const { return progress_; }
     StartStopRow* start_stop() const { return start_stop_; }
     LogView* log() const { return log_; }
 
     // The tab's options, in a grid whose columns line up across its rows: the tab's own
     // options above, and in its last row the ticks both tabs have: 完成后打开输出目录 in
-    // column 0, 保留子文件夹结构 in column 1, and column kCommonFreeColumn free for one more.
+    // column 0, 保留子文件夹结构 in column 1 and 跳过已转换的文件 in column kCommonFreeColumn.
     // A cell keeps its place when its widget is hidden, so nothing moves when an option comes
     // and goes.
     static constexpr int kCommonFreeColumn = 2;
@@ -97,6 +99,7 @@ private:
     QCheckBox* keep_folders_check_;
     QGridLayout* options_grid_ = nullptr;
     int common_row_ = 0;
+    QCheckBox* skip_done_check_;
     ProgressPanel* progress_ = nullptr;
     StartStopRow* start_stop_ = nullptr;
     LogView* log_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include "cli/batch_run.h"
 #include "cli/cli_options.h"
+#include "cli/report_summary.h"
 #include "cli/tools_report.h"
 #include "common/errors.h"
 #include "common/startup_values.h"
@@ -44,6 +45,14 @@ int run_command(const CliOptions& o) {
         case Command::Convert:
         case Command::Ocr:
             return run_batch(o, startup_lookups());
+        case Command::Summary: {
+            const ReportCounts counts = merge_reports(o.paths);
+            for (const QString& warning : counts.warnings) {
+                print(stderr, QStringLiteral("lanxu-docconv-cli: %1\n").arg(warning));
+            }
+            print(stdout, counts_line(counts) + QLatin1Char('\n'));
+            return counts.failed > 0 ? kExitFailed : kExitOk;
+        }
     }
     return kExitUsage;
 }

@@ -24,7 +24,14 @@ struct OptionSet {
     QStringList valued;
 };
 
-OptionSet options_of(Command command) {
+// The options of both batch commands for many machines: sharding, resuming, the report.
+void add_batch_options(OptionSet& set) {
+    set.flags << QStringLiteral("--skip-done") << QStringLiteral("--null");
+    set.valued << QStringLiteral("--shard") << QStringLiteral("--files-from")
+               << QStringLiteral("--report");
+}
+
+OptionSet command_options(Command command) {
     switch (command) {
         case Command::Convert:
             return {{QStringLiteral("--force-ocr"), QStringLiteral("--extract-images"),
@@ -32,6 +39,8 @@ OptionSet options_of(Command command) {
                     {QStringLiteral("--to"), QStringLiteral("--out"), QStringLiteral("--lang"),
                      QStringLiteral("--dpi"), QStringLiteral("--jobs"),
                      QStringLiteral("--pdf-layout")}};
+        case Command::Summary:
+            return {};
         case Command::Ocr:
             return {{QStringLiteral("--merge"), QStringLiteral("--keep-folders")},
                     {QStringLiteral("--to"), QStringLiteral("--out"), QStringLiteral("--lang"),
@@ -39,6 +48,27 @@ OptionSet options_of(Command command) {
         default:
             return {};
     }
+}
+
+OptionSet options_of(Command command) {
+    OptionSet set = command_options(command);
+    if (command == Command::Convert || command == Command::Ocr) add_batch_options(set);
+    return set;
+}
+
+// "K/N" with 0 <= K < N.
+Shard read_shard(const QString& value) {
+    const QStringList parts = trim_ws(value).split(QLatin1Char('/'));
+    bool ok_k = false;
+    bool ok_n = false;
+    const int k = parts.size() == 2 ? parts[0].toInt(&ok_k) : -1;
+    const int n = parts.size() == 2 ? parts[1].toInt(&ok_n) : 0;
+    if (!ok_k || !ok_n || n < 1 || k < 0 || k >= n) {
+        throw UsageError(
+            QStringLiteral("--shard needs K/N with 0 <= K < N (0/4 ... 3/4), not \"%1\"")
+                .arg(value));
+    }
+    return {k, n};
 }
 
 QString command_name(Command command) {
@@ -49,6 +79,8 @@ QString command_name(Command command) {
             return QStringLiteral("ocr");
         case Command::Tools:
             return QStringLiteral("tools");
+        case Command::Summary:
+            return QStringLiteral("summary");
         default:
             return {};
     }
@@ -58,6 +90,7 @@ Command read_command(const QString& word) {
     if (word == QLatin1String("convert")) return Command::Convert;
     if (word == QLatin1String("ocr")) return Command::Ocr;
     if (word == QLatin1String("tools")) return Command::Tools;
+    if (word == QLatin1String("summary")) return Command::Summary;
     if (word.startsWith(QLatin1Char('-')))
         throw UsageError(QStringLiteral("unknown option %1").arg(word));
     throw UsageError(QStringLiteral("unknown command \"%1\"").arg(word));
@@ -109,6 +142,18 @@ void apply_option(CliOptions& o, const QString& name, const QString& value) {
                                  .arg(value));
         }
         o.jobs = jobs;
+    } else if (name == QLatin1String("--shard")) {
+        o.shard = read_shard(value);
+    } else if (name == QLatin1String("--files-from")) {
+        if (value.isEmpty()) throw UsageError(QStringLiteral("--files-from needs a file"));
+        o.files_from = value;
+    } else if (name == QLatin1String("--null")) {
+        o.null_separated = true;
+    } else if (name == QLatin1String("--skip-done")) {
+        o.skip_done = true;
+    } else if (name == QLatin1String("--report")) {
+        if (value.isEmpty()) throw UsageError(QStringLiteral("--report needs a file"));
+        o.report = value;
     }
 }
 
@@ -129,7 +174,15 @@ void check_complete(const CliOptions& o) {
             if (o.merge && o.target != QLatin1String("pdf")) {
                 throw UsageError(QStringLiteral("--merge works only with ocr --to pdf"));
             }
-            if (o.paths.isEmpty()) {
+            // One merged PDF is one output: it cannot be split between machines or resumed.
+            if (o.merge && (o.shard || o.skip_done)) {
+                throw UsageError(
+                    QStringLiteral("--shard and --skip-done do not work with --merge"));
+            }
+            if (o.null_separated && o.files_from.isEmpty()) {
+                throw UsageError(QStringLiteral("--null works only with --files-from"));
+            }
+            if (o.paths.isEmpty() && o.files_from.isEmpty()) {
                 throw UsageError(QStringLiteral("%1 needs at least one file or folder")
                                      .arg(command_name(o.command)));
             }
@@ -139,6 +192,9 @@ void check_complete(const CliOptions& o) {
                 throw UsageError(
                     QStringLiteral("tools takes no arguments, got \"%1\"").arg(o.paths.first()));
             }
+            break;
+        case Command::Summary:
+            if (o.paths.isEmpty()) throw UsageError(QStringLiteral("summary needs report files"));
             break;
         default:
             break;
@@ -205,6 +261,9 @@ QString usage_text() {
         "                            [--pdf-layout keep|text] [--jobs N] PATH...\n"
         "  lanxu-docconv-cli ocr [--to txt|pdf [--merge]] [--out DIR] [--lang LANG] [--jobs N]\n"
         "                        [--keep-folders] PATH...\n"
+        "      both also: [--shard K/N] [--files-from LIST [--null]] [--skip-done]\n"
+        "                 [--report FILE]\n"
+        "  lanxu-docconv-cli summary REPORT...\n"
         "  lanxu-docconv-cli tools\n"
         "  lanxu-docconv-cli --help | --version\n"
         "\n"
@@ -230,6 +289,19 @@ QString usage_text() {
         "          --merge   with --to pdf, all images in one PDF, 图片OCR合并.pdf, in order\n"
         "          --lang   OCR language (default 中文（简体+英文）; also eng, chi_sim+eng ...)\n"
         "          --jobs   images recognised at once (default: one per core, at most 8)\n"
+        "convert and ocr, for batches shared between machines (docs/scaling.md):\n"
+        "          --shard K/N  only the K-th of N parts of the files (K from 0 to N-1); a\n"
+        "                    file's part follows from its path relative to the folder it\n"
+        "                    was found in, so it is the same on every machine and run\n"
+        "          --files-from LIST  also the paths in LIST, one a line (\"-\": standard\n"
+        "                    input); --null: separated by NUL characters instead\n"
+        "          --skip-done  skip a file whose output already exists under the name\n"
+        "                    the batch gives it (a killed batch run again resumes)\n"
+        "          --report FILE  append one JSON line per file as it ends: source,\n"
+        "                    output, outcome (done, skipped, failed, cut), pages,\n"
+        "                    ocr_engine, seconds, message\n"
+        "summary   merges the report files of the parts into the final status line; exit\n"
+        "          status 1 when a file failed.\n"
         "tools     shows where Tesseract, its language data, Poppler and LibreOffice were\n"
         "          found.\n"
         "\n"

@@ -7,7 +7,13 @@
 
 namespace lx::cli {
 
-enum class Command { Convert, Ocr, Tools, Help, Version };
+enum class Command { Convert, Ocr, Tools, Summary, Help, Version };
+
+// --shard K/N: the K-th (0-based) of N disjoint parts of the file list.
+struct Shard {
+    int index = 0;
+    int count = 1;
+};
 
 // One command line, read but not yet checked against the file system.
 struct CliOptions {
@@ -23,7 +29,12 @@ struct CliOptions {
     // --pdf-layout keep|text; absent: keep where LibreOffice is found
     std::optional<bool> keep_layout;
     int jobs = 0;  // --jobs; 0: one recognition per core, at most 8
-    QStringList paths;
+    std::optional<Shard> shard;
+    QString files_from;           // --files-from: a list of paths ("-": standard input)
+    bool null_separated = false;  // --null: that list is NUL-separated
+    bool skip_done = false;       // --skip-done: a source whose output exists is skipped
+    QString report;               // --report: one JSON line per file, appended
+    QStringList paths;            // summary: the report files
 };
 
 // A command line that cannot be run as given; the message says why.

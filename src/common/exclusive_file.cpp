@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QSet>
 #include <cerrno>
@@ -30,6 +31,11 @@ struct LiveTemps {
     std::mutex mutex;
     QSet<QString> paths;
     bool leaving = false;
+#ifndef Q_OS_WIN
+    // A descriptor per temporary file holding a lock on it while it is ours, so that another
+    // run can tell the file of a killed run from one being written (temp_file_in_use).
+    QHash<QString, int> lock_fds;
+#endif
 };
 LiveTemps& live_temps() {
     static auto* temps = new LiveTemps;
@@ -165,7 +171,16 @@ QString create_temp_file_in(const QString& folder, const QString& label) {
         // The mode an ordinary new file gets (0666 less the umask), which the output keeps.
         const int fd = open(local(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
-            close(fd);
+            // An open-file-description lock: unlike a process's record locks it stays when the
+            // writer opens and closes the file by its name, and goes with the process.
+            struct flock whole = {};
+            whole.l_type = F_WRLCK;
+            whole.l_whence = SEEK_SET;
+            if (fcntl(fd, F_OFD_SETLK, &whole) == 0) {
+                temps.lock_fds.insert(path, fd);
+            } else {
+                close(fd);
+            }
             temps.paths.insert(path);
             return path;
         }
@@ -181,6 +196,29 @@ void forget_temp_file(const QString& path) {
     LiveTemps& temps = live_temps();
     const std::lock_guard lock(temps.mutex);
     temps.paths.remove(path);
+#ifndef Q_OS_WIN
+    if (const auto fd = temps.lock_fds.find(path); fd != temps.lock_fds.end()) {
+        close(*fd);
+        temps.lock_fds.erase(fd);
+    }
+#endif
+}
+
+std::optional<bool> temp_file_in_use(const QString& path) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+    return std::nullopt;
+#else
+    const int fd = open(local(path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return std::nullopt;
+    struct flock whole = {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    const int got = fcntl(fd, F_OFD_GETLK, &whole);
+    close(fd);
+    if (got != 0) return std::nullopt;  // no locks on this file system
+    return whole.l_type != F_UNLCK;
+#endif
 }
 
 void remove_own_temp_files() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace lx {
 
@@ -25,6 +26,11 @@ QString create_temp_file_in(const QString& folder, const QString& label);
 
 // The temporary file became an output or was removed: no longer ours to clean up.
 void forget_temp_file(const QString& path);
+
+// Whether a temporary file of create_temp_file_in is still held by the run that made it, in
+// this process or another, on this machine or (where the file system shares locks: NFS,
+// Lustre mounted with flock, CephFS) another. Nothing when the file system keeps no locks.
+std::optional<bool> temp_file_in_use(const QString& path);
 
 // Removes the temporary files still being written, for an exit that runs no destructors
 // (a second interrupt, the window closed during a batch). From then on none can be created.

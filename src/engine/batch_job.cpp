@@ -17,9 +17,11 @@
 #include "engine/output_files.h"
 #include "engine/routes.h"
 #include "formats/office_session.h"
+#include "formats/pdf_text.h"
 #include "formats/pdf_text_layers.h"
 #include "formats/text_file.h"
 #include "ocr/ocr_queue.h"
+#include "ocr/page_prefetch.h"
 #include "ocr/tesseract_runner.h"
 
 namespace lx {
@@ -92,6 +94,15 @@ bool BatchJob::begin(const QStringList& header) {
         return false;
     }
     remove_stale_output_temps(plan_.out_dir);
+    // The kept subfolders of files skipped for their output are never visited by the loop;
+    // a run killed while writing there may have left its temporary file.
+    for (const DoneItem& done : plan_.done_items) {
+        const QString folder = QFileInfo(done.output).path();
+        if (!swept_.contains(folder)) {
+            swept_.insert(folder);
+            remove_stale_output_temps(folder);
+        }
+    }
     return true;
 }
 
@@ -248,7 +259,28 @@ void BatchJob::run_documents(BatchResult& r) {
             }
         }
     }
+    // One OCR queue across the PDFs: while a scan waits for its last pages, the first pages of
+    // the next ones are started (not for searchable PDFs, whose layers are per file).
+    std::optional<PagePrefetch> prefetch;
+    QList<qsizetype> pdfs;  // the items that are PDFs
+    if (plan_.jobs > 1 && plan_.target != Target::Pdf) {
+        prefetch.emplace(plan_.tools, plan_.ocr_lang, plan_.dpi, [this](const QString& pdf) {
+            return plan_.force_ocr || is_blank(extract_pdf_text_by_mupdf(pdf, &stop_));
+        });
+        ctx.prefetch = &*prefetch;
+        for (qsizetype i = 0; i < plan_.sources.size(); ++i) {
+            if (plan_.sources[i].kind == SourceKind::Pdf) pdfs << i;
+        }
+    }
     for_each_file(r, [&](qsizetype index, const QString& src, const QString&) {
+        if (prefetch) {
+            QStringList after;  // enough PDFs ahead to fill every slot
+            for (const qsizetype i : pdfs) {
+                if (i > index && after.size() < plan_.jobs) after << plan_.items[i];
+            }
+            prefetch->begin_file(plan_.sources[index].kind == SourceKind::Pdf ? src : QString(),
+                                 after);
+        }
         bool made = false;
         SourceFile file = SourceFile::at(plan_.sources[index], output_folder_of(src, &made));
         file.shown = ctx.shown_name(src);

@@ -18,6 +18,7 @@
 #include "common/file_names.h"
 #include "common/os_error_text.h"
 #include "common/text.h"
+#include "engine/done_outputs.h"
 #include "ocr/ocr_language.h"
 #include "ocr/ocr_language_data.h"
 #include "ocr/ocr_queue.h"
@@ -174,6 +175,7 @@ PlannedBatch plan_batch(const BatchRequest& request) {
     }
 
     plan.folder_error = make_output_folder(plan.out_dir);
+    if (request.skip_done && !plan.folder_error) plan.done_items = take_done_items(plan);
     return {std::move(plan), QString()};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -40,6 +41,15 @@ struct BatchRequest {
     int refused_paths = 0;  // paths the front end refused with a "[跳过]" note: counted skipped
     ToolPaths tools;
     int jobs = 0;  // recognitions at once; 0: one per core, at most 8
+    // A source whose output already exists under the name the batch gives it is skipped
+    // (done_outputs.h).
+    bool skip_done = false;
+};
+
+// A source skipped because its output already exists.
+struct DoneItem {
+    QString source;
+    QString output;  // the existing output (native separators)
 };
 
 // A batch as it runs. The job never reads a window or the command line again.
@@ -66,6 +76,8 @@ struct BatchPlan {
     // The system's reason when the output folder could not be made: the batch then fails every
     // file.
     std::optional<QString> folder_error;
+    // Taken out of the items for their existing output (skip_done), each with a "[跳过]" note.
+    QList<DoneItem> done_items;
     // Set when a language of ocr_lang has no data but OCR is not certain to be needed: a file
     // that needs OCR then fails with this message.
     std::optional<QString> missing_language;

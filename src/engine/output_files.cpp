@@ -71,11 +71,20 @@ QString create_new_folder(const QString& out_dir, const QString& name) {
 }
 
 void remove_stale_output_temps(const QString& out_dir) {
-    const QDateTime hour_ago = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    // Also the probe files of the plan's writability check (".lx-probe-{pid}.tmp"), which
+    // live for a moment only and are left by a run killed in it.
     const QFileInfoList found = QDir(out_dir).entryInfoList(
-        {QStringLiteral(".lx-??????.tmp*")}, QDir::Files | QDir::Hidden | QDir::System);
+        {QStringLiteral(".lx-??????.tmp*"), QStringLiteral(".lx-probe-*.tmp")},
+        QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo& info : found) {
-        if (info.lastModified().toUTC() < hour_ago) QFile::remove(info.filePath());
+        const QDateTime changed = info.lastModified().toUTC();
+        // A file no run holds is a killed run's; the seconds cover the moment between its
+        // creation and its lock. Where the file system keeps no locks, age alone tells.
+        const std::optional<bool> in_use = temp_file_in_use(info.filePath());
+        const bool stale =
+            in_use ? !*in_use && changed < now.addSecs(-2) : changed < now.addSecs(-3600);
+        if (stale) QFile::remove(info.filePath());
     }
 }
 

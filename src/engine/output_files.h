@@ -27,8 +27,10 @@ QString save_new_output(const QString& out_dir, const QString& base, const QStri
 // ... when the name is taken, and returns its path (native separators).
 QString create_new_folder(const QString& out_dir, const QString& name);
 
-// Removes the temporary files of ours (".lx-XXXXXX.tmp") older than an hour from out_dir:
-// what a run killed while writing left behind. Younger ones may belong to a run still going.
+// Removes the temporary files of ours (".lx-XXXXXX.tmp", and the plan's ".lx-probe-*.tmp")
+// from out_dir that a run killed while writing left behind: those no run holds a lock on
+// (temp_file_in_use), a moment after they were made; where the file system keeps no locks,
+// those older than an hour (younger ones may belong to a run still going).
 void remove_stale_output_temps(const QString& out_dir);
 
 }  // namespace lx

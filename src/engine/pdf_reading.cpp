@@ -56,10 +56,11 @@ QList<int> scanned_pages(const QString& src, const PageTexts& pages) {
 
 // In a PDF with a text layer, a page whose text is blank and that paints an image is a
 // scanned page: it goes through OCR (the renderer, language and resolution of the whole-file
-// OCR) and its text takes that page's place. A page with neither stays empty.
-void ocr_blank_image_pages(const RouteContext& ctx, const QString& src, PageTexts& pages) {
+// OCR) and its text takes that page's place. A page with neither stays empty. True when some
+// page went to OCR.
+bool ocr_blank_image_pages(const RouteContext& ctx, const QString& src, PageTexts& pages) {
     const QList<int> scanned = scanned_pages(src, pages);
-    if (scanned.isEmpty()) return;
+    if (scanned.isEmpty()) return false;
     if (ctx.missing_language) throw Error(*ctx.missing_language);
 
     PageTexts ocr;
@@ -70,7 +71,7 @@ void ocr_blank_image_pages(const RouteContext& ctx, const QString& src, PageText
         for (PageText& page : pages.pages) {
             if (scanned.contains(page.number)) page.problem = error_text(e);
         }
-        return;
+        return true;
     }
     int read = 0;
     for (const PageText& done : ocr.pages) {
@@ -94,6 +95,7 @@ void ocr_blank_image_pages(const RouteContext& ctx, const QString& src, PageText
         ctx.log(QStringLiteral("[INFO] %1：%2 页无文本层，已 OCR")
                     .arg(shown_name(ctx, src), QString::number(read)));
     }
+    return true;
 }
 
 }  // namespace
@@ -108,6 +110,7 @@ PageTexts ocr_pdf_pages(const RouteContext& ctx, const QString& src, const QList
         run.on_page = [&ctx, of](int k, int count) { ctx.on_ocr_page(k, count, of); };
     }
     run.text_layer_folder = text_layer_folder;
+    if (only.isEmpty()) run.prefetch = ctx.prefetch;
     // A page too big for the pixel limit is read at the largest resolution that fits.
     run.on_page_reduced = [&ctx, name = shown_name(ctx, src)](int number, int dpi) {
         ctx.log(QStringLiteral("[INFO] %1 第 %2 页过大，按 %3 DPI 识别")
@@ -142,6 +145,7 @@ PdfTextResult acquire_pdf_text(const RouteContext& ctx, const QString& src) {
     PageTexts pages;
     if (!force_ocr) pages = extract_pdf_pages(ctx, src);
     const bool whole_file_ocr = force_ocr || (!pages.stopped && is_blank(pages.joined()));
+    bool some_ocr = false;
     if (whole_file_ocr) {
         pages = ocr_pdf_pages(ctx, src);
         log_unreadable_pages(ctx, name, pages);
@@ -150,14 +154,20 @@ PdfTextResult acquire_pdf_text(const RouteContext& ctx, const QString& src) {
             ctx.log(QStringLiteral("[INFO] %1：无文本层，已 OCR %2 页").arg(name).arg(read));
         }
     } else {
-        if (!pages.stopped) ocr_blank_image_pages(ctx, src, pages);
+        if (!pages.stopped) some_ocr = ocr_blank_image_pages(ctx, src, pages);
         log_unreadable_pages(ctx, name, pages);
     }
     const QString text = pages.joined();
     if (!pages.stopped && whole_file_ocr && is_blank(text)) {
         ctx.log(QStringLiteral("[WARN] %1 未识别到文字").arg(name));
     }
-    return {text, pages.stopped, pages.done(), pages.page_count, pages.paragraphs()};
+    const bool ocr_ran = whole_file_ocr || some_ocr;
+    return {text,
+            pages.stopped,
+            pages.done(),
+            pages.page_count,
+            pages.paragraphs(),
+            ocr_ran ? QStringLiteral("tesseract") : QString()};
 }
 
 }  // namespace lx

@@ -17,6 +17,7 @@ struct PdfTextResult {
     int pages_done = 0;
     int page_count = 0;
     QList<Paragraph> paragraphs;  // the same text as paragraphs and headings, for a DOCX
+    QString ocr_engine;           // "tesseract" when pages went through OCR, else empty
 };
 
 // The text of a PDF: layout extractor, the MuPDF extractor only when the first fails, then OCR

@@ -228,6 +228,7 @@ FileResult write_pdf_text(const RouteContext& ctx, const SourceFile& file,
     if (!pdf.stopped) {
         FileResult r = done(src, save_pdf_text_as(ctx, file.shown, ext_no_dot, out_dir, base, pdf));
         r.pages = pdf.page_count;
+        r.ocr_engine = pdf.ocr_engine;
         return r;
     }
     const QString partial = save_pdf_text_as(ctx, file.shown, ext_no_dot, out_dir,
@@ -269,6 +270,7 @@ FileResult write_searchable_pdf(const RouteContext& ctx, const SourceFile& file)
         FileResult r =
             done(src, out, QStringLiteral("（可搜索 PDF，OCR %1 页）").arg(layers.size()));
         r.pages = std::max(ocr.page_count, wanted.page_count);
+        r.ocr_engine = QStringLiteral("tesseract");
         return r;
     }
     // Pages before the first one OCR did not reach are done; so are the pages with text there.

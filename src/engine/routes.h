@@ -16,6 +16,8 @@
 
 namespace lx {
 
+class PagePrefetch;
+
 // What every route of a batch shares: where its log lines go, the stop flag it hands to page
 // and picture loops, the outside programs, and the batch's decided settings, taken from its
 // plan (the only way one is made, so no route sees a setting the plan did not decide).
@@ -49,6 +51,8 @@ struct RouteContext {
     std::function<void(int k, int count, int page_count)> on_ocr_page;
     // Called when a stop cut the file short after `done` of its `count` pages.
     std::function<void(int done, int count)> on_cut;
+    // The batch's OCR queue across its PDFs, or null (page_prefetch.h).
+    PagePrefetch* prefetch = nullptr;
 
     void log(const QString& line) const {
         if (log_sink) log_sink(line);

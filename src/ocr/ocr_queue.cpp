@@ -22,9 +22,11 @@ void OrderedOcrQueue::push(Task task) {
 }
 
 std::optional<QString> OrderedOcrQueue::take(const StopFlag* stop) {
-    // Looked at every few milliseconds: a stop must not wait for a page still being recognised.
-    while (entries_.front().result.wait_for(std::chrono::milliseconds(20)) !=
-           std::future_status::ready) {
+    // Looked at first and then every few milliseconds: a stop must not wait for a page still
+    // being recognised, nor take one that happens to be ready already (started ahead), so that
+    // where a stop ends the work never depends on the number of jobs.
+    while (stop_requested(stop) || entries_.front().result.wait_for(std::chrono::milliseconds(
+                                       20)) != std::future_status::ready) {
         if (stop_requested(stop)) {
             cancel_all();
             return std::nullopt;
@@ -45,7 +47,11 @@ QueueFeeder::QueueFeeder(OrderedOcrQueue& queue, qsizetype count, int jobs, Make
     : queue_(queue), count_(count), jobs_(std::max(jobs, 1)), make_(std::move(make)) {}
 
 void QueueFeeder::feed_for(qsizetype index) {
-    for (; pushed_ < count_ && pushed_ < index + jobs_; ++pushed_) {
+    feed_for(index, 0);
+}
+
+void QueueFeeder::feed_for(qsizetype index, qsizetype lent) {
+    for (; pushed_ < count_ && (pushed_ <= index || pushed_ < index + jobs_ - lent); ++pushed_) {
         OrderedOcrQueue::Task task;
         try {
             task = make_(pushed_);

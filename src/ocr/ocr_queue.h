@@ -54,6 +54,12 @@ public:
     QueueFeeder(OrderedOcrQueue& queue, qsizetype count, int jobs, Make make);
     // Before item `index` is taken: pushes items until those up to index + jobs - 1 are in.
     void feed_for(qsizetype index);
+    // The same with `lent` of the jobs' slots taken by work for later files (page_prefetch.h):
+    // only fewer items ahead, but always item `index` itself.
+    void feed_for(qsizetype index, qsizetype lent);
+    // The first `count` items are in the queue already (started ahead by someone else).
+    void start_after(qsizetype count) { pushed_ = count; }
+    qsizetype pushed() const { return pushed_; }
 
 private:
     OrderedOcrQueue& queue_;

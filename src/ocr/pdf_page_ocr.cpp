@@ -16,6 +16,7 @@
 #include "ocr/ocr_defaults.h"
 #include "ocr/ocr_queue.h"
 #include "ocr/page_ocr_dpi.h"
+#include "ocr/page_prefetch.h"
 #include "ocr/page_render_limit.h"
 #include "ocr/poppler_render.h"
 #include "ocr/tesseract_runner.h"
@@ -116,20 +117,46 @@ namespace {
 // in page order. render(k) runs on this thread (MuPDF documents are not shared between
 // threads) and returns the task that recognises page k; an exception from it becomes that
 // page's failure. A stop request is honoured before each page, as in a one-page-at-a-time loop.
+// With the batch's queue across files (run.prefetch), the loop starts from the pages started
+// ahead for it (`adopted`, the first `pushed` of them), counts the pages started for later
+// files against its slots, and once its own pages are all started gives its free slots to them.
 void recognise_in_order(const OcrRun& run, PageLoop& loop, const QList<int>& numbers,
-                        const std::function<OrderedOcrQueue::Task(qsizetype k)>& render) {
-    OrderedOcrQueue queue;
+                        const std::function<OrderedOcrQueue::Task(qsizetype k)>& render,
+                        std::unique_ptr<OrderedOcrQueue> adopted = nullptr, qsizetype pushed = 0) {
+    OrderedOcrQueue own;
+    OrderedOcrQueue& queue = adopted ? *adopted : own;
     const qsizetype count = numbers.size();
+    const qsizetype jobs = std::max(run.jobs, 1);
     QueueFeeder feeder(queue, count, run.jobs, render);
+    feeder.start_after(pushed);
     for (qsizetype k = 0; k < count; ++k) {
         if (!loop.next()) break;
-        feeder.feed_for(k);
+        feeder.feed_for(k, run.prefetch ? run.prefetch->in_flight() : 0);
+        if (run.prefetch && feeder.pushed() == count) {
+            run.prefetch->fill(jobs - (feeder.pushed() - k));
+        }
         if (run.on_page) run.on_page(static_cast<int>(k + 1), static_cast<int>(count));
         loop.read(numbers[k], [&] { return queue.take(loop.stop()); });
     }
+    // A stop cancels the pages started for later files at once too.
+    if (run.prefetch && stop_requested(loop.stop())) run.prefetch->cancel();
 }
 
 }  // namespace
+
+OrderedOcrQueue::Task mupdf_page_task(QByteArray png, const ToolPaths& tools, const QString& lang,
+                                      int dpi, std::optional<PdfPageOutput> layer) {
+    return [png = std::move(png), tools, lang, dpi,
+            layer = std::move(layer)](const StopFlag& cancel) {
+        // MuPDF's PNG (RGB, with the resolution) is what Tesseract reads: written once to a
+        // scratch file and read there, never decoded, encoded or copied again.
+        const ScratchDir scratch(QStringLiteral("lx_page"));
+        const QString page = scratch.file_path(QStringLiteral("page.png"));
+        write_file_bytes(page, png);
+        return run_tesseract_on_scratch_file(tools, page, lang, dpi, Orientation::CheckWhenDoubtful,
+                                             &cancel, layer ? &*layer : nullptr);
+    };
+}
 
 PageTexts ocr_pdf_pages_by_mupdf(const OcrRun& run, const QString& pdf_path, const QString& lang,
                                  std::optional<int> dpi, const StopFlag* stop_evt,
@@ -147,24 +174,23 @@ PageTexts ocr_pdf_pages_by_mupdf(const OcrRun& run, const QString& pdf_path, con
     // Small pages are rendered finer, so that their words keep enough pixels.
     const QMap<int, int> raised = raised_ocr_dpis(pdf_path, setting, numbers);
     PageLoop loop(document.numbered_pages(), stop_evt);
-    recognise_in_order(run, loop, numbers, [&](qsizetype k) -> OrderedOcrQueue::Task {
-        // Finer for a small page, never past the pixel cap.
-        const int page_dpi = page_resolution(run, numbers[k], document.page_size(indexes[k]),
-                                             raised.value(numbers[k], setting));
-        QByteArray png =
-            document.render_png(indexes[k], static_cast<float>(page_dpi) / 72.0f, page_dpi);
-        return [png = std::move(png), tools = run.tools, lang, page_dpi,
-                layer = text_layer_of(run, numbers[k])](const StopFlag& cancel) {
-            // MuPDF's PNG (RGB, with the resolution) is what Tesseract reads: written once to
-            // a scratch file and read there, never decoded, encoded or copied again.
-            const ScratchDir scratch(QStringLiteral("lx_page"));
-            const QString page = scratch.file_path(QStringLiteral("page.png"));
-            write_file_bytes(page, png);
-            return run_tesseract_on_scratch_file(tools, page, lang, page_dpi,
-                                                 Orientation::CheckWhenDoubtful, &cancel,
-                                                 layer ? &*layer : nullptr);
-        };
-    });
+    // The pages the batch started ahead for this PDF, when they are those of this loop.
+    qsizetype started = 0;
+    std::unique_ptr<OrderedOcrQueue> adopted;
+    if (run.prefetch && only.isEmpty() && run.text_layer_folder.isEmpty()) {
+        adopted = run.prefetch->take(pdf_path, lang, setting, &started);
+    }
+    recognise_in_order(
+        run, loop, numbers,
+        [&](qsizetype k) -> OrderedOcrQueue::Task {
+            // Finer for a small page, never past the pixel cap.
+            const int page_dpi = page_resolution(run, numbers[k], document.page_size(indexes[k]),
+                                                 raised.value(numbers[k], setting));
+            return mupdf_page_task(
+                document.render_png(indexes[k], static_cast<float>(page_dpi) / 72.0f, page_dpi),
+                run.tools, lang, page_dpi, text_layer_of(run, numbers[k]));
+        },
+        std::move(adopted), started);
     if (!stop_requested(stop_evt)) {
         for (const PageText& missing : document.missing_pages()) {
             if (wanted(only, missing.number)) loop.add_missing(missing);

@@ -9,8 +9,12 @@
 #include "common/page_texts.h"
 #include "common/stop_flag.h"
 #include "common/tool_paths.h"
+#include "ocr/ocr_queue.h"
+#include "ocr/tesseract_runner.h"
 
 namespace lx {
+
+class PagePrefetch;
 
 // What the page loops take besides the document: the tools, how many pages are recognised at
 // once (pages are still taken in order, so the result never depends on it), and who hears
@@ -27,7 +31,15 @@ struct OcrRun {
     // When set, each page read also leaves its invisible text layer (a one-page PDF of the
     // rendered size, see PdfPageOutput) in this folder, at text_layer_path().
     QString text_layer_folder;
+    // The batch's queue across files (MuPDF path, whole-file OCR): the loop adopts the pages
+    // started ahead for its PDF, and lends its free slots to the PDFs after it.
+    PagePrefetch* prefetch = nullptr;
 };
+
+// The recognition of one page rendered by MuPDF (its PNG bytes at `dpi`), as the page loop
+// queues it.
+OrderedOcrQueue::Task mupdf_page_task(QByteArray png, const ToolPaths& tools, const QString& lang,
+                                      int dpi, std::optional<PdfPageOutput> layer);
 
 // Where a run with a text layer folder keeps page `number`'s text layer.
 QString text_layer_path(const QString& folder, int number);

@@ -116,6 +116,10 @@ TEST(WindowLayout, DocumentTabRowsAndInitialState) {
     EXPECT_FALSE(r.extract_images);
     EXPECT_FALSE(r.keep_folders);
     EXPECT_FALSE(d.keep_folders_check()->isChecked());
+    EXPECT_EQ(d.skip_done_check()->text(), QStringLiteral("跳过已转换的文件"));
+    EXPECT_FALSE(r.skip_done);
+    d.skip_done_check()->setChecked(true);
+    EXPECT_TRUE(d.request().skip_done);
 }
 
 // "保留原版式" beside the target format, shown for pdf only: on where LibreOffice was found,
@@ -172,9 +176,12 @@ TEST(WindowLayout, ImageTabRowsAndInitialState) {
     EXPECT_EQ(i.progress()->status_label()->text(), QStringLiteral("待机…"));
     EXPECT_TRUE(i.log()->editor()->isReadOnly());
     // No OCR settings frame, no DPI, no force-OCR and no picture option on this tab; the ticks
-    // besides the folder's are the merge, open only for PDF output, and the subfolders'.
+    // besides the folder's are the merge, open only for PDF output, the subfolders' and the
+    // resume's.
     EXPECT_EQ(group_titles(&i), QStringList({QStringLiteral("提取进度"), QStringLiteral("日志")}));
-    EXPECT_EQ(i.findChildren<QCheckBox*>().size(), 3);
+    EXPECT_EQ(i.findChildren<QCheckBox*>().size(), 4);
+    EXPECT_EQ(i.skip_done_check()->text(), QStringLiteral("跳过已转换的文件"));
+    EXPECT_FALSE(i.skip_done_check()->isChecked());
     EXPECT_EQ(i.keep_folders_check()->text(), QStringLiteral("保留子文件夹结构"));
     EXPECT_FALSE(i.keep_folders_check()->isChecked());
     EXPECT_TRUE(label_texts(&i).contains(QStringLiteral("OCR 语言：")));
@@ -378,11 +385,6 @@ TEST(WindowLayout, TheFreeCellsTakeTheComingOptions) {
     QGridLayout* image = f.img().options_grid();
     image->addWidget(engine(image->parentWidget()), 0, ImageTab::kLanguageFreeColumn,
                      Qt::AlignLeft);
-    for (BatchTab* tab : {static_cast<BatchTab*>(&f.doc()), static_cast<BatchTab*>(&f.img())}) {
-        QGridLayout* grid = tab->options_grid();
-        grid->addWidget(new QCheckBox(QStringLiteral("跳过已转换的文件"), grid->parentWidget()),
-                        tab->common_row(), BatchTab::kCommonFreeColumn, Qt::AlignLeft);
-    }
     w.show();
     QApplication::processEvents();
     EXPECT_EQ(w.size(), QSize(860, 830));

@@ -53,6 +53,23 @@ TEST(CliCommands, UsageErrorsExitTwoWithOneLineAndTheHelpsName) {
          QStringLiteral("unknown option --merge for convert")},
         {{QStringLiteral("tools"), QStringLiteral("extra")},
          QStringLiteral("tools takes no arguments")},
+        // The options for batches shared between machines.
+        {{QStringLiteral("convert"), QStringLiteral("--to=txt"), QStringLiteral("--shard=4/4"),
+          doc},
+         QStringLiteral("--shard needs K/N with 0 <= K < N (0/4 ... 3/4), not \"4/4\"")},
+        {{QStringLiteral("ocr"), QStringLiteral("--shard"), QStringLiteral("1"), doc},
+         QStringLiteral("--shard needs K/N")},
+        {{QStringLiteral("ocr"), QStringLiteral("--shard=-1/2"), doc},
+         QStringLiteral("--shard needs K/N")},
+        {{QStringLiteral("ocr"), QStringLiteral("--to=pdf"), QStringLiteral("--merge"),
+          QStringLiteral("--skip-done"), doc},
+         QStringLiteral("--shard and --skip-done do not work with --merge")},
+        {{QStringLiteral("convert"), QStringLiteral("--to=txt"), QStringLiteral("--null"), doc},
+         QStringLiteral("--null works only with --files-from")},
+        {{QStringLiteral("convert"), QStringLiteral("--to=txt"), QStringLiteral("--files-from"),
+          tmp.filePath(QStringLiteral("no-such-list"))},
+         QStringLiteral("--files-from: cannot read")},
+        {{QStringLiteral("summary")}, QStringLiteral("summary needs report files")},
         // Paths that hold nothing of the right kind: another extension, a missing file, a
         // document given to the image command.
         {{QStringLiteral("convert"), QStringLiteral("--to"), QStringLiteral("txt"), other,

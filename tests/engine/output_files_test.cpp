@@ -4,12 +4,14 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
 #include <thread>
 #include <vector>
 
 #include "common/errors.h"
+#include "common/exclusive_file.h"
 #include "common/file_names.h"
 #include "support/test_support.h"
 
@@ -211,7 +213,8 @@ TEST(OutputNames, LongBasesAreShortenedToFitOneName) {
 }
 
 // A start removes the temporary files of ours that a killed run left in the output folder,
-// once they are an hour old; a younger one may belong to a run still writing.
+// once they are an hour old where no lock tells (a younger one may belong to a run still
+// writing), or a moment after they were made when no run holds them any more.
 TEST(NewOutput, StaleTemporaryFilesAreRemoved) {
     QTemporaryDir tmp;
     const QDir dir(tmp.path());
@@ -225,4 +228,24 @@ TEST(NewOutput, StaleTemporaryFilesAreRemoved) {
     old.close();
     remove_stale_output_temps(tmp.path());
     EXPECT_EQ(entries(tmp.path()), QStringList({".lx-def456.tmp", "报告.txt"}));
+}
+
+// A temporary file that no run holds any more (the run was killed) is removed a moment after
+// it was made, whatever its age; one a run still holds is kept, even an old one.
+TEST(NewOutput, TemporaryFilesOfKilledRunsAreRemovedAtOnce) {
+    QTemporaryDir tmp;
+    const QDir dir(tmp.path());
+    const QString held = create_temp_file_in(tmp.path(), dir.filePath("a.txt"));
+    write_file(dir.filePath(".lx-kil123.tmp"), "left by a killed run");
+    for (const QString& name : {QFileInfo(held).fileName(), QStringLiteral(".lx-kil123.tmp")}) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-10),
+                                     QFileDevice::FileModificationTime));
+    }
+    ASSERT_EQ(temp_file_in_use(held), std::optional<bool>(true));
+    remove_stale_output_temps(tmp.path());
+    EXPECT_EQ(entries(tmp.path()), QStringList({QFileInfo(held).fileName()}));
+    forget_temp_file(held);
+    EXPECT_EQ(temp_file_in_use(held), std::optional<bool>(false));
 }

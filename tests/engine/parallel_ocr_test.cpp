@@ -71,6 +71,22 @@ protected:
         s.jobs = jobs;
         return s;
     }
+    // Five one-page scans (the pages of scan5.pdf, split by qpdf) with a Word file among them.
+    BatchRequest one_page_scans(int jobs) {
+        BatchRequest s = documents(jobs);
+        s.items.clear();
+        for (int page = 1; page <= 5; ++page) {
+            const QString one = src(QStringLiteral("page%1.pdf").arg(page));
+            if (!QFileInfo::exists(one)) {
+                run_tool(QStringLiteral("qpdf"),
+                         {src("scan5.pdf"), QStringLiteral("--pages"), src("scan5.pdf"),
+                          QString::number(page), QStringLiteral("--"), one});
+            }
+            s.items.append(one);
+            if (page == 2) s.items.append(src("notes.docx"));
+        }
+        return s;
+    }
     BatchRequest images(int jobs) const {
         BatchRequest s;
         s.kind = BatchKind::Images;
@@ -125,6 +141,33 @@ TEST_F(ParallelOcr, ThreeJobsGiveTheSignalsAndFilesOfOne) {
         }
         EXPECT_EQ(signal_runs[1], signal_runs[3]);
         EXPECT_EQ(files_in(out(1)), files_in(out(3)));
+        QDir(out(1)).removeRecursively();
+        QDir(out(3)).removeRecursively();
+    }
+}
+
+// One queue across the files: the next scans' pages are recognised while a scan waits for its
+// last ones, and still the signals, the files and the counts are those of one job; a stop in
+// the middle cuts the scan in hand as one job does and leaves no Tesseract running.
+TEST_F(ParallelOcr, OneQueueAcrossOnePageScans) {
+    for (const char* stop : {"", "处理 4/6: page3.pdf（OCR"}) {
+        SCOPED_TRACE(*stop ? "stopped in the middle" : "whole batch");
+        std::map<int, QStringList> signal_runs;
+        for (const int jobs : {1, 3}) {
+            BatchRecorder rec;
+            if (*stop) rec.stop_at_status(QString::fromUtf8(stop));
+            rec.run(one_page_scans(jobs));
+            EXPECT_EQ(rec.finished_count(), 1);
+            EXPECT_EQ(rec.result().failed, 0);
+            EXPECT_EQ(rec.result().stopped, *stop != 0);
+            EXPECT_EQ(rec.result().done, *stop ? 3 : 6);
+            signal_runs[jobs] = signal_texts(rec, out(jobs));
+            EXPECT_EQ(running_tesseracts(), 0);
+        }
+        EXPECT_EQ(signal_runs[1], signal_runs[3]);
+        EXPECT_EQ(files_in(out(1)), files_in(out(3)));
+        EXPECT_TRUE(files_in(out(3)).count(*stop ? QStringLiteral("page3（未完成）.txt")
+                                                 : QStringLiteral("page5.txt")));
         QDir(out(1)).removeRecursively();
         QDir(out(3)).removeRecursively();
     }
