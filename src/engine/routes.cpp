@@ -148,6 +148,10 @@ QString read_word_text(const RouteContext& ctx, const QString& src, const QStrin
         ctx.log(QStringLiteral("[WARN] %1 没有可读取的文字（仅含嵌入对象或图片）")
                     .arg(shown_name(src)));
     }
+    if (content.text_only_outside_body) {
+        ctx.log(QStringLiteral("[WARN] %1 正文没有文字（页眉、页脚或批注中的文字不转换）")
+                    .arg(shown_name(src)));
+    }
     if (content.unknown_symbols > 0) {
         ctx.log(QStringLiteral("[WARN] %1 有 %2 个符号字符无法识别，已替换为 \uFFFD")
                     .arg(shown_name(src), QString::number(content.unknown_symbols)));
