@@ -101,21 +101,31 @@ QString copy_as_output(const QString& from, const QString& out_dir, const QStrin
                 QStringLiteral("无法复制 %1 到 %2：%3")
                     .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(temp), why));
         }
-        while (!source.atEnd()) {
+        // A short write (a full disk) is a failure even when the device sets no error.
+        bool written = true;
+        while (written && !source.atEnd()) {
             const QByteArray chunk = source.read(1 << 20);
             if (chunk.isEmpty() && source.error() != QFileDevice::NoError) break;
-            if (target.write(chunk) != chunk.size()) break;
+            written = target.write(chunk) == chunk.size();
         }
-        target.flush();
-        if (source.error() != QFileDevice::NoError || target.error() != QFileDevice::NoError) {
+        written = written && target.flush();
+        const QString write_error = target.errorString();
+        target.close();
+        written = written && target.error() == QFileDevice::NoError;
+        if (source.error() != QFileDevice::NoError || !written) {
             const QString why = source.error() != QFileDevice::NoError ? source.errorString()
-                                                                       : target.errorString();
+                                : write_error.isEmpty() ? target.errorString()
+                                                        : write_error;
             throw Error(
                 QStringLiteral("无法复制 %1 到 %2：%3")
                     .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(temp), why));
         }
         if (keep_time) {
-            target.setFileTime(QFileInfo(from).lastModified(), QFileDevice::FileModificationTime);
+            QFile stamped(temp);
+            if (stamped.open(QIODevice::ReadWrite)) {
+                stamped.setFileTime(QFileInfo(from).lastModified(),
+                                    QFileDevice::FileModificationTime);
+            }
         }
     });
 }

@@ -91,10 +91,10 @@ void add_page(QPDF& pdf, QPDFObjectHandle image, QSizeF size, int orientation) {
 }
 
 void write(QPDF& pdf, const QString& path) {
-    QPDFWriter writer(pdf, file_name_for_qpdf(path).c_str());
-    writer.setStreamDataMode(qpdf_s_preserve);  // the images' data exactly as stored
-    writer.setDeterministicID(true);
-    writer.write();
+    write_qpdf_file(pdf, path, [](QPDFWriter& writer) {
+        writer.setStreamDataMode(qpdf_s_preserve);  // the images' data exactly as stored
+        writer.setDeterministicID(true);
+    });
 }
 
 }  // namespace
