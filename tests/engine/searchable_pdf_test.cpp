@@ -466,12 +466,14 @@ TEST_F(SearchableImagePdf, ImagesKeepTheirBytesAndGetSensiblePages) {
 }
 
 // Pictures stored on their side with an EXIF orientation show upright, and their words lie
-// where the upright picture's do.
+// where the upright picture's do; an orientation entry with a spoiled count is read as the
+// value it holds, alike for the page drawn and its layer.
 TEST_F(SearchableImagePdf, ExifTurnedPicturesKeepTheirWordsInPlace) {
     BatchRecorder rec;
-    rec.run(images({"format.png", "exif_rotated.png", "exif_rotated.webp", "exif_rotated.jpg"},
+    rec.run(images({"format.png", "exif_rotated.png", "exif_rotated.webp", "exif_rotated.jpg",
+                    "exif_bad_count.jpg"},
                    "pdf", true, false));
-    ASSERT_EQ(rec.result().done, 4) << log_of(rec).toStdString();
+    ASSERT_EQ(rec.result().done, 5) << log_of(rec).toStdString();
     const auto boxes = [&](const QString& name) {
         QStringList words;
         for (const QString& line :
@@ -484,6 +486,7 @@ TEST_F(SearchableImagePdf, ExifTurnedPicturesKeepTheirWordsInPlace) {
     const QStringList upright = boxes("format.pdf");
     ASSERT_EQ(upright.size(), 3);
     EXPECT_EQ(boxes("exif_rotated.pdf"), upright);  // the PNG, the first of the three
+    EXPECT_EQ(boxes("exif_bad_count.pdf"), upright);
     for (const char* name : {"exif_rotated(1).pdf", "exif_rotated(2).pdf"}) {  // WebP, JPEG
         EXPECT_EQ(words(pdf_text(tmp.filePath(QStringLiteral("pdf/") + name))),
                   QStringLiteral("OCR TEST 42"))
