@@ -1,6 +1,7 @@
 #include "formats/docx/body_text_stream.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <utility>
@@ -14,6 +15,13 @@ namespace lx::docx {
 namespace {
 
 enum Kind { kStart, kEmpty, kEnd, kOther };
+
+// The characters that stop the scan of a start tag: its end and the quotes of its values.
+constexpr auto kTagStop = [] {
+    std::array<bool, 256> stop{};
+    stop['>'] = stop['"'] = stop['\''] = true;
+    return stop;
+}();
 
 const char* find_after(const char* from, const char* end, std::string_view what) {
     const std::string_view hay(from, size_t(end - from));
@@ -186,6 +194,12 @@ void BodyTextStream::scan(bool at_end) {
     for (;;) {
         const char* b = buf_.data();
         const size_t n = buf_.size();
+        if (state_ == State::Body) {
+            // Deep inside a body only the depth changes: counted here, with no call per tag.
+            // Only what may end a stretch goes through markup().
+            scan_body_fast();
+            if (pos_ >= n) break;
+        }
         const void* lt = pos_ < n ? std::memchr(b + pos_, '<', n - pos_) : nullptr;
         if (lt == nullptr) {
             pos_ = n;
@@ -203,6 +217,51 @@ void BodyTextStream::scan(bool at_end) {
         markup(at, pos_, kind);
     }
     compact();
+}
+
+void BodyTextStream::scan_body_fast() {
+    const char* const b = buf_.data();
+    const char* const end = b + buf_.size();
+    const char* p = b + pos_;
+    for (;;) {
+        if (p < end && *p != '<') {
+            const void* lt = std::memchr(p, '<', size_t(end - p));
+            p = lt == nullptr ? end : static_cast<const char*>(lt);
+        }
+        if (end - p < 2) break;
+        const char c1 = p[1];
+        // Past the element standing in the body, only the end of a child of a table standing
+        // there may end a stretch.
+        const int deep = top_may_be_table_ ? 2 : 1;
+        if (c1 == '/') {
+            if (depth_ <= deep) break;  // may end a stretch
+            const char* gt = p + 2;     // an end tag is short: no call to find its end
+            while (gt < end && *gt != '>') ++gt;
+            if (gt == end) break;
+            --depth_;
+            p = gt + 1;
+            continue;
+        }
+        if (c1 == '!' || c1 == '?' || depth_ < 1) break;
+        // A start tag: its end is the first '>' outside a quoted value.
+        const char* q = p + 1;
+        for (; q < end; ++q) {
+            if (!kTagStop[static_cast<unsigned char>(*q)]) continue;
+            const char c = *q;
+            if (c == '>') break;
+            ++q;
+            while (q < end && *q != c) ++q;
+            if (q == end) break;
+        }
+        if (q >= end) break;
+        if (q[-1] != '/') {
+            ++depth_;
+        } else if (depth_ < deep) {
+            break;  // an empty element that may end a stretch
+        }
+        p = q + 1;
+    }
+    pos_ = size_t(p - b);
 }
 
 void BodyTextStream::markup(size_t at, size_t after, int kind) {
@@ -311,7 +370,9 @@ void BodyTextStream::markup(size_t at, size_t after, int kind) {
 }
 
 void BodyTextStream::read_piece(size_t begin, size_t end) {
-    std::string xml;
+    // One buffer for every piece: a fresh one of megabytes would be mapped and faulted in anew.
+    std::string& xml = piece_xml_;
+    xml.clear();
     xml.reserve(root_open_.size() + body_open_.size() + table_open_.size() + (end - begin) +
                 root_name_.size() + body_name_.size() + table_name_.size() + 16);
     xml += root_open_;
@@ -366,7 +427,10 @@ bool BodyTextStream::is_word_element(const std::string& tag, std::string_view lo
     if (open >= 1) xml += root_open_;
     if (open >= 2) xml += body_open_;
     xml += tag;
-    if (!(tag.size() >= 2 && tag[tag.size() - 2] == '/')) xml.insert(xml.size() - 1, "/");
+    if (!(tag.size() >= 2 && tag[tag.size() - 2] == '/')) {
+        xml.pop_back();  // the '>' of a start tag
+        xml += "/>";
+    }
     if (open >= 2) close_tag(xml, body_name_);
     if (open >= 1) close_tag(xml, root_name_);
     pugi::xml_document doc;

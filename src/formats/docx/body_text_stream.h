@@ -29,12 +29,15 @@ public:
     // Reads what is left; throws lx::Error when the part ends before its document does.
     void finish();
 
-    static constexpr size_t kPieceSize = size_t(2) << 20;
+    static constexpr size_t kPieceSize = size_t(1) << 20;
 
 private:
     enum class State { Start, Prolog, InRoot, Skip, Body, After, Whole };
 
     void scan(bool at_end);
+    // Counts the depth over the tags of buf_ from pos_ that cannot end a stretch, and stops
+    // before the first that may (or where the input runs out).
+    void scan_body_fast();
     // Handles the markup buf_[at, after).
     void markup(size_t at, size_t after, int kind);
     // Parses buf_[begin, end) inside the open document, body and table, and reads it.
@@ -67,6 +70,7 @@ private:
     std::string root_open_, body_open_, table_open_;
     std::string root_name_, body_name_, table_name_;
     QString drop_cap_;
+    std::string piece_xml_;
     QByteArray whole_;
 };
 
