@@ -29,14 +29,6 @@ constexpr double kA4Long = 841.89;
 constexpr double kMinDpi = 100;
 constexpr double kMaxDpi = 1200;
 
-std::string file_name_for_qpdf(const QString& path) {
-#ifdef Q_OS_WIN
-    return path.toStdString();  // qpdf opens UTF-8 names with the wide-character calls
-#else
-    return QFile::encodeName(path).toStdString();
-#endif
-}
-
 std::string num(double v) {
     QByteArray text = QByteArray::number(v, 'f', 4);
     while (text.endsWith('0')) text.chop(1);

@@ -1,17 +1,12 @@
 // The main part read a stretch at a time: the same lines as a parse of the whole part, and a
 // large body read in bounded memory.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <cstdio>
-#include <new>
 
 #include "common/errors.h"
 #include "docx_test_package.h"
@@ -144,46 +139,6 @@ TEST(DocxStream, DamageIsFoundWhereverItStands) {
     }
 }
 
-namespace {
-
-// The virtual memory of this process in bytes.
-qint64 virtual_size() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmSize:"))
-            return line.mid(7).trimmed().split(' ').first().toLongLong() << 10;
-    }
-    return -1;
-}
-
-// Runs f in a child process whose address space may grow by at most `budget` bytes; its exit
-// status: 0 when f returned true, 1 when it returned false, 2 when memory ran out.
-template <typename F>
-int run_with_ceiling(qint64 budget, const F& f) {
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const rlim_t limit = rlim_t(virtual_size() + budget);
-        const rlimit r{limit, limit};
-        setrlimit(RLIMIT_AS, &r);
-        int code = 3;
-        try {
-            code = f() ? 0 : 1;
-        } catch (const std::bad_alloc&) {
-            code = 2;
-        } catch (...) {
-            code = 4;
-        }
-        _exit(code);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
-}
-
-}  // namespace
-
 TEST(DocxStream, LargeBodyReadsUnderAMemoryCeiling) {
     // 60 MiB of Word's usual markup around short texts, about 30:1 packed (under every bound of
     // the reader), read with the address space allowed to grow by 4 × the file + 150 MB. A parse
@@ -213,13 +168,13 @@ TEST(DocxStream, LargeBodyReadsUnderAMemoryCeiling) {
     const qint64 budget = 4 * size + (qint64(150) << 20);
     ASSERT_GT(size * 200, qint64(55) << 20) << "packed past the ratio the reader takes";
 
-    const int streamed = run_with_ceiling(budget, [&] {
+    const int streamed = lx::test::run_with_memory_ceiling(budget, [&] {
         const DocxContent content = read_docx_content(path);
         return content.text.count(u'\n') == kParagraphs - 1 &&
                content.text.endsWith(QStringLiteral("第%1段").arg(kParagraphs - 1));
     });
     EXPECT_EQ(streamed, 0);
-    const int whole = run_with_ceiling(budget, [&] {
+    const int whole = lx::test::run_with_memory_ceiling(budget, [&] {
         const docx::DocxPackage package(path);
         const docx::MainDocument document(package.zip().read_part(package.main_part()),
                                           QStringLiteral("document.xml"));
