@@ -1,8 +1,6 @@
 // DOC sources through the real LibreOffice, on DOC files LibreOffice made from the flat ODF
 // fixtures (tests/data/doc/README.md): the DOCX it makes takes the path Word's DOCX takes.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
-#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +21,11 @@
 #include "ocr/image.h"
 #include "ocr/tool_discovery.h"
 #include "support/test_support.h"
+
+#ifndef _WIN32
+#include <sys/mount.h>
+#include <unistd.h>
+#endif
 
 using namespace lx;
 
@@ -140,6 +143,7 @@ TEST_F(DocRoutes, WordToPdfKeepsTheLayoutThroughTheSession) {
     EXPECT_TRUE(left_behind().isEmpty()) << left_behind().join(' ').toStdString();
 }
 
+#ifndef _WIN32
 namespace {
 
 // A file system of 400 KB mounted at `dir` for the test's life, then filled up: unmounted
@@ -229,3 +233,4 @@ TEST_F(DocRoutes, AFullDiskFailsAndLeavesNoOutput) {
                      join_pdf_pages({test::data_path("ocr/tiny.pdf")}, full + "/joined.pdf");
                  }).isEmpty());
 }
+#endif  // a tmpfs is mounted only where there is one
