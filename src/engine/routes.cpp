@@ -113,9 +113,8 @@ QString copy_as_output(const QString& from, const QString& out_dir, const QStrin
         target.close();
         written = written && target.error() == QFileDevice::NoError;
         if (source.error() != QFileDevice::NoError || !written) {
-            const QString why = source.error() != QFileDevice::NoError ? source.errorString()
-                                : write_error.isEmpty() ? target.errorString()
-                                                        : write_error;
+            QString why = write_error.isEmpty() ? target.errorString() : write_error;
+            if (source.error() != QFileDevice::NoError) why = source.errorString();
             throw Error(
                 QStringLiteral("无法复制 %1 到 %2：%3")
                     .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(temp), why));
@@ -353,11 +352,25 @@ RouteResult convert_to_pdf(const RouteContext& ctx, const SourceFile& file) {
     }
     if (word && ctx.keep_layout && ctx.office != nullptr) {
         // LibreOffice's export: tables, pictures, headings and page setup as Word shows them.
-        const QString exported = ctx.office->convert(src, OfficeTarget::Pdf, ctx.stop);
-        const auto cleanup = qScopeGuard([&] { TemporaryDocx::remove_with_folder(exported); });
-        const QString out = copy_as_output(exported, out_dir, base, QStringLiteral("pdf"), false);
-        ctx.log(ok_line(src, out, QStringLiteral("（保留版式）")));
-        return RouteResult::Converted;
+        QString exported;
+        try {
+            exported = ctx.office->convert(src, OfficeTarget::Pdf, ctx.stop);
+        } catch (const ConversionStopped&) {
+            throw;
+        } catch (const Error& e) {
+            // A DOCX that LibreOffice cannot lay out (in time) is still read by our own reader:
+            // its text is laid out instead, and the log says why.
+            if (ext != QLatin1String(".docx")) throw;
+            ctx.log(QStringLiteral("[WARN] %1 无法保留版式（%2），已改为文本渲染")
+                        .arg(shown_name(src), e.message()));
+        }
+        if (!exported.isEmpty()) {
+            const auto cleanup = qScopeGuard([&] { TemporaryDocx::remove_with_folder(exported); });
+            const QString out =
+                copy_as_output(exported, out_dir, base, QStringLiteral("pdf"), false);
+            ctx.log(ok_line(src, out, QStringLiteral("（保留版式）")));
+            return RouteResult::Converted;
+        }
     }
     const QString pdf = QStringLiteral("pdf");
     QString out;

@@ -143,6 +143,29 @@ TEST_F(DocRoutes, WordToPdfKeepsTheLayoutThroughTheSession) {
     EXPECT_TRUE(left_behind().isEmpty()) << left_behind().join(' ').toStdString();
 }
 
+// A DOCX that LibreOffice does not lay out in time is laid out from its text, said so in the
+// log; a DOC, which only LibreOffice reads, fails with the reason.
+TEST_F(DocRoutes, AWordFileLibreOfficeCannotLayOutFallsBackToItsText) {
+    const QString docx = work_.filePath("长文.docx");
+    ASSERT_TRUE(QFile::copy(test::data_path("docx/layout.docx"), docx));
+    const QString doc = source("layout.doc", "长文.doc");
+    OfficeSessionLimits no_time;
+    no_time.base_ms = no_time.per_mib_ms = no_time.max_ms = 1;
+    OfficeSession office(*ctx_.tools.soffice, no_time);
+    ctx_.office = &office;
+    ctx_.keep_layout = true;
+    EXPECT_EQ(convert_to_pdf(ctx_, SourceFile::at(docx, out_)), RouteResult::Converted);
+    const QStringList said = lines();
+    ASSERT_EQ(said.size(), 2) << said.join('\n').toStdString();
+    EXPECT_TRUE(
+        said[0].startsWith(QStringLiteral("[WARN] 长文.docx 无法保留版式（LibreOffice 转换超时")))
+        << said[0].toStdString();
+    EXPECT_EQ(said[1], QStringLiteral("[OK] 长文.docx -> 长文.pdf（文本渲染）"));
+    EXPECT_FALSE(
+        test::error_of([&] { convert_to_pdf(ctx_, SourceFile::at(doc, out_)); }).isEmpty());
+    ctx_.office = nullptr;
+}
+
 #ifndef _WIN32
 namespace {
 
