@@ -191,6 +191,8 @@ void BodyTextStream::scan(bool at_end) {
         state_ = State::Prolog;
         pos_ = from;
     }
+    if (!at_end && buf_.size() - pos_ < wait_bytes_) return;
+    wait_bytes_ = 0;
     for (;;) {
         const char* b = buf_.data();
         const size_t n = buf_.size();
@@ -211,6 +213,9 @@ void BodyTextStream::scan(bool at_end) {
         const char* after = markup_end(b + at, b + n, &kind);
         if (after == nullptr) {
             if (at_end) fail("Unexpected end of data", consumed_ + at);
+            // Looked at again only once what is there of it has doubled: a long tag, comment
+            // or CDATA arriving a piece at a time is scanned in linear time.
+            wait_bytes_ = 2 * (n - at);
             break;
         }
         pos_ = size_t(after - b);

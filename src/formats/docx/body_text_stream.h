@@ -57,6 +57,7 @@ private:
     size_t pos_ = 0;          // scanned up to here
     size_t piece_start_ = 0;  // the stretch not yet read begins here
     size_t consumed_ = 0;     // offset in the part of buf_[0]
+    size_t wait_bytes_ = 0;   // an unfinished markup at pos_: scanned again with this much
     int depth_ = 0;           // elements open inside the body (or the table being cut)
     int skip_depth_ = 0;
     size_t min_piece_size_;
