@@ -8,9 +8,11 @@
 # Latin lines, converted to DOCX and PDF; a small DOCX whose one run expands to DOCX_TEXT_MB
 # (default 500) of text, converted to TXT and PDF. Then image and page bombs, small files whose
 # pixels would take gigabytes, against the same line with their file size as the input: a
-# 30000 x 30000 grey PNG and its 1-bit twin (refused from the header), a 200-inch PDF page, a
-# poster page of 250 x 500 inches through /UserUnit 10, and a 200-inch page holding one 1-bit
-# 40000 x 40000 image (pages are rendered at the largest resolution within the pixel cap).
+# 100-megapixel grey PNG (just within the image limit), a 500-page TIFF of white A4 pages at
+# 200 dpi, a 30000 x 30000 grey PNG and its 1-bit twin (refused from the header), a 200-inch
+# (14,400-point) PDF page, a poster page of 250 x 500 inches through /UserUnit 10, and a
+# 200-inch page holding one 1-bit 40000 x 40000 image (pages are rendered at the largest resolution within the pixel cap).
+# A DOCX of a million short paragraphs goes to TXT and to PDF (text laid out).
 # BOMBS_ONLY=1 skips the text and DOCX inputs. Each run's address space is capped at MEM_LIMIT_MB
 # (default 8192), so that a build without the limits fails instead of taking the machine.
 # Needs: the lanxu-docconv-cli target built, /usr/bin/time (Debian package "time"), zip, python3.
@@ -110,6 +112,41 @@ def pdf(path, page, content=b"q Q", image=None):
     with open(path, "wb") as f:
         f.write(out)
 
+def tiff(path, pages, width, height):
+    # 1-bit white pages, PackBits rows (a run of 128 then the rest), one strip each.
+    row_bytes = (width + 7) // 8
+    row = b""
+    left = row_bytes
+    while left > 0:
+        n = min(128, left)
+        row += bytes([(257 - n) % 256, 0]) if n > 1 else b"\0\0"
+        left -= n
+    strip = row * height
+    out = bytearray(b"II*\0\0\0\0\0")
+    previous_link = 4
+    for _ in range(pages):
+        strip_at = len(out)
+        out += strip
+        if len(out) % 2:
+            out += b"\0"
+        res_at = len(out)
+        out += struct.pack("<IIII", 200, 1, 200, 1)
+        ifd_at = len(out)
+        struct.pack_into("<I", out, previous_link, ifd_at)
+        entries = [(256, 4, 1, width), (257, 4, 1, height), (258, 3, 1, 1), (259, 3, 1, 32773),
+                   (262, 3, 1, 0), (273, 4, 1, strip_at), (278, 4, 1, height),
+                   (279, 4, 1, len(strip)), (282, 5, 1, res_at), (283, 5, 1, res_at + 8),
+                   (296, 3, 1, 2)]
+        out += struct.pack("<H", len(entries))
+        for tag, kind, count, value in entries:
+            out += struct.pack("<HHII", tag, kind, count, value)
+        previous_link = len(out)
+        out += b"\0\0\0\0"
+    with open(path, "wb") as f:
+        f.write(out)
+
+png(f"{work}/grey10k.png", 10000, 10000, 8)
+tiff(f"{work}/pages500.tif", 500, 1654, 2339)
 png(f"{work}/grey30k.png", 30000, 30000, 8)
 png(f"{work}/bits30k.png", 30000, 30000, 1)
 pdf(f"{work}/page200in.pdf", b"/MediaBox [0 0 14400 14400]")
@@ -137,8 +174,36 @@ if [[ ${BOMBS_ONLY:-0} != 1 ]]; then
 fi
 rm -f "$work/big.txt" "$work/one_run.docx"
 
+# A DOCX of a million short paragraphs.
+if [[ ${BOMBS_ONLY:-0} != 1 ]]; then
+    mkdir -p "$work/pkg/_rels" "$work/pkg/word"
+    printf '%s' '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>' \
+        > "$work/pkg/[Content_Types].xml"
+    printf '%s' '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>' \
+        > "$work/pkg/_rels/.rels"
+    python3 - "$work/pkg/word/document.xml" <<'PY'
+import sys
+with open(sys.argv[1], "w", encoding="utf-8") as f:
+    f.write('<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>')
+    for i in range(1000000):
+        f.write("<w:p><w:r><w:t>第%d段，一行短文字。</w:t></w:r></w:p>" % i)
+    f.write("</w:body></w:document>")
+PY
+    (cd "$work/pkg" && zip -q -9 -r "$work/million.docx" '[Content_Types].xml' _rels word)
+    rm -rf "$work/pkg"
+    measure "million-paragraph docx -> txt" "$(size_mb "$work/million.docx")" \
+        convert --to txt "$work/million.docx"
+    measure "million-paragraph docx -> pdf" "$(size_mb "$work/million.docx")" \
+        convert --to pdf --pdf-layout text "$work/million.docx"
+    rm -f "$work/million.docx"
+fi
+
 make_bombs
 echo "bombs (input: the file's size; peak: the CLI or its largest child, Tesseract included)"
+measure "100 Mpx grey PNG ocr" "$(size_mb "$work/grey10k.png")" ocr --lang eng "$work/grey10k.png"
+measure "500-page TIFF ocr" "$(size_mb "$work/pages500.tif")" ocr --lang eng "$work/pages500.tif"
+measure "500-page TIFF -> pdf" "$(size_mb "$work/pages500.tif")" \
+    ocr --to pdf --lang eng "$work/pages500.tif"
 measure "30000^2 grey PNG ocr" "$(size_mb "$work/grey30k.png")" ocr --lang eng "$work/grey30k.png"
 measure "30000^2 1-bit PNG ocr" "$(size_mb "$work/bits30k.png")" ocr --lang eng "$work/bits30k.png"
 measure "200-inch page -> txt" "$(size_mb "$work/page200in.pdf")" \

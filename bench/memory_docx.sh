@@ -13,7 +13,11 @@
 #             reader takes at most 50:1
 #   loose60   the same at 60 MiB: below every bound, so it is read, and shows what the
 #             largest such file costs
-# Needs: the lanxu-docconv-cli target built, /usr/bin/time (Debian package "time"), zip.
+#   formatted 500 MiB of Word's usual paragraph and run properties around short texts, random
+#             revision ids in each paragraph, about 20:1: under both bounds, read in pieces
+#   chinese   about 100 MB of plain Chinese text (random characters, hardly packed): read in
+#             pieces, the text itself the largest part of the memory
+# Needs: the lanxu-docconv-cli target built, /usr/bin/time (Debian package "time"), zip, python3.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -82,6 +86,47 @@ loose() {
 loose 100
 loose 60
 
+# formatted MIB / chinese MB: made by python3 (the content is random, so it is not all alike).
+mkdir -p "$work/pkg/word"
+python3 - "$work/pkg/word/document.xml" 500 <<'PY'
+import random, sys
+random.seed(1)
+w = "http://schemas.openxmlformats.org/wordprocessingml/2006/main"
+limit = int(sys.argv[2]) << 20
+with open(sys.argv[1], "w", encoding="utf-8") as f:
+    f.write('<w:document xmlns:w="%s"><w:body>' % w)
+    size, i = 0, 0
+    while size < limit:
+        p = ('<w:p w:rsidR="%08X" w:rsidRDefault="%08X" w:rsidP="%08X"><w:pPr><w:spacing '
+             'w:after="0" w:line="240" w:lineRule="auto"/><w:jc w:val="both"/></w:pPr><w:r '
+             'w:rsidRPr="%08X"><w:rPr><w:rFonts w:ascii="Times New Roman" w:eastAsia="宋体" '
+             'w:hAnsi="Times New Roman"/><w:sz w:val="24"/></w:rPr><w:t>第%d段</w:t></w:r></w:p>'
+             % (random.getrandbits(32), random.getrandbits(32), random.getrandbits(32),
+                random.getrandbits(32), i))
+        f.write(p)
+        size += len(p.encode())
+        i += 1
+    f.write('</w:body></w:document>')
+PY
+package formatted
+mkdir -p "$work/pkg/word"
+python3 - "$work/pkg/word/document.xml" 100 <<'PY'
+import random, sys
+random.seed(2)
+w = "http://schemas.openxmlformats.org/wordprocessingml/2006/main"
+limit = int(sys.argv[2]) * 1000000 * 3 // 2  # XML bytes for about that much packed
+with open(sys.argv[1], "w", encoding="utf-8") as f:
+    f.write('<w:document xmlns:w="%s"><w:body>' % w)
+    size = 0
+    while size < limit:
+        text = "".join(chr(random.randint(0x4E00, 0x9FA5)) for _ in range(200)) + "。"
+        p = "<w:p><w:r><w:t>%s</w:t></w:r></w:p>" % text
+        f.write(p)
+        size += len(p.encode())
+    f.write('</w:body></w:document>')
+PY
+package chinese
+
 measure() {
     local name=$1 file=$work/$1.docx
     local out=$work/out
@@ -98,6 +143,6 @@ measure() {
                n, mb, u / 1048576, peak, goal, peak / goal, said }'
 }
 
-for bomb in tags parts text loose100 loose60; do
+for bomb in tags parts text loose100 loose60 formatted chinese; do
     measure "$bomb"
 done

@@ -49,7 +49,9 @@ printf '"C:\\\\报告 1.docx" {D:/x/y z.pdf} \\{odd\\}' > "$seed_dir/dnd_payload
 run_one() {
   local target=$1 corpus="$BUILD_DIR/corpus/$1" findings="$BUILD_DIR/findings/$1"
   mkdir -p "$corpus" "$findings"
-  nice -n "${FUZZ_NICE:-0}" "$BUILD_DIR/fuzz/$target" -max_total_time="$SECONDS_PER_TARGET" \
+  # Leaks inside system libraries (fontconfig's configuration, kept until exit) are theirs.
+  LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
+    nice -n "${FUZZ_NICE:-0}" "$BUILD_DIR/fuzz/$target" -max_total_time="$SECONDS_PER_TARGET" \
     -timeout=60 -rss_limit_mb=2560 -print_final_stats=1 -artifact_prefix="$findings/" \
     "$corpus" "$seed_dir/$target" > "$BUILD_DIR/$target.log" 2>&1
 }
@@ -74,7 +76,9 @@ for i in "${!pids[@]}"; do
 done
 
 for t in "${TARGETS[@]}"; do
-  echo "$t: $(grep -E '^stat::number_of_executed_units' "$BUILD_DIR/$t.log" | awk '{print $2}') runs in ${SECONDS_PER_TARGET} s"
+  # A target that stops on a finding prints its statistics more than once: the last counts.
+  runs=$(awk '/^stat::number_of_executed_units/ { n = $2 } END { print (n == "" ? "?" : n) }' "$BUILD_DIR/$t.log")
+  echo "$t: $runs runs in ${SECONDS_PER_TARGET} s"
 done
 for t in "${failed[@]}"; do
   echo "FINDING in $t (log: $BUILD_DIR/$t.log, inputs: $BUILD_DIR/findings/$t/)" >&2

@@ -6,7 +6,55 @@
 #include "common/errors.h"
 #include "common/os_error_text.h"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
+
 namespace lx {
+
+bool sync_fd_if_reported_late(int fd) {
+#ifdef _WIN32
+    (void)fd;
+    return true;
+#else
+    struct statfs fs;
+    if (fstatfs(fd, &fs) != 0) return true;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+        case 0x6969:      // NFS
+        case 0x517B:      // SMB
+        case 0xFF534D42:  // CIFS
+        case 0xFE534D42:  // SMB2
+        case 0x65735546:  // FUSE
+        case 0x01021997:  // 9P
+        case 0x00C36400:  // Ceph
+            return fsync(fd) == 0;
+        default:
+            return true;
+    }
+#endif
+}
+
+void flush_to_storage(const QString& path) {
+#ifndef _WIN32
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;  // whoever wrote it has reported what failed
+    const bool kept = sync_fd_if_reported_late(fd);
+    const int err = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!kept || !closed) {
+        throw Error(QStringLiteral("写入文件失败：%1（%2）")
+                        .arg(QDir::toNativeSeparators(path),
+                             QString::fromLocal8Bit(std::strerror(kept ? errno : err))));
+    }
+#else
+    (void)path;
+#endif
+}
 
 void write_file_bytes(const QString& path, const QByteArray& bytes) {
     write_file_pieces(path,

@@ -7,6 +7,7 @@
 
 #include "common/errors.h"
 #include "common/exclusive_file.h"
+#include "common/write_file_bytes.h"
 
 namespace lx {
 
@@ -44,6 +45,7 @@ QString save_new_output(const QString& out_dir, const QString& base, const QStri
     try {
         try {
             write(temp);
+            flush_to_storage(temp);  // before the rename: a late failure leaves no output
         } catch (const Error& e) {
             throw Error(message_naming_output(e.message(), temp, shown));
         }

@@ -124,22 +124,31 @@ QString copy_as_output(const QString& from, const QString& out_dir, const QStrin
                 QStringLiteral("无法复制 %1 到 %2：%3")
                     .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(temp), why));
         }
-        while (!source.atEnd()) {
+        // A short write (a full disk) is a failure even when the device sets no error.
+        bool written = true;
+        while (written && !source.atEnd()) {
             const QByteArray chunk = source.read(1 << 20);
             if (chunk.isEmpty() && source.error() != QFileDevice::NoError) break;
-            if (target.write(chunk) != chunk.size()) break;
+            written = target.write(chunk) == chunk.size();
         }
-        target.flush();
-        if (source.error() != QFileDevice::NoError || target.error() != QFileDevice::NoError) {
-            const QString why =
-                os_error_text(source.error() != QFileDevice::NoError ? source.errorString()
-                                                                     : target.errorString());
+        written = written && target.flush();
+        const QString write_error = target.errorString();
+        target.close();
+        written = written && target.error() == QFileDevice::NoError;
+        if (source.error() != QFileDevice::NoError || !written) {
+            QString why = write_error.isEmpty() ? target.errorString() : write_error;
+            if (source.error() != QFileDevice::NoError) why = source.errorString();
+            why = os_error_text(why);
             throw Error(
                 QStringLiteral("无法复制 %1 到 %2：%3")
                     .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(temp), why));
         }
         if (keep_time) {
-            target.setFileTime(QFileInfo(from).lastModified(), QFileDevice::FileModificationTime);
+            QFile stamped(temp);
+            if (stamped.open(QIODevice::ReadWrite)) {
+                stamped.setFileTime(QFileInfo(from).lastModified(),
+                                    QFileDevice::FileModificationTime);
+            }
         }
     });
 }
@@ -170,6 +179,9 @@ QString read_word_text(const RouteContext& ctx, const QString& name, const QStri
     const DocxContent content = read_docx_content(docx);
     if (content.only_objects_or_pictures) {
         ctx.log(QStringLiteral("[WARN] %1 没有可读取的文字（仅含嵌入对象或图片）").arg(name));
+    }
+    if (content.text_only_outside_body) {
+        ctx.log(QStringLiteral("[WARN] %1 正文没有文字（页眉、页脚或批注中的文字不转换）").arg(name));
     }
     if (content.unknown_symbols > 0) {
         ctx.log(QStringLiteral("[WARN] %1 有 %2 个符号字符无法识别，已替换为 \uFFFD")
@@ -409,11 +421,27 @@ FileResult convert_to_pdf(const RouteContext& ctx, const SourceFile& file) {
             if (office == OfficeTarget::Pdf) {
                 // LibreOffice's export: tables, pictures, headings and page setup as Word
                 // shows them.
-                const QString exported = ctx.office->convert(src, OfficeTarget::Pdf, ctx.stop);
-                const auto cleanup =
-                    qScopeGuard([&] { TemporaryDocx::remove_with_folder(exported); });
-                return done(src, copy_as_output(exported, out_dir, base, pdf, false),
-                            QStringLiteral("（保留版式）"));
+                QString exported;
+                try {
+                    exported = ctx.office->convert(src, OfficeTarget::Pdf, ctx.stop,
+                                                   doc_kind_of(file.kind));
+                } catch (const Stopped&) {
+                    throw;
+                } catch (const Error& e) {
+                    // A DOCX that LibreOffice cannot lay out (in time) is still read by our own
+                    // reader: its text is laid out instead, and the log says why.
+                    if (file.kind != SourceKind::Docx && file.kind != SourceKind::DisguisedDocx) {
+                        throw;
+                    }
+                    ctx.log(QStringLiteral("[WARN] %1 无法保留版式（%2），已改为文本渲染")
+                                .arg(file.shown, e.message()));
+                }
+                if (!exported.isEmpty()) {
+                    const auto cleanup =
+                        qScopeGuard([&] { TemporaryDocx::remove_with_folder(exported); });
+                    return done(src, copy_as_output(exported, out_dir, base, pdf, false),
+                                QStringLiteral("（保留版式）"));
+                }
             }
             QString text;
             if (office == OfficeTarget::Docx) {

@@ -20,6 +20,8 @@ struct DocxContent {
     bool only_objects_or_pictures = false;
     // Symbols of a font whose code has no known character; each reads as U+FFFD.
     int unknown_symbols = 0;
+    // The body has no text, but a header, footer or comment has: that text is not converted.
+    bool text_only_outside_body = false;
 };
 DocxContent read_docx_content(const QString& docx_path);
 

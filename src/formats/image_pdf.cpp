@@ -31,14 +31,6 @@ constexpr double kA4Long = 841.89;
 constexpr double kMinPlausibleDpi = 100;
 constexpr double kMaxPlausibleDpi = 1200;
 
-std::string file_name_for_qpdf(const QString& path) {
-#ifdef Q_OS_WIN
-    return path.toStdString();  // qpdf opens UTF-8 names with the wide-character calls
-#else
-    return QFile::encodeName(path).toStdString();
-#endif
-}
-
 std::string num(double v) {
     QByteArray text = QByteArray::number(v, 'f', 4);
     while (text.endsWith('0')) text.chop(1);
@@ -93,10 +85,10 @@ void add_page(QPDF& pdf, QPDFObjectHandle image, QSizeF size, int orientation) {
 }
 
 void write(QPDF& pdf, const QString& path) {
-    QPDFWriter writer(pdf, file_name_for_qpdf(path).c_str());
-    writer.setStreamDataMode(qpdf_s_preserve);  // the images' data exactly as stored
-    writer.setDeterministicID(true);
-    writer.write();
+    write_qpdf_file(pdf, path, [](QPDFWriter& writer) {
+        writer.setStreamDataMode(qpdf_s_preserve);  // the images' data exactly as stored
+        writer.setDeterministicID(true);
+    });
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "common/errors.h"
@@ -36,10 +37,16 @@ QByteArray native_path(const QString& path) {
 #endif
 }
 
+std::atomic<const fz_alloc_context*> g_alloc{nullptr};
+
 }  // namespace
 
+void set_mupdf_allocator(const fz_alloc_context* alloc) {
+    g_alloc = alloc;
+}
+
 MuPdfContext::MuPdfContext() {
-    ctx_ = fz_new_context(nullptr, &kLocks, FZ_STORE_DEFAULT);
+    ctx_ = fz_new_context(g_alloc.load(), &kLocks, FZ_STORE_DEFAULT);
     if (ctx_ == nullptr) throw Error(QStringLiteral("MuPDF 无法启动（内存不足）"));
     fz_set_warning_callback(ctx_, ignore_message, nullptr);
     fz_set_error_callback(ctx_, ignore_message, nullptr);

@@ -14,6 +14,10 @@ extern "C" {
 
 namespace lx {
 
+// The allocator contexts made from now on use; null for MuPDF's own (the default). A harness
+// sets one to bound what one input may make MuPDF take.
+void set_mupdf_allocator(const fz_alloc_context* alloc);
+
 // A MuPDF context for one call on one thread. MuPDF's warning and error prints are
 // silenced (the user sees our messages, never the terminal). Contexts share one process-wide
 // set of locks, so independent contexts on different threads are safe together and a context

@@ -274,9 +274,7 @@ void write_ocr_text_layer(const OcrPage& page, double dpi, const QString& path) 
         page_dict.replaceKey("/Contents",
                              flate_stream(pdf, ocr_text_layer_content(page, scale, height)));
         QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page_dict), false);
-        QPDFWriter writer(pdf, file_name_for_qpdf(path).c_str());
-        writer.setDeterministicID(true);
-        writer.write();
+        write_qpdf_file(pdf, path, [](QPDFWriter& writer) { writer.setDeterministicID(true); });
     } catch (const std::exception& e) {
         throw Error(QStringLiteral("无法写入文本层 %1：%2")
                         .arg(QDir::toNativeSeparators(path), QString::fromUtf8(e.what())));

@@ -35,11 +35,11 @@ std::unique_ptr<QPDF> open_pdf(const QString& path) {
 
 void write_pdf(QPDF& pdf, const QString& out_path) {
     try {
-        QPDFWriter writer(pdf, file_name_for_qpdf(out_path).c_str());
-        // Streams are written as they are: the page images are never decoded or recompressed.
-        writer.setStreamDataMode(qpdf_s_preserve);
-        if (!pdf.isEncrypted()) writer.setDeterministicID(true);
-        writer.write();
+        write_qpdf_file(pdf, out_path, [&pdf](QPDFWriter& writer) {
+            // Streams are written as they are: the page images are never decoded or recompressed.
+            writer.setStreamDataMode(qpdf_s_preserve);
+            if (!pdf.isEncrypted()) writer.setDeterministicID(true);
+        });
     } catch (const std::exception& e) {
         throw Error(QStringLiteral("无法写入 PDF %1：%2")
                         .arg(QDir::toNativeSeparators(out_path), QString::fromUtf8(e.what())));

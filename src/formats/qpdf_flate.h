@@ -2,7 +2,10 @@
 
 #include <QString>
 #include <cstddef>
+#include <functional>
+#include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFWriter.hh>
 #include <string>
 
 namespace lx {
@@ -14,5 +17,10 @@ void set_flate_stream_data(QPDFObjectHandle stream, const char* data, std::size_
 
 // A file name as qpdf's file calls take it.
 std::string file_name_for_qpdf(const QString& path);
+
+// Writes pdf to exactly `path` with a writer that `setup` configures. Unlike a QPDFWriter given
+// the file name, every write, the last flush and the close are checked (and the data synced
+// where the file system reports late): a full disk throws std::runtime_error.
+void write_qpdf_file(QPDF& pdf, const QString& path, const std::function<void(QPDFWriter&)>& setup);
 
 }  // namespace lx

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "common/errors.h"
 #include "common/text_detection.h"
@@ -11,8 +12,19 @@
 namespace lx {
 
 void write_text_file(const QString& path, const QString& text) {
-    // Exactly the UTF-8 bytes: line ends are written as the text holds them.
-    write_file_bytes(path, text.toUtf8());
+    // Exactly the UTF-8 bytes: line ends are written as the text holds them. Converted a stretch
+    // at a time (never between the halves of a surrogate pair), so that a long text is not held
+    // a second time as UTF-8.
+    static constexpr qsizetype kStretch = 1 << 20;
+    write_file_pieces(path, [&text](const PieceSink& write) {
+        for (qsizetype at = 0; at < text.size();) {
+            qsizetype n = std::min(kStretch, text.size() - at);
+            if (at + n < text.size() && text[at + n - 1].isHighSurrogate()) --n;
+            const QByteArray utf8 = QStringView(text).sliced(at, n).toUtf8();
+            write(utf8.constData(), utf8.size());
+            at += n;
+        }
+    });
 }
 
 QString read_text_source(const QString& path, TextEncoding* encoding) {

@@ -55,6 +55,36 @@ OcrLine line_of(const QHash<QString, QList<double>>& props) {
     return line;
 }
 
+// Whether a line Tesseract gave no text angle runs down or up the page: a picture turned a
+// quarter without saying so is read as vertical lines, a box far taller than wide whose words
+// stand one above the other. 270 when it runs down, 90 up, 0 when it is not vertical.
+int vertical_angle(const OcrLine& line) {
+    if (line.angle != 0 || line.box.height() < 2 * line.box.width()) return 0;
+    QList<const OcrWord*> words;
+    qsizetype letters = 0;
+    for (const OcrWord& w : line.words) {
+        if (w.text.trimmed().isEmpty()) continue;
+        words.append(&w);
+        letters += w.text.trimmed().size();
+    }
+    if (words.isEmpty() || letters < 2) return 0;
+    if (words.size() == 1) {
+        // One word: a word of several letters that is tall and narrow lies turned; which way
+        // is not told, and a clockwise quarter is the usual turn of a photographed page.
+        return words.first()->box.height() >= 2 * words.first()->box.width() ? 270 : 0;
+    }
+    int down = 0, up = 0;
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        const QRectF& a = words[i - 1]->box;
+        const QRectF& b = words[i]->box;
+        if (b.top() >= a.center().y()) ++down;
+        if (b.bottom() <= a.center().y()) ++up;
+    }
+    if (down == words.size() - 1) return 270;
+    if (up == words.size() - 1) return 90;
+    return 0;
+}
+
 }  // namespace
 
 OcrPage parse_hocr(const QByteArray& hocr) {
@@ -62,6 +92,7 @@ OcrPage parse_hocr(const QByteArray& hocr) {
     QXmlStreamReader xml(hocr);
     // The element depth at which the current line and word began, -1 outside them.
     int depth = 0, line_depth = -1, word_depth = -1;
+    double line_descenders = 0;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
@@ -74,6 +105,8 @@ OcrPage parse_hocr(const QByteArray& hocr) {
                 page.size = bbox_of(props).size();
             } else if (is_line_class(cls)) {
                 page.lines.append(line_of(props));
+                const QList<double> descenders = props.value(QStringLiteral("x_descenders"));
+                line_descenders = descenders.isEmpty() ? 0.0 : descenders.first();
                 line_depth = depth;
             } else if (cls == QLatin1String("ocrx_word") && line_depth >= 0) {
                 page.lines.last().words.append({QString(), bbox_of(props)});
@@ -81,7 +114,15 @@ OcrPage parse_hocr(const QByteArray& hocr) {
             }
         } else if (token == QXmlStreamReader::EndElement) {
             if (depth == word_depth) word_depth = -1;
-            if (depth == line_depth) line_depth = -1;
+            if (depth == line_depth) {
+                OcrLine& line = page.lines.last();
+                if (const int angle = vertical_angle(line)) {
+                    // Its descent is told by x_descenders, in the line's own frame.
+                    line.angle = angle;
+                    line.descent = std::max(0.0, line_descenders);
+                }
+                line_depth = -1;
+            }
             --depth;
         } else if (token == QXmlStreamReader::Characters && word_depth >= 0) {
             page.lines.last().words.last().text += xml.text();

@@ -174,7 +174,9 @@ std::vector<Image> Image::open_file_pages(const QString& path) {
     if (bytes.size() >= 12 && findFileFormatBuffer(data, &format) == 0 &&
         L_FORMAT_IS_TIFF(format)) {
         // Page by page, each one's size checked from its header before it is decoded.
+        // Each page is decoded once here, to be known good, and kept only by its number.
         MessageCapture capture;
+        const auto shared = std::make_shared<const QByteArray>(bytes);
         for (int n = 0;; ++n) {
             l_int32 w = 0, h = 0, bps = 0, spp = 0, res = 0, cmap = 0, page_format = 0;
             if (readHeaderMemTiff(data, size, n, &w, &h, &bps, &spp, &res, &cmap, &page_format)) {
@@ -183,7 +185,15 @@ std::vector<Image> Image::open_file_pages(const QString& path) {
             check_image_size(w, h);
             Pix* page = pixReadMemTiff(data, size, n);
             if (page == nullptr) break;
-            pages.push_back(Image(page));
+            Image decoded(page);
+            pages.push_back(
+                Image(TiffPage{shared, n, decoded.width(), decoded.height(), decoded.resolution(),
+                               decoded.y_resolution(), decoded.mode()}));
+        }
+        if (pages.size() == 1) {
+            // One page is simply held.
+            Pix* page = pixReadMemTiff(data, size, 0);
+            if (page != nullptr) pages.front() = Image(page);
         }
         if (!pages.empty()) return pages;
     }
@@ -191,7 +201,34 @@ std::vector<Image> Image::open_file_pages(const QString& path) {
     return pages;
 }
 
-Image::Image(Image&& other) noexcept : pix_(other.pix_) {
+class Image::Pixels {
+public:
+    Pixels(Pix* pix, bool owned) : pix_(pix), owned_(owned) {}
+    ~Pixels() {
+        if (owned_) pixDestroy(&pix_);
+    }
+    Pixels(const Pixels&) = delete;
+    Pixels& operator=(const Pixels&) = delete;
+    Pix* get() const { return pix_; }
+
+private:
+    Pix* pix_;
+    bool owned_;
+};
+
+Image::Pixels Image::pixels() const {
+    if (!page_) return Pixels(pix_, false);
+    MessageCapture capture;
+    Pix* pix = pixReadMemTiff(reinterpret_cast<const l_uint8*>(page_->file->constData()),
+                              static_cast<size_t>(page_->file->size()), page_->index);
+    if (pix == nullptr) {
+        throw Error(capture.explained(
+            QStringLiteral("无法读取图片：TIFF 第 %1 页无法解码").arg(page_->index + 1)));
+    }
+    return Pixels(pix, true);
+}
+
+Image::Image(Image&& other) noexcept : pix_(other.pix_), page_(std::move(other.page_)) {
     other.pix_ = nullptr;
 }
 
@@ -200,6 +237,7 @@ Image& Image::operator=(Image&& other) noexcept {
         pixDestroy(&pix_);
         pix_ = other.pix_;
         other.pix_ = nullptr;
+        page_ = std::move(other.page_);
     }
     return *this;
 }
@@ -209,16 +247,17 @@ Image::~Image() {
 }
 
 int Image::width() const {
-    return pixGetWidth(pix_);
+    return page_ ? page_->width : pixGetWidth(pix_);
 }
 int Image::height() const {
-    return pixGetHeight(pix_);
+    return page_ ? page_->height : pixGetHeight(pix_);
 }
 int Image::resolution() const {
-    return std::max(pixGetXRes(pix_), 0);
+    return page_ ? page_->x_res : std::max(pixGetXRes(pix_), 0);
 }
 
 QString Image::mode() const {
+    if (page_) return page_->mode;
     if (pixGetColormap(pix_) != nullptr) return QStringLiteral("P");
     switch (pixGetDepth(pix_)) {
         case 1:
@@ -239,34 +278,40 @@ QString Image::mode() const {
 }
 
 Image Image::converted_to_rgb() const {
+    const Pixels own = pixels();
+    Pix* const pix = own.get();
     MessageCapture capture;
     Pix* rgb = nullptr;
-    if (pixGetDepth(pix_) == 32 && pixGetSpp(pix_) == 4) {
-        rgb = pixAlphaBlendUniform(pix_, 0xffffff00);
+    if (pixGetDepth(pix) == 32 && pixGetSpp(pix) == 4) {
+        rgb = pixAlphaBlendUniform(pix, 0xffffff00);
     } else {
-        rgb = pixConvertTo32(pix_);
+        rgb = pixConvertTo32(pix);
     }
     if (rgb == nullptr) {
         throw Error(capture.explained(
             QStringLiteral("无法处理图片：%1 模式的图片无法转为 RGB").arg(mode())));
     }
     pixSetSpp(rgb, 3);
-    pixCopyResolution(rgb, pix_);
+    pixCopyResolution(rgb, pix);
     return Image(rgb);
 }
 
 Image Image::turned_clockwise(int quarter_turns) const {
+    const Pixels own = pixels();
+    Pix* const pix = own.get();
     MessageCapture capture;
-    Pix* turned = pixRotateOrth(pix_, ((quarter_turns % 4) + 4) % 4);
+    Pix* turned = pixRotateOrth(pix, ((quarter_turns % 4) + 4) % 4);
     if (turned == nullptr) throw Error(capture.explained(QStringLiteral("无法处理图片：无法旋转")));
     return Image(turned);
 }
 
 QByteArray Image::png_bytes() const {
+    const Pixels own = pixels();
+    Pix* const pix = own.get();
     MessageCapture capture;
     l_uint8* data = nullptr;
     size_t size = 0;
-    const l_ok failed = pixWriteMemPng(&data, &size, pix_, 0.0f);
+    const l_ok failed = pixWriteMemPng(&data, &size, pix, 0.0f);
     if (failed || data == nullptr) {
         lept_free(data);
         throw Error(capture.explained(QStringLiteral("无法处理图片：无法编码为 PNG")));
@@ -281,7 +326,7 @@ void Image::save_png(const QString& path) const {
 }
 
 int Image::y_resolution() const {
-    return std::max(pixGetYRes(pix_), 0);
+    return page_ ? page_->y_res : std::max(pixGetYRes(pix_), 0);
 }
 
 namespace {
@@ -304,9 +349,11 @@ QByteArray packed_rows(Pix* pix) {
 }  // namespace
 
 PackedPixels Image::packed_pixels() const {
+    const Pixels own = pixels();
+    Pix* const pix = own.get();
     PackedPixels out;
-    const int d = pixGetDepth(pix_);
-    PIXCMAP* cmap = pixGetColormap(pix_);
+    const int d = pixGetDepth(pix);
+    PIXCMAP* cmap = pixGetColormap(pix);
     if (cmap != nullptr) {
         bool opaque = true;
         for (int i = 0; i < pixcmapGetCount(cmap); ++i) {
@@ -319,17 +366,17 @@ PackedPixels Image::packed_pixels() const {
         }
         if (opaque) {
             out.bits = d;
-            out.rows = packed_rows(pix_);
+            out.rows = packed_rows(pix);
             return out;
         }
         out.palette.clear();  // a palette with transparency goes as RGB with its alpha
     } else if (d == 1 || d == 2 || d == 4 || d == 8 || d == 16) {
         out.bits = d;
-        out.rows = packed_rows(pix_);
+        out.rows = packed_rows(pix);
         return out;
     }
     MessageCapture capture;
-    Pix* rgba = d == 32 ? pixClone(pix_) : pixConvertTo32(pix_);
+    Pix* rgba = d == 32 ? pixClone(pix) : pixConvertTo32(pix);
     if (rgba == nullptr) {
         throw Error(capture.explained(
             QStringLiteral("无法处理图片：%1 模式的图片无法转为 RGB").arg(mode())));

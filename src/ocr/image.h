@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QSize>
 #include <QString>
+#include <memory>
 #include <vector>
 
 struct Pix;
@@ -81,7 +82,24 @@ public:
 
 private:
     explicit Image(Pix* pix) : pix_(pix) {}
+
+    // A page of a multi-page TIFF is kept as the file's bytes and its number, and decoded
+    // anew for each use that needs its pixels, so that a file of hundreds of pages never has
+    // more than one decoded at a time. Its size, resolution and mode are read when it is opened.
+    struct TiffPage {
+        std::shared_ptr<const QByteArray> file;
+        int index = 0;
+        int width = 0, height = 0, x_res = 0, y_res = 0;
+        QString mode;
+    };
+    explicit Image(TiffPage page) : page_(std::make_unique<TiffPage>(std::move(page))) {}
+
+    // The pixels for one use: the image's own, or a page decoded for the while.
+    class Pixels;
+    Pixels pixels() const;
+
     Pix* pix_ = nullptr;
+    std::unique_ptr<TiffPage> page_;
 };
 
 }  // namespace lx

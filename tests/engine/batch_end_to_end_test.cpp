@@ -11,6 +11,7 @@
 #include "engine/batch_request.h"
 #include "engine/batch_test_support.h"
 #include "formats/docx.h"
+#include "formats/docx/zip_writer.h"
 #include "formats/pdf_text.h"
 #include "ocr/tool_discovery.h"
 #include "support/test_support.h"
@@ -314,6 +315,34 @@ TEST_F(DocumentBatches, AWordFileOfPicturesOnlyIsSaidSo) {
         {{"pics.docx",
           {log_line(QStringLiteral("[WARN] pics.docx 没有可读取的文字（仅含嵌入对象或图片）")),
            log_line("[OK] pics.docx -> pics.txt")}}});
+    want.push_back({"status", QStringLiteral("完成：成功 1，跳过 0，失败 0"), 100.0});
+    expect_messages(rec, header(), want, {1, 0, 0, false});
+}
+
+// A Word file whose only text stands in a header is said to have none in its body.
+TEST_F(DocumentBatches, AWordFileWithTextOnlyInAHeaderIsSaidSo) {
+    const QByteArray w = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+    const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    write_file(src + "/head.docx",
+               docx::build_zip(
+                   {{"_rels/.rels",
+                     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                     "relationships\"><Relationship Id=\"r1\" Type=\"" +
+                         rel + "/officeDocument\" Target=\"word/document.xml\"/></Relationships>"},
+                    {"word/document.xml",
+                     "<w:document xmlns:w=\"" + w + "\"><w:body><w:p/></w:body></w:document>"},
+                    {"word/_rels/document.xml.rels",
+                     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                     "relationships\"><Relationship Id=\"r2\" Type=\"" +
+                         rel + "/header\" Target=\"header1.xml\"/></Relationships>"},
+                    {"word/header1.xml", "<w:hdr xmlns:w=\"" + w +
+                                             "\"><w:p><w:r><w:t>页眉</w:t></w:r></w:p></w:hdr>"}}));
+    rec.run(settings("txt", {"head.docx"}));
+    std::vector<Expected> want =
+        frames({{"head.docx",
+                 {log_line(QStringLiteral(
+                      "[WARN] head.docx 正文没有文字（页眉、页脚或批注中的文字不转换）")),
+                  log_line("[OK] head.docx -> head.txt")}}});
     want.push_back({"status", QStringLiteral("完成：成功 1，跳过 0，失败 0"), 100.0});
     expect_messages(rec, header(), want, {1, 0, 0, false});
 }

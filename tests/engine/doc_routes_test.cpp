@@ -4,8 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <functional>
 #include <utility>
@@ -13,9 +16,17 @@
 #include "common/process.h"
 #include "engine/routes.h"
 #include "formats/docx.h"
+#include "formats/image_pdf.h"
 #include "formats/office_session.h"
+#include "formats/pdf_text_layers.h"
+#include "ocr/image.h"
 #include "ocr/tool_discovery.h"
 #include "support/test_support.h"
+
+#ifndef _WIN32
+#include <sys/mount.h>
+#include <unistd.h>
+#endif
 
 using namespace lx;
 
@@ -173,3 +184,118 @@ TEST_F(DocRoutes, WordToPdfKeepsTheLayoutThroughTheSession) {
     EXPECT_EQ(images(out_ + "/版式(2).pdf"), 0);
     EXPECT_TRUE(left_behind().isEmpty()) << left_behind().join(' ').toStdString();
 }
+
+// A DOCX that LibreOffice does not lay out in time is laid out from its text, said so in the
+// log; a DOC, which only LibreOffice reads, fails with the reason.
+TEST_F(DocRoutes, AWordFileLibreOfficeCannotLayOutFallsBackToItsText) {
+    const QString docx = work_.filePath("长文.docx");
+    ASSERT_TRUE(QFile::copy(test::data_path("docx/layout.docx"), docx));
+    const QString doc = source("layout.doc", "长文.doc");
+    OfficeSessionLimits no_time;
+    no_time.base_ms = no_time.per_mib_ms = no_time.max_ms = 1;
+    OfficeSession office(*ctx_.tools.soffice, no_time);
+    ctx_.office = &office;
+    ctx_.keep_layout = true;
+    const FileResult r = convert_to_pdf(ctx_, SourceFile::at(docx, out_));
+    const QStringList said = lines();
+    ASSERT_EQ(said.size(), 1) << said.join('\n').toStdString();
+    EXPECT_TRUE(
+        said[0].startsWith(QStringLiteral("[WARN] 长文.docx 无法保留版式（LibreOffice 转换超时")))
+        << said[0].toStdString();
+    EXPECT_EQ(file_result_line(r), QStringLiteral("[OK] 长文.docx -> 长文.pdf（文本渲染）"));
+    EXPECT_FALSE(
+        test::error_of([&] { convert_to_pdf(ctx_, SourceFile::at(doc, out_)); }).isEmpty());
+    ctx_.office = nullptr;
+}
+
+#ifndef _WIN32
+namespace {
+
+// A file system of 400 KB mounted at `dir` for the test's life, then filled up: unmounted
+// again when done. Needs root; empty `why_not` when it is in place.
+class FullDisk {
+public:
+    explicit FullDisk(const QString& dir) : dir_(dir) {
+        QDir().mkpath(dir);
+        if (geteuid() != 0) {
+            why_not_ = "the test does not run as root";
+            return;
+        }
+        const QByteArray path = QFile::encodeName(dir);
+        if (mount("tmpfs", path.constData(), "tmpfs", 0, "size=400k") != 0) {
+            why_not_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+            return;
+        }
+        mounted_ = true;
+        fill();
+    }
+    // Fills what is left, then frees `spare` bytes of it.
+    void fill(qint64 spare = 0) const {
+        QFile filler(dir_ + "/.filler");
+        if (!filler.open(QIODevice::Append)) return;
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        filler.close();
+        if (spare > 0) filler.resize(std::max<qint64>(0, filler.size() - spare));
+    }
+    ~FullDisk() {
+        if (mounted_) umount2(QFile::encodeName(dir_).constData(), MNT_DETACH);
+    }
+    const std::string& why_not() const { return why_not_; }
+    // What is there besides the filler.
+    QStringList entries() const {
+        return QDir(dir_)
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+            .filter(QRegularExpression("^(?!\\.filler$)"));
+    }
+
+private:
+    QString dir_;
+    std::string why_not_;
+    bool mounted_ = false;
+};
+
+}  // namespace
+
+// A full disk fails every write path with the reason and leaves nothing under the output's
+// name: LibreOffice's DOCX and PDF copied out when part of each fits, an image PDF and PDFs
+// joined with qpdf when the whole output fits in the last buffer, written out at the close.
+TEST_F(DocRoutes, AFullDiskFailsAndLeavesNoOutput) {
+    const QString full = work_.filePath("full");
+    const FullDisk disk(full);
+    if (!disk.why_not().empty()) GTEST_SKIP() << "full-disk test skipped: " << disk.why_not();
+    // Room for the start of a file, not for a whole one: the copy stops at a short write.
+    disk.fill(4096);
+    const QString doc = source("rich.doc", "a.doc");
+    const QString docx = work_.filePath("b.docx");
+    ASSERT_TRUE(QFile::copy(test::data_path("docx/layout.docx"), docx));
+    {
+        OfficeSession office(*ctx_.tools.soffice);
+        ctx_.office = &office;
+        ctx_.keep_layout = true;
+        for (const auto& [name, convert] :
+             std::vector<std::pair<const char*, std::function<void()>>>{
+                 {"DOC -> DOCX", [&] { convert_to_docx(ctx_, SourceFile::at(doc, full)); }},
+                 {"DOC -> PDF", [&] { convert_to_pdf(ctx_, SourceFile::at(doc, full)); }},
+                 {"DOCX -> PDF", [&] { convert_to_pdf(ctx_, SourceFile::at(docx, full)); }},
+             }) {
+            SCOPED_TRACE(name);
+            const QString error = test::error_of(convert);
+            EXPECT_FALSE(error.isEmpty());
+            EXPECT_EQ(disk.entries(), QStringList());
+        }
+        ctx_.office = nullptr;
+    }
+    EXPECT_EQ(lines().filter("[OK]"), QStringList());
+    disk.fill();
+    const QString tiny = test::data_path("ocr/blank.png");
+    EXPECT_FALSE(test::error_of([&] {
+                     write_image_pdf(test::read_file(tiny), Image::open_file_pages(tiny), {},
+                                     full + "/image.pdf");
+                 }).isEmpty());
+    EXPECT_FALSE(test::error_of([&] {
+                     join_pdf_pages({test::data_path("ocr/tiny.pdf")}, full + "/joined.pdf");
+                 }).isEmpty());
+}
+#endif  // a tmpfs is mounted only where there is one

@@ -323,6 +323,32 @@ TEST_F(SearchablePdf, TurnedPicturesGetTheUprightReading) {
     expect_same_look(source("ocr/turned_pages.pdf"), out, 2);
 }
 
+// A page shown sideways through /Rotate 90 inside a crop box is read as vertical lines: the
+// layer lays each line down the page along its baseline, so the phrase is found and each word
+// box is as tall as the word is long, as on the picture.
+TEST_F(SearchablePdf, ASidewaysPageGetsItsLinesAlongTheirBaseline) {
+    BatchRecorder rec;
+    rec.run(batch("pdf", {"ocr/sideways_crop.pdf"}, "pdf"));
+    ASSERT_EQ(rec.result().done, 1) << log_of(rec).toStdString();
+    const QString out = tmp.filePath("pdf/sideways_crop.pdf");
+    EXPECT_TRUE(words(pdf_text(out)).contains(QStringLiteral("FIRST PAGE ALPHA")))
+        << pdf_text(out).toStdString();
+    const QString boxes = QString::fromUtf8(run_tool("pdftotext", {"-bbox", out, "-"}));
+    const QRegularExpression word(
+        "xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">(\\w+)<");
+    int found = 0;
+    for (auto it = word.globalMatch(boxes); it.hasNext(); ++found) {
+        const QRegularExpressionMatch m = it.next();
+        SCOPED_TRACE(m.captured(5).toStdString());
+        const double w = m.captured(3).toDouble() - m.captured(1).toDouble();
+        const double h = m.captured(4).toDouble() - m.captured(2).toDouble();
+        EXPECT_GT(h, 2 * w);
+        EXPECT_LT(w, 30.0);
+    }
+    EXPECT_EQ(found, 3);
+    expect_same_look(source("ocr/sideways_crop.pdf"), out, 1);
+}
+
 // A typed page, a scanned page, an empty page and a typed page: only the scanned page is
 // OCR'd, and the other pages' content is what it was.
 TEST_F(SearchablePdf, AMixedPdfKeepsItsTypedPages) {
@@ -466,12 +492,14 @@ TEST_F(SearchableImagePdf, ImagesKeepTheirBytesAndGetSensiblePages) {
 }
 
 // Pictures stored on their side with an EXIF orientation show upright, and their words lie
-// where the upright picture's do.
+// where the upright picture's do; an orientation entry with a spoiled count is read as the
+// value it holds, alike for the page drawn and its layer.
 TEST_F(SearchableImagePdf, ExifTurnedPicturesKeepTheirWordsInPlace) {
     BatchRecorder rec;
-    rec.run(images({"format.png", "exif_rotated.png", "exif_rotated.webp", "exif_rotated.jpg"},
+    rec.run(images({"format.png", "exif_rotated.png", "exif_rotated.webp", "exif_rotated.jpg",
+                    "exif_bad_count.jpg"},
                    "pdf", true, false));
-    ASSERT_EQ(rec.result().done, 4) << log_of(rec).toStdString();
+    ASSERT_EQ(rec.result().done, 5) << log_of(rec).toStdString();
     const auto boxes = [&](const QString& name) {
         QStringList words;
         for (const QString& line :
@@ -484,6 +512,7 @@ TEST_F(SearchableImagePdf, ExifTurnedPicturesKeepTheirWordsInPlace) {
     const QStringList upright = boxes("format.pdf");
     ASSERT_EQ(upright.size(), 3);
     EXPECT_EQ(boxes("exif_rotated.pdf"), upright);  // the PNG, the first of the three
+    EXPECT_EQ(boxes("exif_bad_count.pdf"), upright);
     for (const char* name : {"exif_rotated(1).pdf", "exif_rotated(2).pdf"}) {  // WebP, JPEG
         EXPECT_EQ(words(pdf_text(tmp.filePath(QStringLiteral("pdf/") + name))),
                   QStringLiteral("OCR TEST 42"))

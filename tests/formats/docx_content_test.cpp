@@ -173,6 +173,40 @@ TEST(ReadDocxContent, NothingReadableButPicturesOrObjects) {
     EXPECT_TRUE(made.only_objects_or_pictures);
 }
 
+TEST(ReadDocxContent, TextOnlyInHeadersFootersOrCommentsIsTold) {
+    const QString rel =
+        QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/");
+    const QString w = QString::fromLatin1(lx::test::kWordNsUri);
+    struct Case {
+        const char* name;
+        QString body, type, root, part_text;
+        bool told;
+    };
+    const Case cases[] = {
+        {"header", para(""), "header", "hdr", run("页眉文字"), true},
+        {"footer", "", "footer", "ftr", run("第 1 页"), true},
+        {"comment", para(""), "comments", "comments", run("批注"), true},
+        {"blank header", para(""), "header", "hdr", run("  "), false},
+        {"body text beside a header", para(run("正文")), "header", "hdr", run("页眉"), false},
+        {"some other part", para(""), "glossaryDocument", "glossaryDocument", run("词条"), false},
+    };
+    QTemporaryDir tmp;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = tmp.filePath("case.docx");
+        write_simple_docx(
+            path, c.body,
+            {{"word/_rels/document.xml.rels",
+              lx::test::relationships(
+                  QStringLiteral(R"(<Relationship Id="r9" Type="%1%2" Target="part.xml"/>)")
+                      .arg(rel, c.type))},
+             {"word/part.xml", QStringLiteral(R"(<w:%1 xmlns:w="%2"><w:p>%3</w:p></w:%1>)")
+                                   .arg(c.root, w, c.part_text)
+                                   .toUtf8()}});
+        EXPECT_EQ(read_docx_content(path).text_only_outside_body, c.told);
+    }
+}
+
 TEST(ReadDocxContent, LibreOfficeRestartsSymbolsEquationsAndRows) {
     // A list restarted on its first item (a w:num with a start override for that item, the
     // rest on the list's own w:num), two Symbol characters typed in a Symbol run, an equation,

@@ -29,3 +29,19 @@ TEST(CraftedDocx, ManyNamespaceDeclarationsAboveManyParagraphsReadInLinearTime) 
     EXPECT_EQ(paragraphs.front(), QStringLiteral("0"));
     EXPECT_EQ(paragraphs.back(), QString::number(kParagraphs - 1));
 }
+
+TEST(CraftedDocx, LongTagsCommentsAndTextReadInLinearTime) {
+    // A start tag, a comment, a CDATA section and a run of text of 24 MiB each arrive in
+    // pieces of 64 KiB: scanning what is there again on every piece takes hours.
+    constexpr qsizetype kLong = qsizetype(24) << 20;
+    const QByteArray filler(kLong, 'x');
+    QByteArray xml = "<w:document xmlns:w=\"";
+    xml += lx::test::kWordNsUri;
+    xml += "\" a=\"" + filler + "\"><w:body><!--" + filler + "--><w:p><w:r><w:t><![CDATA[" +
+           filler + "]]></w:t></w:r></w:p><w:p><w:r><w:t>" + filler +
+           "</w:t></w:r></w:p><w:p><w:r><w:t>end</w:t></w:r></w:p></w:body></w:document>";
+    const QStringList paragraphs = docx::body_paragraph_texts(xml, QStringLiteral("document"));
+    ASSERT_EQ(paragraphs.size(), 3);
+    EXPECT_EQ(paragraphs[0].size(), kLong);
+    EXPECT_EQ(paragraphs[2], QStringLiteral("end"));
+}

@@ -25,6 +25,9 @@ TEST(WriteTextFile, WritesUtf8BytesExactlyWithoutBomOrTranslation) {
         {"crlf", QStringLiteral("a\r\nb\r\n"), QByteArray("a\r\nb\r\n")},
         {"chinese", QStringLiteral("中文\n"), QByteArray("\xe4\xb8\xad\xe6\x96\x87\n")},
         {"bom in text stays", QStringLiteral("\uFEFFx"), QByteArray("\xef\xbb\xbfx")},
+        // Written a stretch of 2^20 units at a time: a pair across a stretch's end stays whole.
+        {"pair across a stretch", QString((1 << 20) - 1, u'a') + QStringLiteral("😀b"),
+         QByteArray((1 << 20) - 1, 'a') + QByteArray("\xf0\x9f\x98\x80") + "b"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -119,3 +119,26 @@ TEST(Image, RefusesImagesPastTheSizeLimitFromTheirHeader) {
 }
 
 }  // namespace
+
+// A TIFF of 300 A4 pages at 300 dpi (about 330 MB decoded, one strip of 1 MB in the file)
+// opens and gives every page's pixels with the address space allowed 150 MB more than the
+// file: its pages are decoded one at a time, when they are used.
+TEST(Image, ManyTiffPagesOpenInBoundedMemory) {
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath("pages.tif");
+    constexpr int kPages = 300, kWidth = 2480, kHeight = 3508;
+    lx::test::write_file(path, lx::test::tiff_of_pages(kPages, kWidth, kHeight));
+    const int code = lx::test::run_with_memory_ceiling(qint64(150) << 20, [&] {
+        const std::vector<Image> pages = Image::open_file_pages(path);
+        if (pages.size() != size_t(kPages)) return false;
+        for (const Image& page : pages) {
+            if (page.width() != kWidth || page.height() != kHeight || page.mode() != "1") {
+                return false;
+            }
+        }
+        const lx::PackedPixels last = pages.back().packed_pixels();
+        return last.bits == 1 && last.rows.size() == qsizetype(kWidth + 7) / 8 * kHeight &&
+               Image::decode(pages[7].png_bytes()).width() == kWidth;
+    });
+    EXPECT_EQ(code, 0);
+}

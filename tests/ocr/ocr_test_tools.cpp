@@ -131,6 +131,17 @@ QByteArray tiff_with_bomb_page(int width, int height) {
            QByteArray(8, '\0');
 }
 
+QByteArray tiff_of_pages(int pages, int width, int height) {
+    constexpr quint32 kDirectory = 2 + 9 * 12 + 4;
+    const quint32 strip = 8 + kDirectory * quint32(pages);
+    QByteArray out = QByteArray("II*\0", 4) + little_endian(8, 4);
+    for (int i = 0; i < pages; ++i) {
+        const quint32 next = i + 1 < pages ? 8 + kDirectory * quint32(i + 1) : 0;
+        out += tiff_directory(width, height, strip, next);
+    }
+    return out + QByteArray(qsizetype(width + 7) / 8 * height, '\0');
+}
+
 QByteArray png_bomb(int width, int height) {
     const int row_bytes = 1 + (width + 7) / 8;  // the filter byte, then the bits
     QByteArray rows(qsizetype(row_bytes) * height, char(0xFF));

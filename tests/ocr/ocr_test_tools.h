@@ -41,6 +41,10 @@ QByteArray png_bomb(int width, int height);
 // only claims (its header is all a size check reads).
 QByteArray tiff_with_bomb_page(int width, int height);
 
+// A TIFF of `pages` white 1-bit pages of width × height, all stored in one shared strip: a
+// small file that decodes to pages × the page's bytes.
+QByteArray tiff_of_pages(int pages, int width, int height);
+
 // A PDF of one blank page whose media box is width x height points, with /UserUnit when
 // user_unit is not 1 (MuPDF multiplies the box by it, pdftoppm does not).
 QByteArray blank_page_pdf(double width, double height, double user_unit = 1.0);

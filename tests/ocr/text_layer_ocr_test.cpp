@@ -53,6 +53,49 @@ TEST(Hocr, ReadsLinesWordsAnglesAndBaselines) {
     EXPECT_THROW(lx::parse_hocr("<html><body><span class='ocr_line'>"), lx::Error);
 }
 
+TEST(Hocr, UnmarkedVerticalLinesGetTheirDirection) {
+    struct Case {
+        const char* name;
+        const char* line;   // bbox of the line
+        const char* words;  // spans of its words
+        int angle;
+    };
+    const Case cases[] = {
+        {"words one under the other", "25 23 49 259",
+         "<span class='ocrx_word' title='bbox 25 23 49 93'>Hello</span>"
+         "<span class='ocrx_word' title='bbox 25 105 49 166'>OCR</span>",
+         270},
+        {"words one above the other", "25 23 49 259",
+         "<span class='ocrx_word' title='bbox 25 178 49 259'>Hello</span>"
+         "<span class='ocrx_word' title='bbox 25 23 49 93'>OCR</span>",
+         90},
+        {"one tall word", "25 23 49 93",
+         "<span class='ocrx_word' title='bbox 25 23 49 93'>Hi</span>", 270},
+        {"one tall letter", "25 23 39 93",
+         "<span class='ocrx_word' title='bbox 25 23 39 93'>l</span>", 0},
+        {"a wide line", "10 10 300 40",
+         "<span class='ocrx_word' title='bbox 10 10 100 40'>Hello</span>"
+         "<span class='ocrx_word' title='bbox 120 10 300 40'>World</span>",
+         0},
+        {"words side by side in a tall box", "10 10 60 200",
+         "<span class='ocrx_word' title='bbox 10 10 30 200'>ab</span>"
+         "<span class='ocrx_word' title='bbox 40 10 60 200'>cd</span>",
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray hocr = QByteArray(
+                                    "<html><body><div class='ocr_page' title='bbox 0 0 400 600'>"
+                                    "<span class='ocr_line' title='bbox ") +
+                                c.line + "; x_descenders 5'>" + c.words +
+                                "</span></div></body></html>";
+        const OcrPage page = lx::parse_hocr(hocr);
+        ASSERT_EQ(page.lines.size(), 1);
+        EXPECT_EQ(page.lines[0].angle, c.angle);
+        EXPECT_DOUBLE_EQ(page.lines[0].descent, 5);  // x_descenders, whichever way it runs
+    }
+}
+
 using lx::test::PdfWord;
 
 // Whether `found` lies on a run of recognised words of one line that spell it: from the first
@@ -129,6 +172,29 @@ TEST(TextLayerOcr, LinesOfATurnedPictureReadUpright) {
     const QString read = QString::fromUtf8(run_tool("pdftotext", {layer.path, "-"}));
     EXPECT_TRUE(read.contains(QStringLiteral("光学字符识别测试"))) << read.toStdString();
     EXPECT_TRUE(read.contains(QStringLiteral("Hello OCR World"))) << read.toStdString();
+}
+
+// The same picture read as it lies, as a picture turned without EXIF is: Tesseract gives its
+// lines as tall boxes of words one under the other, with no text angle. The layer lays them
+// down the page along their baseline, so the words are found and each box is as tall as the
+// word is long.
+TEST(TextLayerOcr, VerticalLinesOfAnUnmarkedTurnedPictureLieAlongTheirBaseline) {
+    const ToolPaths tools = real_tools();
+    QTemporaryDir dir;
+    const lx::PdfPageOutput layer{dir.filePath("layer.pdf")};
+    lx::run_tesseract(tools, data_path("ocr/turned_90.png"), "chi_sim+eng", 300,
+                      lx::Orientation::AsIs, nullptr, &layer);
+    const QString read = QString::fromUtf8(run_tool("pdftotext", {layer.path, "-"}));
+    EXPECT_TRUE(read.contains(QStringLiteral("Hello OCR World"))) << read.toStdString();
+    EXPECT_TRUE(read.contains(QStringLiteral("光学字符识别测试"))) << read.toStdString();
+    const QList<PdfWord> words = lx::test::pdf_words(layer.path);
+    bool hello = false;
+    for (const PdfWord& w : words) {
+        SCOPED_TRACE(w.text.toStdString());
+        EXPECT_GT(w.y_max - w.y_min, w.x_max - w.x_min);  // every word runs down the page
+        hello = hello || w.text == QStringLiteral("Hello");
+    }
+    EXPECT_TRUE(hello);
 }
 
 }  // namespace

@@ -6,6 +6,15 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cstdio>
+#include <new>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "common/errors.h"
 #include "common/process.h"
 
@@ -78,6 +87,49 @@ PrivateTempFolder::~PrivateTempFolder() {
 
 QStringList PrivateTempFolder::entries() const {
     return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+namespace {
+
+// The virtual memory of this process in bytes, -1 when unknown.
+qint64 virtual_size() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:")) {
+            return line.mid(7).trimmed().split(' ').first().toLongLong() << 10;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+int run_with_memory_ceiling(qint64 budget, const std::function<bool()>& f) {
+#ifdef _WIN32
+    (void)budget;
+    return f() ? 0 : 1;
+#else
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const rlim_t limit = rlim_t(virtual_size() + budget);
+        const rlimit r{limit, limit};
+        setrlimit(RLIMIT_AS, &r);
+        int code = 3;
+        try {
+            code = f() ? 0 : 1;
+        } catch (const std::bad_alloc&) {
+            code = 2;
+        } catch (...) {
+            code = 3;
+        }
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+#endif
 }
 
 }  // namespace lx::test

@@ -61,4 +61,10 @@ private:
     bool was_set_ = false;
 };
 
+// Runs f in a child process whose address space may grow by at most `budget` bytes past what
+// it has when it starts (setrlimit RLIMIT_AS; POSIX only). Returns 0 when f returned true, 1
+// when it returned false, 2 when memory ran out (std::bad_alloc), 3 for any other exception,
+// 100 + the signal when the child was killed.
+int run_with_memory_ceiling(qint64 budget, const std::function<bool()>& f);
+
 }  // namespace lx::test

@@ -1,6 +1,9 @@
 #include "formats/docx/body_text.h"
 
+#include <algorithm>
+
 #include "common/errors.h"
+#include "formats/docx/body_text_stream.h"
 #include "formats/docx/document_walker.h"
 #include "formats/docx/element_scope.h"
 #include "formats/docx/xml_text.h"
@@ -38,7 +41,17 @@ QStringList MainDocument::lines(bool strip_trailing_space, const ReadingState& s
 
 QStringList body_paragraph_texts(const QByteArray& document_xml, const QString& part_label,
                                  bool strip_trailing_space) {
-    return MainDocument(document_xml, part_label).lines(strip_trailing_space, {});
+    // Read as a package's main part is, a stretch at a time.
+    QStringList out;
+    const DocumentWalker walker(part_label, {strip_trailing_space}, {});
+    BodyTextStream stream(part_label, walker, [&out](QStringList& lines) { out += lines; });
+    constexpr qsizetype kFeed = 1 << 16;
+    for (qsizetype at = 0; at < document_xml.size(); at += kFeed) {
+        stream.feed(document_xml.constData() + at,
+                    size_t(std::min(kFeed, document_xml.size() - at)));
+    }
+    stream.finish();
+    return out;
 }
 
 }  // namespace lx::docx

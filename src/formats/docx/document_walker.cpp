@@ -83,6 +83,12 @@ void DocumentWalker::for_each_item(const pugi::xml_node& container, const Namesp
 void DocumentWalker::read_blocks(const pugi::xml_node& container, const NamespaceScope& scope,
                                  int depth, QStringList& lines) const {
     QString drop_cap;
+    read_blocks(container, scope, depth, lines, drop_cap);
+    if (!drop_cap.isEmpty()) lines.append(drop_cap);
+}
+
+void DocumentWalker::read_blocks(const pugi::xml_node& container, const NamespaceScope& scope,
+                                 int depth, QStringList& lines, QString& drop_cap) const {
     auto flush_drop_cap = [&] {
         if (!drop_cap.isEmpty()) lines.append(std::exchange(drop_cap, QString()));
     };
@@ -102,7 +108,6 @@ void DocumentWalker::read_blocks(const pugi::xml_node& container, const Namespac
                 lines.append(QString::fromUtf8(text));
             }
         });
-    flush_drop_cap();
 }
 
 namespace {

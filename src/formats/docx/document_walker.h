@@ -46,6 +46,11 @@ public:
     // Appends the lines of the blocks inside container (a body, a cell, a content control).
     void read_blocks(const pugi::xml_node& container, const NamespaceScope& scope, int depth,
                      QStringList& lines) const;
+    // The same for one stretch of a container read a stretch at a time: a drop cap at the end
+    // of the stretch waits in drop_cap for the paragraph that starts the next one, and the
+    // caller appends what is left there once the container ends.
+    void read_blocks(const pugi::xml_node& container, const NamespaceScope& scope, int depth,
+                     QStringList& lines, QString& drop_cap) const;
 
 private:
     // A drop cap's text waits in drop_cap for the paragraph it starts.

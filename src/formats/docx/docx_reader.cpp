@@ -3,8 +3,9 @@
 
 #include <memory>
 
+#include "common/errors.h"
 #include "common/text.h"
-#include "formats/docx/body_text.h"
+#include "formats/docx/body_text_stream.h"
 #include "formats/docx/docx_package.h"
 #include "formats/docx/element_scope.h"
 #include "formats/docx/list_numbering.h"
@@ -43,6 +44,40 @@ QByteArray read_if_any(const docx::DocxPackage& package, const QString& part) {
     return part.isEmpty() ? QByteArray() : package.zip().read_part(part);
 }
 
+// Whether a header, footer or comment of the document holds text: what a reader may take for
+// the document's text when its body has none. A damaged part says nothing.
+bool has_text_outside_body(const docx::DocxPackage& package) {
+    struct TextFinder : pugi::xml_tree_walker {
+        bool found = false;
+        bool for_each(pugi::xml_node& n) override {
+            if (n.type() != pugi::node_element) return true;
+            const std::string_view name = n.name();
+            const size_t colon = name.find(':');
+            if ((colon == std::string_view::npos ? name : name.substr(colon + 1)) != "t")
+                return true;
+            std::string text;
+            docx::append_element_text(n, text);
+            found = !is_blank(QString::fromUtf8(text));
+            return !found;
+        }
+    };
+    for (const docx::Relationship& r :
+         docx::read_relationships(package.zip(), package.main_part())) {
+        const QString type = r.type.section(u'/', -1);
+        if (type != u"header" && type != u"footer" && type != u"comments") continue;
+        if (r.external || !package.zip().has_part(r.target_part)) continue;
+        try {
+            pugi::xml_document doc;
+            docx::load_xml_part(doc, package.zip().read_part(r.target_part), r.target_part.mid(1));
+            TextFinder finder;
+            doc.traverse(finder);
+            if (finder.found) return true;
+        } catch (const Error&) {
+        }
+    }
+    return false;
+}
+
 // How the document writes its note numbers: w:footnotePr / w:endnotePr of the settings.
 struct NoteNumbering {
     std::string format;
@@ -68,21 +103,33 @@ NoteNumbering note_numbering(const QByteArray& settings_xml, std::string_view el
     return n;
 }
 
-// The lines joined by line breaks, each freed once it is copied, so that a long document is
-// held about once rather than twice; a single line is taken as it is.
-QString joined_lines(QStringList& lines) {
-    if (lines.size() == 1) return std::move(lines.front());
-    qsizetype size = lines.isEmpty() ? 0 : lines.size() - 1;
-    for (const QString& line : std::as_const(lines)) size += line.size();
-    QString out;
-    out.reserve(size);
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (i > 0) out += u'\n';
-        out += lines[i];
-        lines[i] = QString();
+// Lines joined with LF as they come, each freed once it is copied.
+class JoinedLines {
+public:
+    void append(QStringList& lines) {
+        for (QString& line : lines) {
+            if (any_) text_ += u'\n';
+            any_ = true;
+            text_ += line;
+            line = QString();
+        }
     }
-    return out;
-}
+    // The text without white space at either end, trimmed where it lies.
+    QString take_trimmed() {
+        qsizetype e = text_.size();
+        while (e > 0 && is_space(text_[e - 1].unicode())) --e;
+        qsizetype b = 0;
+        while (b < e && is_space(text_[b].unicode())) ++b;
+        text_.truncate(e);
+        text_.remove(0, b);
+        text_.squeeze();
+        return std::move(text_);
+    }
+
+private:
+    QString text_;
+    bool any_ = false;
+};
 
 // Each note as "[n] text": its first line carries the mark, later paragraphs follow as lines.
 // Starts at note `next` and leaves it past the last one listed. A note may refer to further
@@ -109,9 +156,6 @@ void append_notes(const docx::Notes& notes, size_t& next, const docx::DocumentWa
 DocxContent read_docx_content(const QString& docx_path) {
     const docx::DocxPackage package(docx_path);
     const QString part = package.main_part();
-    // The main part first: reading it is most of the work.
-    auto document =
-        std::make_unique<docx::MainDocument>(package.zip().read_part(part), part.mid(1));
     const RelatedParts parts = related_parts(package);
 
     docx::ListNumbering numbering(read_if_any(package, parts.numbering),
@@ -126,18 +170,26 @@ DocxContent read_docx_content(const QString& docx_path) {
     docx::ContentCounts counts;
     const docx::ReadingState state{&numbering, &footnotes, &endnotes, &counts};
 
-    QStringList lines = document->lines(true, state);
-    document.reset();  // its parse is no longer needed: a large body is not held twice
-    const docx::DocumentWalker note_walker(part.mid(1), {true}, state);
+    // The body is read while it is unpacked: neither its XML nor its tree is ever held whole.
+    const docx::DocumentWalker walker(part.mid(1), {true}, state);
+    JoinedLines text;
+    docx::BodyTextStream body(part.mid(1), walker, [&](QStringList& lines) { text.append(lines); });
+    package.zip().read_part_pieces(
+        part, docx::ZipPackage::Content::Xml,
+        [&](const char* data, qsizetype size) { body.feed(data, size_t(size)); });
+    body.finish();
+    QStringList lines;
     size_t next_footnote = 0;
     size_t next_endnote = 0;
-    append_notes(footnotes, next_footnote, note_walker, lines);
-    append_notes(endnotes, next_endnote, note_walker, lines);
-    append_notes(footnotes, next_footnote, note_walker, lines);  // referred to by endnotes
+    append_notes(footnotes, next_footnote, walker, lines);
+    append_notes(endnotes, next_endnote, walker, lines);
+    append_notes(footnotes, next_footnote, walker, lines);  // referred to by endnotes
+    text.append(lines);
     DocxContent content;
-    content.text = trim_ws(joined_lines(lines));
+    content.text = text.take_trimmed();
     content.only_objects_or_pictures = content.text.isEmpty() && counts.pictures_or_objects > 0;
     content.unknown_symbols = counts.unknown_symbols;
+    if (content.text.isEmpty()) content.text_only_outside_body = has_text_outside_body(package);
     return content;
 }
 

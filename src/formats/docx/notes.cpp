@@ -6,10 +6,10 @@
 
 namespace lx::docx {
 
-Notes::Notes(const QByteArray& part_xml, const QString& part_label, std::string format, int start)
-    : format_(std::move(format)), next_(start) {
-    if (part_xml.isEmpty()) return;
-    load_xml_part(doc_, part_xml, part_label);
+Notes::Notes(QByteArray part_xml, const QString& part_label, std::string format, int start)
+    : buffer_(std::move(part_xml)), format_(std::move(format)), next_(start) {
+    if (buffer_.isEmpty()) return;
+    load_xml_part_in_place(doc_, buffer_, part_label);
     const pugi::xml_node root = doc_.document_element();
     scope_ = NamespaceScope(nullptr, root);
     for_each_word_child(

@@ -14,9 +14,10 @@ namespace lx::docx {
 // The footnotes or the endnotes of a document, numbered in the order the text refers to them.
 class Notes {
 public:
-    // part_xml may be empty (no notes part). format and start come from the document's
-    // settings: how the numbers are written, and the first number.
-    Notes(const QByteArray& part_xml, const QString& part_label, std::string format, int start);
+    // part_xml may be empty (no notes part); it is parsed where it lies and kept, so that the
+    // part is held once beside its tree. format and start come from the document's settings:
+    // how the numbers are written, and the first number.
+    Notes(QByteArray part_xml, const QString& part_label, std::string format, int start);
 
     // The mark of a reference to note id, as the text shows it ("[1]"), taking the next number.
     QString take_reference(const std::string& id);
@@ -33,6 +34,7 @@ public:
     const NamespaceScope& scope() const { return scope_; }
 
 private:
+    QByteArray buffer_;
     pugi::xml_document doc_;
     NamespaceScope scope_;
     std::map<std::string, pugi::xml_node> notes_;

@@ -1,5 +1,7 @@
 #include "formats/docx/xml_namespaces.h"
 
+#include <cstring>
+
 namespace lx::docx {
 
 namespace {
@@ -9,8 +11,10 @@ constexpr std::string_view kXmlns = "xmlns";
 }  // namespace
 
 bool NamespaceScope::declares_namespaces(const pugi::xml_node& element) {
-    for (const pugi::xml_attribute& a : element.attributes()) {
-        if (std::string_view(a.name()).substr(0, kXmlns.size()) == kXmlns) return true;
+    // Asked of every element read: no length is taken of names that do not start "xmlns".
+    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+        const char* name = a.name();
+        if (name[0] == 'x' && std::strncmp(name, "xmlns", kXmlns.size()) == 0) return true;
     }
     return false;
 }
@@ -30,11 +34,20 @@ NamespaceScope::NamespaceScope(const NamespaceScope* parent, const pugi::xml_nod
 }
 
 std::string_view NamespaceScope::uri_of(std::string_view prefix) const {
+    // Nearly every name of a part has one prefix: the last answer is kept.
+    if (cached_ && prefix == cached_prefix_) return cached_uri_;
+    std::string_view uri;
     for (const NamespaceScope* s = this; s != nullptr; s = s->parent_) {
         const auto found = s->own_.find(prefix);
-        if (found != s->own_.end()) return found->second;
+        if (found != s->own_.end()) {
+            uri = found->second;
+            break;
+        }
     }
-    return {};
+    cached_ = true;
+    cached_prefix_ = prefix;
+    cached_uri_ = uri;
+    return uri;
 }
 
 NamespaceScope::Name NamespaceScope::name_of(const pugi::xml_node& element) const {

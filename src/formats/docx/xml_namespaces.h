@@ -44,6 +44,9 @@ public:
 private:
     const NamespaceScope* parent_ = nullptr;
     std::unordered_map<std::string_view, std::string_view> own_;
+    // The last prefix resolved and its namespace. A scope is used by one reader at a time.
+    mutable bool cached_ = false;
+    mutable std::string_view cached_prefix_, cached_uri_;
 };
 
 inline bool is_word_ns(std::string_view uri) {

@@ -1,5 +1,6 @@
 #include "formats/docx/xml_text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -109,13 +110,14 @@ namespace {
 constexpr unsigned kParse = pugi::parse_cdata | pugi::parse_wconv_attribute | pugi::parse_eol |
                             pugi::parse_ws_pcdata_single;
 
-void check_parsed(const pugi::xml_parse_result& parsed, const QString& part_label) {
+void check_parsed(const pugi::xml_parse_result& parsed, const QString& part_label,
+                  qint64 offset = -1) {
     // Running out of memory says nothing about the file: it must not read as damage.
     if (parsed.status == pugi::status_out_of_memory) throw std::bad_alloc();
     if (!parsed) {
         throw Error(QStringLiteral("DOCX 文件已损坏：无法解析 %1（%2，位置 %3）")
                         .arg(part_label, QString::fromUtf8(parsed.description()))
-                        .arg(parsed.offset));
+                        .arg(offset < 0 ? qint64(parsed.offset) : offset));
     }
 }
 
@@ -127,6 +129,13 @@ void load_xml_part(pugi::xml_document& doc, const QByteArray& bytes, const QStri
 
 void load_xml_part_in_place(pugi::xml_document& doc, QByteArray& bytes, const QString& part_label) {
     check_parsed(doc.load_buffer_inplace(bytes.data(), size_t(bytes.size()), kParse), part_label);
+}
+
+void load_xml_piece_in_place(pugi::xml_document& doc, char* data, size_t size,
+                             const QString& part_label, size_t prefix, qint64 offset_in_part) {
+    const pugi::xml_parse_result parsed = doc.load_buffer_inplace(data, size, kParse);
+    const size_t at = size_t(std::max<ptrdiff_t>(parsed.offset, 0));
+    check_parsed(parsed, part_label, offset_in_part + qint64(at > prefix ? at - prefix : 0));
 }
 
 void append_element_text(const pugi::xml_node& element, std::string& out) {

@@ -32,6 +32,12 @@ void load_xml_part(pugi::xml_document& doc, const QByteArray& bytes, const QStri
 // The same, parsing inside `bytes`, which must outlive doc and is changed by the parse.
 void load_xml_part_in_place(pugi::xml_document& doc, QByteArray& bytes, const QString& part_label);
 
+// The same on size bytes at data, for a stretch of a part parsed inside copies of the start tags
+// around it: the first `prefix` bytes are those copies, and the rest begins at offset_in_part of
+// the part, so that an error names the place in the part.
+void load_xml_piece_in_place(pugi::xml_document& doc, char* data, size_t size,
+                             const QString& part_label, size_t prefix, qint64 offset_in_part);
+
 // Appends the resolved character data and CDATA directly inside element (w:t, m:t).
 void append_element_text(const pugi::xml_node& element, std::string& out);
 

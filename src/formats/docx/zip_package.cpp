@@ -111,6 +111,15 @@ qint64 ZipPackage::max_xml_size(qint64 packed_size) {
 }
 
 QByteArray ZipPackage::read_part(const QString& part_name, Content content) const {
+    QByteArray out;
+    read_part_pieces(part_name, content,
+                     [&out](const char* data, qsizetype size) { out.append(data, size); });
+    return out;
+}
+
+void ZipPackage::read_part_pieces(
+    const QString& part_name, Content content,
+    const std::function<void(const char* data, qsizetype size)>& sink) const {
     const QString name = entry_name(part_name);
     const qint64 index = find_entry(part_name);
     if (index < 0) throw Error(QStringLiteral("DOCX 文件已损坏：缺少部件 %1").arg(name));
@@ -147,8 +156,7 @@ QByteArray ZipPackage::read_part(const QString& part_name, Content content) cons
     }
 
     // The declared size may lie, so both bounds are also kept while unpacking.
-    QByteArray out;
-    if (has_size) out.reserve(qsizetype(st.size));
+    qint64 unpacked = 0;
     char buffer[1 << 16];
     for (;;) {
         const zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
@@ -160,10 +168,10 @@ QByteArray ZipPackage::read_part(const QString& part_name, Content content) cons
                             .arg(name, QString::fromUtf8(zip_file_strerror(file.get()))));
         }
         if (n == 0) break;
-        check_size(zip_uint64_t(out.size() + n));
-        out.append(buffer, qsizetype(n));
+        unpacked += n;
+        check_size(zip_uint64_t(unpacked));
+        sink(buffer, qsizetype(n));
     }
-    return out;
 }
 
 }  // namespace lx::docx

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 struct zip;
 
@@ -41,6 +42,10 @@ public:
     // package declares and again while unpacking, as they may lie), and std::bad_alloc when
     // memory runs out.
     QByteArray read_part(const QString& part_name, Content content = Content::Xml) const;
+    // The same bytes handed to sink a piece at a time as they are unpacked, with the same checks,
+    // so that a large part is never held whole.
+    void read_part_pieces(const QString& part_name, Content content,
+                          const std::function<void(const char* data, qsizetype size)>& sink) const;
 
 private:
     qint64 find_entry(const QString& part_name) const;
