@@ -1,0 +1,969 @@
+#include "formats/pdf_rich_document.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numeric>
+
+#include "formats/pdf_layout.h"
+
+namespace lx {
+
+namespace {
+
+constexpr double kTol = 2.0;  // points within which rules count as one position
+
+// A line of the body, its characters and the edges of the column it stands in.
+struct BodyLine {
+    int page = 0;  // index into the pages
+    QList<PdfChar> chars;
+    PdfRect box;
+    double baseline = 0;
+    double size = 0;
+    double left = 0;   // the column's left edge on its page
+    double right = 0;  // and its right edge
+    bool in_cell = false;
+};
+
+struct FlowItem {
+    enum Kind { Line, Table, Image, Ocr } kind = Line;
+    BodyLine line;
+    RichTable table;
+    Picture picture;
+    QList<RichParagraph> paragraphs;
+};
+
+double em_of(double size) {
+    return std::max(1.0, size);
+}
+
+bool is_space(char32_t c) {
+    return c == U' ' || c == U'\t' || c == 0xA0;
+}
+
+// ---- styles -------------------------------------------------------------------------------
+
+struct StyleContext {
+    double body_size = 0;
+    QList<PdfRule> underlines;  // this page's rules that are no table's
+};
+
+RunStyle style_of(const PdfChar& c, const PdfPageModel& page, const StyleContext& sc) {
+    RunStyle s;
+    if (c.font >= 0 && c.font < page.fonts.size()) {
+        s.bold = page.fonts[c.font].bold;
+        s.italic = page.fonts[c.font].italic;
+    }
+    if (c.stroked) s.bold = true;
+    if (sc.body_size > 0 && std::abs(c.size - sc.body_size) > 0.6) {
+        s.size_pt = std::round(c.size * 2) / 2;
+    }
+    const unsigned r = (c.rgb >> 16) & 0xFF, g = (c.rgb >> 8) & 0xFF, b = c.rgb & 0xFF;
+    if (std::max({r, g, b}) > 0x30) s.rgb = c.rgb;
+    const double em = em_of(c.size);
+    for (const PdfRule& u : sc.underlines) {
+        const double y = u.box.y_mid();
+        if (y >= c.baseline - 0.05 * em && y <= c.baseline + 0.35 * em &&
+            c.box.x_mid() >= u.box.x0 && c.box.x_mid() <= u.box.x1) {
+            s.underline = true;
+            break;
+        }
+    }
+    return s;
+}
+
+void append_text(QList<TextRun>& runs, const QString& text, const RunStyle& style) {
+    if (!runs.isEmpty() && runs.last().field == RunField::None && runs.last().style == style) {
+        runs.last().text += text;
+    } else {
+        runs.append({text, style, RunField::None});
+    }
+}
+
+// A space takes the style of the text before it, so it never cuts a run in two.
+void append_space(QList<TextRun>& runs) {
+    if (runs.isEmpty()) return;
+    runs.last().text += QLatin1Char(' ');
+}
+
+QChar last_char(const QList<TextRun>& runs) {
+    for (qsizetype i = runs.size() - 1; i >= 0; --i) {
+        if (!runs[i].text.isEmpty()) return runs[i].text.back();
+    }
+    return QChar();
+}
+
+// Appends a line's characters as runs; `joined` when it continues a line before it.
+void append_line_runs(QList<TextRun>& runs, const BodyLine& line, const PdfPageModel& page,
+                      const StyleContext& sc, bool joined) {
+    const PdfChar* prev = nullptr;
+    qsizetype first = 0;
+    while (first < line.chars.size() && is_space(line.chars[first].c)) ++first;
+    qsizetype end = line.chars.size();
+    while (end > first && is_space(line.chars[end - 1].c)) --end;
+    if (first >= end) return;
+    if (joined && !runs.isEmpty()) {
+        const QChar before = last_char(runs);
+        const char32_t next = line.chars[first].c;
+        // A hyphen that broke a word closes up before a lowercase letter.
+        QString& tail = runs.last().text;
+        if (before == QLatin1Char('-') && tail.size() >= 2 && tail[tail.size() - 2].isLetter() &&
+            QChar::isLower(next)) {
+            tail.chop(1);
+        } else if (!before.isNull() && !before.isSpace() && !is_cjk(before.unicode()) &&
+                   !is_cjk(next)) {
+            append_space(runs);
+        }
+    }
+    for (qsizetype i = first; i < end; ++i) {
+        const PdfChar& c = line.chars[i];
+        if (is_space(c.c)) {
+            if (prev && !is_space(prev->c)) append_space(runs);
+            prev = &c;
+            continue;
+        }
+        if (prev && !is_space(prev->c)) {
+            const double em = em_of(std::max(prev->size, c.size));
+            const double gap = c.box.x0 - prev->box.x1;
+            const bool a = is_cjk(prev->c), b = is_cjk(c.c);
+            if ((a && b) ? false : (a || b) ? gap >= 0.25 * em : gap >= 0.15 * em) {
+                append_space(runs);
+            }
+        }
+        append_text(runs, QString::fromUcs4(&c.c, 1), style_of(c, page, sc));
+        prev = &c;
+    }
+}
+
+QString chars_text(const QList<PdfChar>& chars) {
+    PdfLine l;
+    l.chars = chars;
+    return line_text(l).trimmed();
+}
+
+double dominant_size(const QList<PdfChar>& chars) {
+    std::map<int, int> counts;
+    for (const PdfChar& c : chars) {
+        if (!is_space(c.c)) ++counts[int(std::lround(c.size * 2))];
+    }
+    int best = -1, key = 0;
+    for (const auto& [k, n] : counts) {
+        if (n > best) {
+            best = n;
+            key = k;
+        }
+    }
+    return key / 2.0;
+}
+
+// ---- running headers and footers -----------------------------------------------------------
+
+const QRegularExpression& page_number_pattern() {
+    static const QRegularExpression re(QStringLiteral(
+        "^\\s*(?:第\\s*(\\d+)\\s*页(?:\\s*[/／,，]?\\s*共\\s*(\\d+)\\s*页)?|[-–—]\\s*(\\d+)\\s*[-–—]|"
+        "(\\d+)\\s*[/／]\\s*(\\d+)|(?:page\\s*)?(\\d+)(?:\\s*of\\s*(\\d+))?)\\s*$"),
+                                      QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+// The runs of a running line: a number that follows the page becomes a PAGE field, one equal
+// to the page count a NUMPAGES field.
+QList<TextRun> running_runs(const QString& text, int page_number, int page_count) {
+    QList<TextRun> runs;
+    static const QRegularExpression number(QStringLiteral("\\d+"));
+    qsizetype at = 0;
+    bool page_done = false;
+    for (auto it = number.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const int value = m.captured().toInt();
+        RunField field = RunField::None;
+        if (!page_done && value == page_number) {
+            field = RunField::Page;
+            page_done = true;
+        } else if (page_done && value == page_count) {
+            field = RunField::NumPages;
+        }
+        if (field == RunField::None) continue;
+        if (m.capturedStart() > at) runs.append({text.mid(at, m.capturedStart() - at), {}, {}});
+        runs.append({m.captured(), {}, field});
+        at = m.capturedEnd();
+    }
+    if (at < text.size()) runs.append({text.mid(at), {}, {}});
+    return runs;
+}
+
+struct LineRef {
+    int block;
+    int line;
+};
+
+// The place and shape of a line near a page's top or bottom, digits taken out.
+QString running_key(const PdfLine& line, const PdfPageModel& page, bool top) {
+    QString text = line_text(line).trimmed();
+    static const QRegularExpression digits(QStringLiteral("\\d+"));
+    text.replace(digits, QStringLiteral("#"));
+    const double y = top ? line.box.y0 : page.height - line.box.y1;
+    return QStringLiteral("%1|%2|%3").arg(top ? 't' : 'b').arg(int(std::lround(y / 4))).arg(text);
+}
+
+struct Running {
+    QList<QSet<qsizetype>> removed;  // per page: block * 10000 + line
+    QList<RichParagraph> header;
+    QList<RichParagraph> footer;
+};
+
+Running find_running(const QList<PdfPageModel>& pages) {
+    Running out;
+    out.removed.resize(pages.size());
+    const int count = int(pages.size());
+    QHash<QString, int> seen;  // key -> pages
+    struct Candidate {
+        int page;
+        LineRef ref;
+        QString key;
+        bool top;
+        double y;
+        QString text;
+    };
+    QList<Candidate> candidates;
+    int with_text = 0;
+    for (int p = 0; p < count; ++p) {
+        const PdfPageModel& page = pages[p];
+        if (!page.has_text()) continue;
+        ++with_text;
+        QSet<QString> keys;
+        for (int b = 0; b < page.blocks.size(); ++b) {
+            for (int l = 0; l < page.blocks[b].lines.size(); ++l) {
+                const PdfLine& line = page.blocks[b].lines[l];
+                const bool top = line.box.y1 <= 0.12 * page.height;
+                const bool bottom = line.box.y0 >= 0.88 * page.height;
+                if (!top && !bottom) continue;
+                const QString text = line_text(line).trimmed();
+                if (text.isEmpty()) continue;
+                const QString key = running_key(line, page, top);
+                candidates.append({p, {b, l}, key, top, line.box.y0, text});
+                if (!keys.contains(key)) {
+                    keys.insert(key);
+                    ++seen[key];
+                }
+            }
+        }
+    }
+    QSet<QString> header_keys, footer_keys;
+    for (const Candidate& c : candidates) {
+        const bool repeated = with_text >= 2 && seen.value(c.key) >= std::max(2, (with_text + 1) / 2);
+        const bool number = page_number_pattern().match(c.text).hasMatch();
+        if (!repeated && !number) continue;
+        out.removed[c.page].insert(qsizetype(c.ref.block) * 10000 + c.ref.line);
+        QSet<QString>& keys = c.top ? header_keys : footer_keys;
+        if (keys.contains(c.key)) continue;
+        keys.insert(c.key);
+        RichParagraph para;
+        para.runs = running_runs(c.text, pages[c.page].number, count);
+        para.align = ParagraphAlign::Center;
+        const PdfLine& line = pages[c.page].blocks[c.ref.block].lines[c.ref.line];
+        if (line.box.x0 < 0.3 * pages[c.page].width && line.box.x1 < 0.6 * pages[c.page].width) {
+            para.align = ParagraphAlign::Left;
+        } else if (line.box.x0 > 0.4 * pages[c.page].width) {
+            para.align = ParagraphAlign::Right;
+        }
+        (c.top ? out.header : out.footer).append(para);
+    }
+    return out;
+}
+
+// ---- tables from rules ----------------------------------------------------------------------
+
+QList<double> cluster(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    QList<double> out;
+    QList<double> group;
+    for (double v : values) {
+        if (!group.isEmpty() && v - group.last() > kTol) {
+            out.append(std::accumulate(group.begin(), group.end(), 0.0) / double(group.size()));
+            group.clear();
+        }
+        group.append(v);
+    }
+    if (!group.isEmpty()) {
+        out.append(std::accumulate(group.begin(), group.end(), 0.0) / double(group.size()));
+    }
+    return out;
+}
+
+struct FoundTable {
+    PdfRect box;
+    QList<double> xs;
+    QList<double> ys;
+    QList<PdfRule> h;
+    QList<PdfRule> v;
+};
+
+int find_root(QList<int>& parent, int i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+}
+
+// Groups of crossing horizontal and vertical rules with at least two of each: table grids.
+QList<FoundTable> find_tables(const QList<PdfRule>& rules, QList<PdfRule>* loose) {
+    const int n = int(rules.size());
+    QList<int> parent(n);
+    std::iota(parent.begin(), parent.end(), 0);
+    for (int a = 0; a < n; ++a) {
+        for (int b = a + 1; b < n; ++b) {
+            const PdfRect& p = rules[a].box;
+            const PdfRect& q = rules[b].box;
+            if (p.x0 <= q.x1 + kTol && q.x0 <= p.x1 + kTol && p.y0 <= q.y1 + kTol &&
+                q.y0 <= p.y1 + kTol) {
+                parent[find_root(parent, a)] = find_root(parent, b);
+            }
+        }
+    }
+    QHash<int, FoundTable> groups;
+    for (int i = 0; i < n; ++i) {
+        FoundTable& t = groups[find_root(parent, i)];
+        (rules[i].horizontal() ? t.h : t.v).append(rules[i]);
+    }
+    QList<FoundTable> out;
+    for (FoundTable& t : groups) {
+        QList<double> xs, ys;
+        for (const PdfRule& r : t.v) xs.append(r.box.x_mid());
+        for (const PdfRule& r : t.h) ys.append(r.box.y_mid());
+        t.xs = cluster(xs);
+        t.ys = cluster(ys);
+        // Double rules a hair apart are one.
+        const auto thin_out = [](QList<double>& v) {
+            for (qsizetype i = 1; i < v.size();) {
+                if (v[i] - v[i - 1] < 4) {
+                    v.remove(i);
+                } else {
+                    ++i;
+                }
+            }
+        };
+        thin_out(t.xs);
+        thin_out(t.ys);
+        if (t.xs.size() < 2 || t.ys.size() < 2 || (t.xs.size() - 1) * (t.ys.size() - 1) < 2) {
+            for (const PdfRule& r : t.h) loose->append(r);
+            continue;
+        }
+        t.box = {t.xs.first(), t.ys.first(), t.xs.last(), t.ys.last()};
+        out.append(t);
+    }
+    std::sort(out.begin(), out.end(),
+              [](const FoundTable& a, const FoundTable& b) { return a.box.y0 < b.box.y0; });
+    return out;
+}
+
+bool vertical_at(const FoundTable& t, double x, double y0, double y1) {
+    for (const PdfRule& r : t.v) {
+        if (std::abs(r.box.x_mid() - x) <= kTol && r.box.y0 <= y0 + kTol && r.box.y1 >= y1 - kTol)
+            return true;
+    }
+    return false;
+}
+
+bool horizontal_at(const FoundTable& t, double y, double x0, double x1) {
+    for (const PdfRule& r : t.h) {
+        if (std::abs(r.box.y_mid() - y) <= kTol && r.box.x0 <= x0 + kTol && r.box.x1 >= x1 - kTol)
+            return true;
+    }
+    return false;
+}
+
+// The paragraphs of a cell from its lines, top to bottom: one paragraph, a new one where the
+// gap between two lines is clearly wider than the cell's line pitch.
+QList<RichParagraph> cell_paragraphs(QList<BodyLine> lines, const PdfPageModel& page,
+                                     const StyleContext& sc) {
+    std::sort(lines.begin(), lines.end(), [](const BodyLine& a, const BodyLine& b) {
+        if (std::abs(a.baseline - b.baseline) > 0.3 * em_of(a.size)) return a.baseline < b.baseline;
+        return a.box.x0 < b.box.x0;
+    });
+    QList<RichParagraph> out;
+    double pitch = 0;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const double p = lines[i].baseline - lines[i - 1].baseline;
+        if (p > 0.3 * em_of(lines[i].size) && (pitch == 0 || p < pitch)) pitch = p;
+    }
+    const BodyLine* prev = nullptr;
+    for (const BodyLine& l : lines) {
+        const double em = em_of(l.size);
+        const bool same_row = prev && std::abs(l.baseline - prev->baseline) <= 0.3 * em;
+        const bool gap = prev && !same_row && pitch > 0 && l.baseline - prev->baseline > 1.4 * pitch;
+        if (!prev || gap) out.append(RichParagraph{});
+        append_line_runs(out.last().runs, l, page, sc, prev != nullptr);
+        prev = &l;
+    }
+    if (out.isEmpty()) out.append(RichParagraph{});
+    return out;
+}
+
+// The table of a grid, the page's characters inside it put in their cells (taken out of
+// `lines`, characters outside stay).
+RichTable build_table(const FoundTable& t, QList<BodyLine>& lines, const PdfPageModel& page,
+                      const StyleContext& sc) {
+    const int rows = int(t.ys.size()) - 1, cols = int(t.xs.size()) - 1;
+    // The cells: for each row, the column where each cell starts and how many it spans.
+    struct Cell {
+        int row, col, span;
+        VMerge vmerge = VMerge::None;
+        QList<BodyLine> lines;
+    };
+    QList<Cell> cells;
+    QList<QList<int>> at(rows, QList<int>(cols, -1));
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols;) {
+            int e = c;
+            while (e + 1 < cols && !vertical_at(t, t.xs[e + 1], t.ys[r], t.ys[r + 1])) ++e;
+            const int idx = int(cells.size());
+            cells.append({r, c, e - c + 1, VMerge::None, {}});
+            for (int k = c; k <= e; ++k) at[r][k] = idx;
+            c = e + 1;
+        }
+    }
+    // A cell with no rule above it, under a cell of the same columns, continues that one.
+    QList<int> owner(cells.size());
+    std::iota(owner.begin(), owner.end(), 0);
+    for (Cell& cell : cells) {
+        if (cell.row == 0) continue;
+        const int above = at[cell.row - 1][cell.col];
+        const Cell& a = cells[above];
+        if (a.col != cell.col || a.span != cell.span) continue;
+        const double mid0 = t.xs[cell.col] + kTol, mid1 = t.xs[cell.col + cell.span] - kTol;
+        if (horizontal_at(t, t.ys[cell.row], mid0, mid1)) continue;
+        cell.vmerge = VMerge::Continue;
+        owner[&cell - cells.data()] = owner[above];
+        if (cells[owner[above]].vmerge == VMerge::None) cells[owner[above]].vmerge = VMerge::Restart;
+    }
+    // Characters go to the cell under their middle (a merged cell's text to its first row).
+    for (qsizetype i = 0; i < lines.size();) {
+        BodyLine& line = lines[i];
+        QHash<int, QList<PdfChar>> parts;
+        QList<PdfChar> rest;
+        for (const PdfChar& ch : line.chars) {
+            const double x = ch.box.x_mid(), y = ch.box.y_mid();
+            int r = -1, c = -1;
+            for (int k = 0; k < rows; ++k) {
+                if (y >= t.ys[k] && y < t.ys[k + 1]) r = k;
+            }
+            for (int k = 0; k < cols; ++k) {
+                if (x >= t.xs[k] && x < t.xs[k + 1]) c = k;
+            }
+            if (r < 0 || c < 0) {
+                rest.append(ch);
+            } else {
+                parts[owner[at[r][c]]].append(ch);
+            }
+        }
+        if (parts.isEmpty()) {
+            ++i;
+            continue;
+        }
+        for (auto it = parts.begin(); it != parts.end(); ++it) {
+            BodyLine piece = line;
+            piece.chars = it.value();
+            piece.in_cell = true;
+            piece.box = piece.chars.first().box;
+            for (const PdfChar& ch : piece.chars) piece.box.unite(ch.box);
+            cells[it.key()].lines.append(piece);
+        }
+        if (rest.isEmpty()) {
+            lines.removeAt(i);
+        } else {
+            line.chars = rest;
+            line.box = rest.first().box;
+            for (const PdfChar& ch : rest) line.box.unite(ch.box);
+            ++i;
+        }
+    }
+    RichTable table;
+    table.ruled = true;
+    for (int c = 0; c < cols; ++c) table.column_widths_pt.append(t.xs[c + 1] - t.xs[c]);
+    table.rows.resize(rows);
+    for (const Cell& cell : cells) {
+        TableCell out;
+        out.col_span = cell.span;
+        out.vmerge = cell.vmerge;
+        out.paragraphs = cell.vmerge == VMerge::Continue
+                             ? QList<RichParagraph>{RichParagraph{}}
+                             : cell_paragraphs(cell.lines, page, sc);
+        table.rows[cell.row].cells.append(out);
+    }
+    return table;
+}
+
+// ---- the page's flow ------------------------------------------------------------------------
+
+// Pieces of one visual line that MuPDF gave as separate lines of a block are put together.
+QList<PdfLine> merged_lines(const PdfBlock& block, const QSet<qsizetype>& removed, int b) {
+    QList<PdfLine> out;
+    for (int l = 0; l < block.lines.size(); ++l) {
+        if (removed.contains(qsizetype(b) * 10000 + l)) continue;
+        const PdfLine& line = block.lines[l];
+        if (!out.isEmpty()) {
+            PdfLine& last = out.last();
+            const double em = em_of(std::max(last.size, line.size));
+            if (std::abs(last.baseline - line.baseline) < 0.25 * em &&
+                line.box.x0 >= last.box.x1 - 1 && line.box.x0 - last.box.x1 < 3 * em) {
+                last.chars += line.chars;
+                last.box.unite(line.box);
+                continue;
+            }
+        }
+        out.append(line);
+    }
+    return out;
+}
+
+BodyLine body_line(const PdfLine& l, int page) {
+    BodyLine b;
+    b.page = page;
+    b.chars = l.chars;
+    b.box = l.box;
+    b.baseline = l.baseline;
+    b.size = dominant_size(l.chars);
+    if (b.size <= 0) b.size = l.size;
+    return b;
+}
+
+// Column edges of each line: the extremes of the lines on the page that share most of its
+// width.
+void set_column_edges(QList<BodyLine*>& lines) {
+    for (BodyLine* a : lines) {
+        a->left = a->box.x0;
+        a->right = a->box.x1;
+        for (const BodyLine* b : lines) {
+            const double overlap = std::min(a->box.x1, b->box.x1) - std::max(a->box.x0, b->box.x0);
+            const double narrower = std::min(a->box.width(), b->box.width());
+            if (overlap <= 0.5 * narrower) continue;
+            // A centred title does not widen the column of the text below it.
+            if (b->box.width() > 1.3 * a->box.width() && a->box.width() > 0.5 * b->box.width())
+                continue;
+            a->left = std::min(a->left, b->box.x0);
+            a->right = std::max(a->right, b->box.x1);
+        }
+    }
+}
+
+void page_flow(const PdfPageModel& page, int p, const QSet<qsizetype>& removed,
+               const StyleContext& base, QList<FlowItem>& flow, StyleContext* page_style) {
+    QList<PdfRule> loose;
+    const QList<FoundTable> tables = find_tables(page.rules, &loose);
+    StyleContext sc = base;
+    for (const PdfRule& r : loose) {
+        if (r.box.height() <= 1.6) sc.underlines.append(r);
+    }
+    *page_style = sc;
+
+    // Body lines by block, then the tables take their characters.
+    QList<QList<BodyLine>> blocks;
+    for (int b = 0; b < page.blocks.size(); ++b) {
+        QList<BodyLine> lines;
+        for (const PdfLine& l : merged_lines(page.blocks[b], removed, b)) {
+            lines.append(body_line(l, p));
+        }
+        blocks.append(lines);
+    }
+    QList<RichTable> built;
+    for (const FoundTable& t : tables) {
+        QList<BodyLine> inside;
+        for (QList<BodyLine>& lines : blocks) {
+            for (qsizetype i = 0; i < lines.size();) {
+                const PdfRect& box = lines[i].box;
+                const bool overlaps = box.x0 < t.box.x1 && box.x1 > t.box.x0 &&
+                                      box.y_mid() > t.box.y0 && box.y_mid() < t.box.y1;
+                if (overlaps) {
+                    inside.append(lines.takeAt(i));
+                } else {
+                    ++i;
+                }
+            }
+        }
+        built.append(build_table(t, inside, page, sc));
+        // What the table did not take stays as a block of its own.
+        if (!inside.isEmpty()) blocks.append(inside);
+    }
+
+    // The reading order of blocks, tables and pictures together.
+    struct Piece {
+        FlowItem::Kind kind;
+        int index;
+    };
+    QList<Piece> pieces;
+    QList<LayoutBlock> shapes;
+    const auto shape = [](const PdfRect& r) {
+        LayoutBlock b;
+        LayoutLine l;
+        l.box = {r.x0, r.y0, r.x1, r.y1};
+        l.baseline = r.y1;
+        b.lines.append(l);
+        b.box = l.box;
+        return b;
+    };
+    for (int b = 0; b < blocks.size(); ++b) {
+        if (blocks[b].isEmpty()) continue;
+        PdfRect box = blocks[b].first().box;
+        for (const BodyLine& l : blocks[b]) box.unite(l.box);
+        pieces.append({FlowItem::Line, b});
+        shapes.append(shape(box));
+    }
+    for (int t = 0; t < tables.size(); ++t) {
+        pieces.append({FlowItem::Table, t});
+        shapes.append(shape(tables[t].box));
+    }
+    const bool has_text = !pieces.isEmpty();
+    for (int i = 0; i < page.images.size(); ++i) {
+        const PdfRect& box = page.images[i].box;
+        // A picture under the whole page of text is a background or a scan under its text.
+        if (has_text && box.width() * box.height() > 0.6 * page.width * page.height) continue;
+        pieces.append({FlowItem::Image, i});
+        shapes.append(shape(box));
+    }
+    QList<BodyLine*> all_lines;
+    for (QList<BodyLine>& lines : blocks) {
+        for (BodyLine& l : lines) all_lines.append(&l);
+    }
+    set_column_edges(all_lines);
+    for (qsizetype k : column_order(shapes)) {
+        const Piece& piece = pieces[k];
+        FlowItem item;
+        item.kind = piece.kind;
+        if (piece.kind == FlowItem::Line) {
+            for (const BodyLine& l : blocks[piece.index]) {
+                FlowItem li;
+                li.kind = FlowItem::Line;
+                li.line = l;
+                flow.append(li);
+            }
+            continue;
+        }
+        if (piece.kind == FlowItem::Table) {
+            item.table = built[piece.index];
+        } else {
+            const PdfImage& img = page.images[piece.index];
+            item.picture = {img.bytes, img.format, img.box.width(), img.box.height()};
+        }
+        flow.append(item);
+    }
+}
+
+// ---- paragraphs ------------------------------------------------------------------------------
+
+const QRegularExpression& label_pattern() {
+    static const QRegularExpression re(QStringLiteral(
+        "^\\s*(?:[0-9]{1,3}[.．、)）](?!\\d)|[（(][0-9一二三四五六七八九十]{1,3}[)）]|"
+        "[一二三四五六七八九十]{1,3}[、.．]|第[一二三四五六七八九十百零0-9]{1,4}[条章节]|"
+        "[•●○◆■□▪·\\-–]\\s|[a-zA-Z][.)]\\s)"));
+    return re;
+}
+
+bool starts_with_label(const BodyLine& l) {
+    return label_pattern().match(chars_text(l.chars)).hasMatch();
+}
+
+double first_word_width(const BodyLine& l) {
+    double start = -1;
+    for (const PdfChar& c : l.chars) {
+        if (is_space(c.c)) {
+            if (start >= 0) break;
+            continue;
+        }
+        if (start < 0) start = c.box.x0;
+        if (is_cjk(c.c)) return c.box.x1 - start;
+        const double w = c.box.x1 - start;
+        (void)w;
+        if (&c == &l.chars.last()) return c.box.x1 - start;
+        const PdfChar* next = &c + 1;
+        if (is_space(next->c) || is_cjk(next->c)) return c.box.x1 - start;
+    }
+    return l.box.width();
+}
+
+bool all_bold(const BodyLine& l, const QList<PdfPageModel>& pages) {
+    const PdfPageModel& page = pages[l.page];
+    int letters = 0;
+    for (const PdfChar& c : l.chars) {
+        if (is_space(c.c)) continue;
+        ++letters;
+        const bool bold = c.stroked || (c.font >= 0 && page.fonts[c.font].bold);
+        if (!bold) return false;
+    }
+    return letters > 0;
+}
+
+struct PitchTable {
+    QHash<int, double> by_size;  // half points -> the usual baseline pitch
+    double of(double size) const {
+        const double p = by_size.value(int(std::lround(size * 2)), 0);
+        return p > 0 ? p : 1.2 * em_of(size);
+    }
+};
+
+// The usual pitch of each size: the most common baseline distance between two lines of that
+// size that follow each other in one column.
+PitchTable measure_pitches(const QList<FlowItem>& flow) {
+    QHash<int, QHash<int, int>> counts;  // size -> pitch in half points -> count
+    for (qsizetype i = 1; i < flow.size(); ++i) {
+        if (flow[i].kind != FlowItem::Line || flow[i - 1].kind != FlowItem::Line) continue;
+        const BodyLine& a = flow[i - 1].line;
+        const BodyLine& b = flow[i].line;
+        if (a.page != b.page || std::abs(a.size - b.size) > 0.6) continue;
+        const double p = b.baseline - a.baseline;
+        const double em = em_of(a.size);
+        if (p < 0.8 * em || p > 3.2 * em) continue;
+        if (std::min(a.box.x1, b.box.x1) <= std::max(a.box.x0, b.box.x0)) continue;
+        ++counts[int(std::lround(a.size * 2))][int(std::lround(p * 2))];
+    }
+    PitchTable t;
+    for (auto it = counts.begin(); it != counts.end(); ++it) {
+        int best = 0, key = 0;
+        for (auto jt = it.value().begin(); jt != it.value().end(); ++jt) {
+            if (jt.value() > best || (jt.value() == best && jt.key() < key)) {
+                best = jt.value();
+                key = jt.key();
+            }
+        }
+        t.by_size.insert(it.key(), key / 2.0);
+    }
+    return t;
+}
+
+// Whether `cur` starts a paragraph after `prev`.
+bool starts_paragraph(const BodyLine& prev, const BodyLine& cur, const QList<PdfPageModel>& pages,
+                      const PitchTable& pitches) {
+    const double em = em_of(cur.size);
+    if (std::abs(prev.size - cur.size) > 0.6) return true;
+    if (all_bold(prev, pages) != all_bold(cur, pages)) return true;
+    if (starts_with_label(cur)) return true;
+    const bool indented = cur.box.x0 > cur.left + 0.6 * em &&
+                          !(starts_with_label(prev) && cur.box.x0 <= prev.box.x0 + 4 * em &&
+                            cur.box.x0 > prev.box.x0);
+    if (indented) return true;
+    // The line before left room enough for this line's first word: it ended its paragraph.
+    const double room = prev.right - prev.box.x1;
+    if (room > first_word_width(cur) + 0.3 * em) return true;
+    const bool same_column = prev.page == cur.page && cur.baseline > prev.baseline &&
+                             std::min(prev.box.x1, cur.box.x1) > std::max(prev.box.x0, cur.box.x0);
+    if (!same_column) return false;  // a page or column break inside a paragraph
+    const double pitch = cur.baseline - prev.baseline;
+    const double usual = pitches.of(cur.size);
+    return pitch > 1.15 * usual + 1.0;
+}
+
+bool centred(const QList<const BodyLine*>& lines) {
+    for (const BodyLine* l : lines) {
+        const double em = em_of(l->size);
+        if (l->box.x0 < l->left + 2 * em) return false;
+        if (std::abs((l->box.x0 - l->left) - (l->right - l->box.x1)) > 1.5 * em) return false;
+    }
+    return true;
+}
+
+RichParagraph make_paragraph(const QList<const BodyLine*>& lines, const QList<PdfPageModel>& pages,
+                             const QList<StyleContext>& styles) {
+    RichParagraph para;
+    bool joined = false;
+    for (const BodyLine* l : lines) {
+        append_line_runs(para.runs, *l, pages[l->page], styles[l->page], joined);
+        joined = true;
+    }
+    const BodyLine& first = *lines.first();
+    const double em = em_of(first.size);
+    if (centred(lines)) {
+        para.align = ParagraphAlign::Center;
+    } else {
+        const double indent = first.box.x0 - first.left;
+        if (indent > 0.5 * em && indent < 6 * em) para.first_line_indent_pt = std::round(indent);
+        if (lines.size() >= 3) {
+            bool full = true;
+            for (qsizetype i = 0; i + 1 < lines.size() && full; ++i) {
+                full = lines[i]->right - lines[i]->box.x1 < 0.3 * em_of(lines[i]->size);
+            }
+            if (full) para.align = ParagraphAlign::Justify;
+        }
+    }
+    return para;
+}
+
+// ---- headings --------------------------------------------------------------------------------
+
+struct ParaInfo {
+    double size = 0;
+    bool bold = false;
+    int lines = 0;
+};
+
+void assign_headings(QList<DocumentBlock>& body, const QList<ParaInfo>& info, double body_size) {
+    // Candidates: short paragraphs clearly larger than the body, or bold at the body's size.
+    QList<std::pair<double, bool>> keys;
+    QList<int> cand(body.size(), 0);
+    static const QRegularExpression ends_sentence(QStringLiteral("[。．.，,；;：:！!？?]$"));
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        auto* para = std::get_if<RichParagraph>(&body[i]);
+        if (!para || info[i].lines == 0) continue;
+        const QString text = para->text().trimmed();
+        if (text.isEmpty() || text.size() > 80 || info[i].lines > 3) continue;
+        const bool larger = info[i].size >= 1.12 * body_size && info[i].size >= body_size + 1;
+        const bool bold_line = info[i].bold && info[i].lines == 1 && info[i].size >= body_size - 0.6 &&
+                               text.size() <= 40 && !ends_sentence.match(text).hasMatch();
+        if (!larger && !bold_line) continue;
+        if (is_page_number(text)) continue;
+        cand[i] = 1;
+        const std::pair<double, bool> key{std::round(info[i].size * 2) / 2,
+                                          info[i].bold || larger ? info[i].bold : false};
+        if (!keys.contains(key)) keys.append(key);
+    }
+    std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first > b.first;
+        return a.second && !b.second;
+    });
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        if (!cand[i]) continue;
+        const std::pair<double, bool> key{std::round(info[i].size * 2) / 2, info[i].bold};
+        const qsizetype rank = keys.indexOf(key);
+        auto& para = std::get<RichParagraph>(body[i]);
+        para.heading_level = int(std::min<qsizetype>(3, rank + 1));
+    }
+}
+
+RichParagraph rich_of(const Paragraph& p) {
+    RichParagraph r;
+    r.runs.append({p.text, {}, {}});
+    r.heading_level = p.kind == ParagraphKind::Heading1 ? 1 : p.kind == ParagraphKind::Heading2 ? 2 : 0;
+    return r;
+}
+
+}  // namespace
+
+RichDocument rich_document_from_pages(const QList<PdfPageModel>& pages,
+                                      const QHash<int, QList<Paragraph>>& ocr_pages) {
+    RichDocument doc;
+    // The body size: the size of most characters of the whole document.
+    QHash<int, qsizetype> tally;
+    for (const PdfPageModel& page : pages) {
+        for (const PdfBlock& b : page.blocks) {
+            for (const PdfLine& l : b.lines) {
+                for (const PdfChar& c : l.chars) {
+                    if (!is_space(c.c)) ++tally[int(std::lround(c.size * 2))];
+                }
+            }
+        }
+    }
+    int body_key = 0;
+    qsizetype most = 0;
+    for (auto it = tally.begin(); it != tally.end(); ++it) {
+        if (it.value() > most || (it.value() == most && it.key() < body_key)) {
+            most = it.value();
+            body_key = it.key();
+        }
+    }
+    StyleContext base;
+    base.body_size = body_key / 2.0;
+
+    Running running = find_running(pages);
+    doc.header = running.header;
+    doc.footer = running.footer;
+
+    QList<FlowItem> flow;
+    QList<StyleContext> styles(pages.size(), base);
+    for (int p = 0; p < pages.size(); ++p) {
+        const auto ocr = ocr_pages.find(pages[p].number);
+        if (ocr != ocr_pages.end()) {
+            FlowItem item;
+            item.kind = FlowItem::Ocr;
+            for (const Paragraph& para : ocr.value()) item.paragraphs.append(rich_of(para));
+            flow.append(item);
+            continue;
+        }
+        page_flow(pages[p], p, running.removed[p], base, flow, &styles[p]);
+    }
+    if (!pages.isEmpty() && pages.first().width > 0) {
+        PageSetup setup;
+        setup.width_pt = pages.first().width;
+        setup.height_pt = pages.first().height;
+        doc.page = setup;
+    }
+
+    const PitchTable pitches = measure_pitches(flow);
+    QList<ParaInfo> info;
+    QList<const BodyLine*> open;
+    const auto close = [&] {
+        if (open.isEmpty()) return;
+        doc.body.append(make_paragraph(open, pages, styles));
+        QList<PdfChar> chars;
+        for (const BodyLine* l : open) chars += l->chars;
+        info.append({dominant_size(chars), std::all_of(open.begin(), open.end(),
+                                                       [&](const BodyLine* l) {
+                                                           return all_bold(*l, pages);
+                                                       }),
+                     int(open.size())});
+        open.clear();
+    };
+    for (const FlowItem& item : flow) {
+        switch (item.kind) {
+            case FlowItem::Line:
+                if (!open.isEmpty() && starts_paragraph(*open.last(), item.line, pages, pitches)) {
+                    close();
+                }
+                open.append(&item.line);
+                break;
+            case FlowItem::Table:
+                close();
+                doc.body.append(item.table);
+                info.append(ParaInfo{});
+                break;
+            case FlowItem::Image:
+                close();
+                doc.body.append(item.picture);
+                info.append(ParaInfo{});
+                break;
+            case FlowItem::Ocr:
+                close();
+                for (const RichParagraph& p : item.paragraphs) {
+                    doc.body.append(p);
+                    info.append(ParaInfo{});
+                }
+                break;
+        }
+    }
+    close();
+    assign_headings(doc.body, info, base.body_size);
+    return doc;
+}
+
+QString rich_document_text(const RichDocument& doc) {
+    QString out;
+    for (const DocumentBlock& block : doc.body) {
+        if (const auto* p = std::get_if<RichParagraph>(&block)) {
+            out += p->text();
+            out += QLatin1Char('\n');
+        } else if (const auto* t = std::get_if<RichTable>(&block)) {
+            for (const TableRow& row : t->rows) {
+                QStringList cells;
+                for (const TableCell& cell : row.cells) {
+                    QStringList paras;
+                    for (const RichParagraph& p : cell.paragraphs) paras.append(p.text());
+                    cells.append(paras.join(QLatin1Char(' ')));
+                }
+                out += cells.join(QLatin1Char('\t'));
+                out += QLatin1Char('\n');
+            }
+        }
+    }
+    return out;
+}
+
+bool has_body_text(const RichDocument& doc) {
+    for (const DocumentBlock& block : doc.body) {
+        if (const auto* p = std::get_if<RichParagraph>(&block)) {
+            if (!p->text().trimmed().isEmpty()) return true;
+        } else if (std::holds_alternative<RichTable>(block)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace lx
