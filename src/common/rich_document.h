@@ -84,6 +84,7 @@ struct Picture {
     PictureFormat format = PictureFormat::Png;
     double width_pt = 0;
     double height_pt = 0;
+    ParagraphAlign align = ParagraphAlign::Left;  // where it stands in its line
 
     bool operator==(const Picture&) const = default;
 };

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "common/paragraphs.h"
+#include "common/rich_document.h"
 #include "common/stop_flag.h"
 
 namespace lx {
@@ -30,6 +31,13 @@ void write_docx_file(const QString& path, const QString& text);
 // The same with one paragraph per entry, headings in the styles "Heading 1" and "Heading 2",
 // the rest in "Normal" ("（未提取到文字）" for an empty list).
 void write_docx_paragraphs(const QString& path, const QList<Paragraph>& paragraphs);
+
+// Writes a DOCX made from the program's default template holding the document: paragraphs of
+// formatted runs (headings in "Heading1" to "Heading3"), Word tables, inline pictures (a JPEG's
+// bytes as they are, never wider than the text), the running header and footer with their
+// page fields, and the page setup when given (else the template's A4). An empty body gives the
+// paragraph "（未提取到文字）". Written to exactly `path`, as write_docx_file.
+void write_docx_document(const QString& path, const RichDocument& doc);
 
 // Saves every picture of the main document part into out_dir as "image_{n}{ext}" and returns
 // how many were saved. Tests the stop flag before each relationship.

@@ -12,8 +12,8 @@ namespace lx::docx {
 
 // The main document part with an empty body that ends in its section properties.
 QByteArray template_document_xml();
-// The style definitions; "Normal" is the default paragraph style, "Heading1" and "Heading2"
-// are Word's built-in "heading 1" and "heading 2".
+// The style definitions; "Normal" is the default paragraph style, "Heading1" to "Heading3"
+// are Word's built-in "heading 1" to "heading 3".
 QByteArray template_styles_xml();
 // Every other part of the package, in the order they are stored, with the creation time
 // written into the core properties.

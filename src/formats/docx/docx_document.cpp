@@ -180,6 +180,10 @@ void DocxDocument::append_paragraph(const QString& text) {
     }
 }
 
+QByteArray DocxDocument::styles_part() const {
+    return serialize(styles_);
+}
+
 QByteArray DocxDocument::to_package() const {
     std::vector<ZipEntry> entries = template_fixed_parts(QDateTime::currentDateTimeUtc());
     // After the content types and the package relationships, which readers look for first.

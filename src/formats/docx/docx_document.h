@@ -30,6 +30,9 @@ public:
     // element; characters XML 1.0 cannot hold are left out.
     void append_paragraph(const QString& text);
 
+    // The style definitions part as stored in the package.
+    QByteArray styles_part() const;
+
     // The whole package as DOCX bytes.
     QByteArray to_package() const;
     // Writes the package to a file of any name.

@@ -1,0 +1,477 @@
+// write_docx_document: a RichDocument laid out as WordprocessingML on the default template —
+// formatted runs, headings, tables, inline pictures, the running header and footer and the
+// page setup — written straight to the path given.
+#include <QDateTime>
+#include <algorithm>
+#include <cmath>
+
+#include "common/write_file_bytes.h"
+#include "formats/docx.h"
+#include "formats/docx/default_style.h"
+#include "formats/docx/default_template.h"
+#include "formats/docx/docx_document.h"
+#include "formats/docx/zip_writer.h"
+#include "formats/image_headers.h"
+
+namespace lx {
+
+namespace {
+
+const QString kNoText = QStringLiteral("（未提取到文字）");
+
+// The body's size in the default style, and the headings' in the template.
+constexpr double kBodySizePt = 11;
+constexpr double kHeadingSizePt[] = {22, 16, 16};
+
+constexpr char kDeclaration[] = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+                                "\r\n";
+constexpr char kMainNamespaces[] =
+    R"( xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")"
+    R"( xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships")"
+    R"( xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing")"
+    R"( xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main")"
+    R"( xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture")";
+constexpr char kRelationshipBase[] =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+
+QByteArray number(long long v) {
+    return QByteArray::number(v);
+}
+
+long long twips(double pt) {
+    return std::llround(pt * 20);
+}
+
+long long emu(double pt) {
+    return std::llround(pt * 12700);
+}
+
+void append_escaped(QByteArray& out, QStringView text) {
+    const QByteArray utf8 = text.toUtf8();
+    for (char c : utf8) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+}
+
+struct Relationship {
+    QByteArray id;
+    QByteArray type;  // after kRelationshipBase
+    QString target;
+};
+
+struct PageGeometry {
+    PageSetup setup;
+    double text_width_pt() const {
+        return std::max(36.0, setup.width_pt - setup.margin_left_pt - setup.margin_right_pt);
+    }
+    double text_height_pt() const {
+        return std::max(36.0, setup.height_pt - setup.margin_top_pt - setup.margin_bottom_pt);
+    }
+};
+
+// Builds the parts while walking the document; relationships and media are numbered in the
+// order they are met.
+class RichWriter {
+public:
+    explicit RichWriter(const PageGeometry& page) : page_(page) {}
+
+    QByteArray body_xml(const QList<DocumentBlock>& blocks) {
+        QByteArray out;
+        bool last_was_table = false;
+        for (const DocumentBlock& block : blocks) {
+            if (const auto* p = std::get_if<RichParagraph>(&block)) {
+                paragraph(out, *p, kBodySizePt);
+                last_was_table = false;
+            } else if (const auto* t = std::get_if<RichTable>(&block)) {
+                // Two tables in a row would join into one.
+                if (last_was_table) out += "<w:p/>";
+                table(out, *t);
+                last_was_table = true;
+            } else if (const auto* pic = std::get_if<Picture>(&block)) {
+                picture(out, *pic);
+                last_was_table = false;
+            }
+        }
+        // Word ends a body (and the text after a table) with a paragraph.
+        if (last_was_table || blocks.isEmpty()) {
+            if (blocks.isEmpty()) {
+                out += "<w:p><w:r><w:t>";
+                append_escaped(out, kNoText);
+                out += "</w:t></w:r></w:p>";
+            } else {
+                out += "<w:p/>";
+            }
+        }
+        return out;
+    }
+
+    QByteArray paragraphs_xml(const QList<RichParagraph>& paragraphs) {
+        QByteArray out;
+        for (const RichParagraph& p : paragraphs) paragraph(out, p, kBodySizePt);
+        if (paragraphs.isEmpty()) out += "<w:p/>";
+        return out;
+    }
+
+    QByteArray add_relationship(const QByteArray& type, const QString& target) {
+        const QByteArray id = "rIdx" + number(rels_.size() + 1);
+        rels_.append({id, type, target});
+        return id;
+    }
+
+    const QList<Relationship>& relationships() const { return rels_; }
+    const std::vector<docx::ZipEntry>& media() const { return media_; }
+    bool has_jpeg() const { return has_jpeg_; }
+    bool has_png() const { return has_png_; }
+
+private:
+    void paragraph(QByteArray& out, const RichParagraph& p, double body_size) {
+        const int level = std::clamp(p.heading_level, 0, 3);
+        const double own_size = level > 0 ? kHeadingSizePt[level - 1] : body_size;
+        out += "<w:p>";
+        QByteArray ppr;
+        if (level > 0) ppr += "<w:pStyle w:val=\"Heading" + number(level) + "\"/>";
+        const long long indent = twips(p.first_line_indent_pt);
+        if (indent > 0) ppr += "<w:ind w:firstLine=\"" + number(indent) + "\"/>";
+        if (indent < 0) {
+            ppr +=
+                "<w:ind w:left=\"" + number(-indent) + "\" w:hanging=\"" + number(-indent) + "\"/>";
+        }
+        switch (p.align) {
+            case ParagraphAlign::Center:
+                ppr += "<w:jc w:val=\"center\"/>";
+                break;
+            case ParagraphAlign::Right:
+                ppr += "<w:jc w:val=\"right\"/>";
+                break;
+            case ParagraphAlign::Justify:
+                ppr += "<w:jc w:val=\"both\"/>";
+                break;
+            case ParagraphAlign::Left:
+                break;
+        }
+        if (!ppr.isEmpty()) out += "<w:pPr>" + ppr + "</w:pPr>";
+        for (const TextRun& r : p.runs) run(out, r, own_size);
+        out += "</w:p>";
+    }
+
+    static QByteArray run_properties(const RunStyle& s, double paragraph_size) {
+        QByteArray rpr;
+        if (s.bold) rpr += "<w:b/><w:bCs/>";
+        if (s.italic) rpr += "<w:i/><w:iCs/>";
+        if (s.rgb && *s.rgb != 0) {
+            rpr += "<w:color w:val=\"" +
+                   QByteArray::number(*s.rgb & 0xFFFFFF, 16).rightJustified(6, '0').toUpper() +
+                   "\"/>";
+        }
+        // Half points; a size within a quarter point of the paragraph's is the paragraph's.
+        if (s.size_pt > 0 && std::abs(s.size_pt - paragraph_size) >= 0.25) {
+            const QByteArray half = number(std::max(2LL, std::llround(s.size_pt * 2)));
+            rpr += "<w:sz w:val=\"" + half + "\"/><w:szCs w:val=\"" + half + "\"/>";
+        }
+        if (s.underline) rpr += "<w:u w:val=\"single\"/>";
+        return rpr;
+    }
+
+    static void run_text(QByteArray& out, const QString& text) {
+        const QString safe = docx::xml_safe_text(text);
+        qsizetype start = 0;
+        auto flush = [&](qsizetype end) {
+            if (end > start) {
+                out += "<w:t xml:space=\"preserve\">";
+                append_escaped(out, QStringView(safe).sliced(start, end - start));
+                out += "</w:t>";
+            }
+        };
+        for (qsizetype i = 0; i < safe.size(); ++i) {
+            const QChar c = safe[i];
+            if (c == u'\t' || c == u'\n' || c == u'\r') {
+                flush(i);
+                if (c == u'\t') out += "<w:tab/>";
+                if (c == u'\n') out += "<w:br/>";
+                start = i + 1;
+            }
+        }
+        flush(safe.size());
+    }
+
+    static void run(QByteArray& out, const TextRun& r, double paragraph_size) {
+        const QByteArray rpr = run_properties(r.style, paragraph_size);
+        QByteArray inner = "<w:r>";
+        if (!rpr.isEmpty()) inner += "<w:rPr>" + rpr + "</w:rPr>";
+        run_text(inner, r.text);
+        inner += "</w:r>";
+        if (r.field == RunField::None) {
+            out += inner;
+            return;
+        }
+        // The run's text is what the field shows until Word updates it.
+        out += r.field == RunField::Page ? "<w:fldSimple w:instr=\" PAGE \">"
+                                         : "<w:fldSimple w:instr=\" NUMPAGES \">";
+        out += inner;
+        out += "</w:fldSimple>";
+    }
+
+    void table(QByteArray& out, const RichTable& t) {
+        // The grid: as many columns as the widest row spans, the widths given or equal shares
+        // of the text width, scaled down to fit it.
+        int columns = 0;
+        for (const TableRow& row : t.rows) {
+            int span = 0;
+            for (const TableCell& c : row.cells) span += std::max(1, c.col_span);
+            columns = std::max(columns, span);
+        }
+        columns = std::max<int>({columns, int(t.column_widths_pt.size()), 1});
+        QList<double> widths = t.column_widths_pt;
+        const double text_width = page_.text_width_pt();
+        double given = 0;
+        for (double w : widths) given += std::max(0.0, w);
+        while (widths.size() < columns) {
+            widths.append(given > 0 ? given / std::max<qsizetype>(1, t.column_widths_pt.size())
+                                    : text_width / columns);
+        }
+        double total = 0;
+        for (double& w : widths) {
+            w = std::max(w, 6.0);
+            total += w;
+        }
+        if (total > text_width) {
+            for (double& w : widths) w *= text_width / total;
+        }
+
+        out += "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/>";
+        if (t.ruled) {
+            out += "<w:tblBorders>";
+            for (const char* side : {"top", "left", "bottom", "right", "insideH", "insideV"}) {
+                out += "<w:";
+                out += side;
+                out += " w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/>";
+            }
+            out += "</w:tblBorders>";
+        }
+        out += "<w:tblLayout w:type=\"fixed\"/></w:tblPr><w:tblGrid>";
+        for (double w : widths) out += "<w:gridCol w:w=\"" + number(twips(w)) + "\"/>";
+        out += "</w:tblGrid>";
+
+        for (const TableRow& row : t.rows) {
+            out += "<w:tr>";
+            int col = 0;
+            for (const TableCell& c : row.cells) {
+                const int span = std::clamp(c.col_span, 1, columns - col > 0 ? columns - col : 1);
+                cell(out, c, span, widths, col);
+                col += span;
+            }
+            // A short row is filled with empty cells, so that every row covers the grid.
+            for (; col < columns; ++col) cell(out, TableCell{}, 1, widths, col);
+            out += "</w:tr>";
+        }
+        if (t.rows.isEmpty()) {
+            out += "<w:tr>";
+            for (int col = 0; col < columns; ++col) cell(out, TableCell{}, 1, widths, col);
+            out += "</w:tr>";
+        }
+        out += "</w:tbl>";
+    }
+
+    void cell(QByteArray& out, const TableCell& c, int span, const QList<double>& widths, int col) {
+        double width = 0;
+        for (int i = col; i < col + span && i < widths.size(); ++i) width += widths[i];
+        out += "<w:tc><w:tcPr><w:tcW w:w=\"" + number(twips(width)) + "\" w:type=\"dxa\"/>";
+        if (span > 1) out += "<w:gridSpan w:val=\"" + number(span) + "\"/>";
+        if (c.vmerge == VMerge::Restart) out += "<w:vMerge w:val=\"restart\"/>";
+        if (c.vmerge == VMerge::Continue) out += "<w:vMerge/>";
+        out += "</w:tcPr>";
+        // Every cell holds at least one paragraph; a merged-on cell has no text of its own.
+        if (c.vmerge == VMerge::Continue || c.paragraphs.isEmpty()) {
+            out += "<w:p/>";
+        } else {
+            for (const RichParagraph& p : c.paragraphs) paragraph(out, p, kBodySizePt);
+        }
+        out += "</w:tc>";
+    }
+
+    void picture(QByteArray& out, const Picture& pic) {
+        if (pic.bytes.isEmpty()) return;
+        // The displayed size, or the pixels at 96 dpi when the reader gave none.
+        double w = pic.width_pt;
+        double h = pic.height_pt;
+        if (w <= 0 || h <= 0) {
+            int px = 0, py = 0;
+            if (pic.format == PictureFormat::Jpeg) {
+                if (const auto j = read_jpeg_headers(pic.bytes)) px = j->width, py = j->height;
+            } else if (const auto p = read_png_headers(pic.bytes)) {
+                px = p->width, py = p->height;
+            }
+            w = px > 0 ? px * 0.75 : 144;
+            h = py > 0 ? py * 0.75 : 144;
+        }
+        // Never wider than the text nor taller than the page's text, the aspect kept.
+        const double scale = std::min({1.0, page_.text_width_pt() / w, page_.text_height_pt() / h});
+        w *= scale;
+        h *= scale;
+
+        const bool jpeg = pic.format == PictureFormat::Jpeg;
+        (jpeg ? has_jpeg_ : has_png_) = true;
+        const int n = int(media_.size()) + 1;
+        const QString name = QStringLiteral("image%1.%2").arg(n).arg(jpeg ? "jpeg" : "png");
+        media_.push_back({QStringLiteral("word/media/") + name, pic.bytes});
+        const QByteArray rid = add_relationship("image", QStringLiteral("media/") + name);
+        const QByteArray cx = number(std::max(1LL, emu(w)));
+        const QByteArray cy = number(std::max(1LL, emu(h)));
+        const QByteArray id = number(n);
+
+        out += "<w:p>";
+        if (pic.align == ParagraphAlign::Center) out += "<w:pPr><w:jc w:val=\"center\"/></w:pPr>";
+        if (pic.align == ParagraphAlign::Right) out += "<w:pPr><w:jc w:val=\"right\"/></w:pPr>";
+        out += "<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\">";
+        out += "<wp:extent cx=\"" + cx + "\" cy=\"" + cy + "\"/>";
+        out += "<wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/>";
+        out += "<wp:docPr id=\"" + id + "\" name=\"图片 " + id + "\"/>";
+        out +=
+            "<wp:cNvGraphicFramePr><a:graphicFrameLocks noChangeAspect=\"1\"/>"
+            "</wp:cNvGraphicFramePr>";
+        out +=
+            "<a:graphic><a:graphicData "
+            "uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic>";
+        out += "<pic:nvPicPr><pic:cNvPr id=\"" + id + "\" name=\"" + name.toUtf8() +
+               "\"/><pic:cNvPicPr><a:picLocks noChangeAspect=\"1\"/></pic:cNvPicPr></pic:nvPicPr>";
+        out += "<pic:blipFill><a:blip r:embed=\"" + rid +
+               "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill>";
+        out += "<pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"" + cx + "\" cy=\"" + cy +
+               "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr>";
+        out += "</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
+    }
+
+    PageGeometry page_;
+    QList<Relationship> rels_;
+    std::vector<docx::ZipEntry> media_;
+    bool has_jpeg_ = false;
+    bool has_png_ = false;
+};
+
+QByteArray section_xml(const PageGeometry& page, const QByteArray& header_id,
+                       const QByteArray& footer_id) {
+    const PageSetup& s = page.setup;
+    QByteArray out = "<w:sectPr>";
+    if (!header_id.isEmpty()) {
+        out += "<w:headerReference w:type=\"default\" r:id=\"" + header_id + "\"/>";
+    }
+    if (!footer_id.isEmpty()) {
+        out += "<w:footerReference w:type=\"default\" r:id=\"" + footer_id + "\"/>";
+    }
+    out += "<w:pgSz w:w=\"" + number(twips(s.width_pt)) + "\" w:h=\"" + number(twips(s.height_pt)) +
+           "\"";
+    if (s.width_pt > s.height_pt) out += " w:orient=\"landscape\"";
+    out += "/>";
+    // The header and footer stand half way into their margins, at most where Word puts them.
+    const long long top = twips(s.margin_top_pt);
+    const long long bottom = twips(s.margin_bottom_pt);
+    out += "<w:pgMar w:top=\"" + number(top) + "\" w:right=\"" + number(twips(s.margin_right_pt)) +
+           "\" w:bottom=\"" + number(bottom) + "\" w:left=\"" + number(twips(s.margin_left_pt)) +
+           "\" w:header=\"" + number(std::min(851LL, top / 2)) + "\" w:footer=\"" +
+           number(std::min(992LL, bottom / 2)) + "\" w:gutter=\"0\"/>";
+    // No line grid: the lines keep the height of their font.
+    out += "<w:cols w:space=\"425\"/></w:sectPr>";
+    return out;
+}
+
+PageSetup sane(PageSetup s) {
+    const PageSetup a4;
+    if (!(s.width_pt >= 72 && s.width_pt <= 14400)) s.width_pt = a4.width_pt;
+    if (!(s.height_pt >= 72 && s.height_pt <= 14400)) s.height_pt = a4.height_pt;
+    for (double* m : {&s.margin_top_pt, &s.margin_bottom_pt}) {
+        if (!(*m >= 0 && *m <= s.height_pt / 3)) *m = 36;
+    }
+    for (double* m : {&s.margin_left_pt, &s.margin_right_pt}) {
+        if (!(*m >= 0 && *m <= s.width_pt / 3)) *m = 36;
+    }
+    return s;
+}
+
+// The XML with `what` inserted before the first occurrence of `marker`.
+QByteArray inserted_before(QByteArray xml, const QByteArray& marker, const QByteArray& what) {
+    const qsizetype at = xml.indexOf(marker);
+    if (at >= 0) xml.insert(at, what);
+    return xml;
+}
+
+}  // namespace
+
+void write_docx_document(const QString& path, const RichDocument& doc) {
+    PageGeometry page;
+    if (doc.page) page.setup = sane(*doc.page);
+    RichWriter writer(page);
+
+    const QByteArray body = writer.body_xml(doc.body);
+    std::vector<docx::ZipEntry> extra;
+    QByteArray header_id, footer_id;
+    if (!doc.header.isEmpty()) {
+        header_id = writer.add_relationship("header", QStringLiteral("header1.xml"));
+        extra.push_back({QStringLiteral("word/header1.xml"),
+                         kDeclaration + QByteArray("<w:hdr") + kMainNamespaces + ">" +
+                             writer.paragraphs_xml(doc.header) + "</w:hdr>"});
+    }
+    if (!doc.footer.isEmpty()) {
+        footer_id = writer.add_relationship("footer", QStringLiteral("footer1.xml"));
+        extra.push_back({QStringLiteral("word/footer1.xml"),
+                         kDeclaration + QByteArray("<w:ftr") + kMainNamespaces + ">" +
+                             writer.paragraphs_xml(doc.footer) + "</w:ftr>"});
+    }
+    const QByteArray document = kDeclaration + QByteArray("<w:document") + kMainNamespaces +
+                                "><w:body>" + body + section_xml(page, header_id, footer_id) +
+                                "</w:body></w:document>";
+
+    docx::DocxDocument styles;
+    apply_docx_default_style(styles);
+
+    // Defaults come before overrides in the schema's order.
+    QByteArray defaults, overrides, rels;
+    if (writer.has_jpeg()) defaults += R"(<Default Extension="jpeg" ContentType="image/jpeg"/>)";
+    if (writer.has_png()) defaults += R"(<Default Extension="png" ContentType="image/png"/>)";
+    if (!header_id.isEmpty()) {
+        overrides +=
+            R"(<Override PartName="/word/header1.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml"/>)";
+    }
+    if (!footer_id.isEmpty()) {
+        overrides +=
+            R"(<Override PartName="/word/footer1.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml"/>)";
+    }
+    for (const Relationship& r : writer.relationships()) {
+        rels += "<Relationship Id=\"" + r.id + "\" Type=\"" + kRelationshipBase + r.type +
+                "\" Target=\"" + r.target.toUtf8() + "\"/>";
+    }
+
+    std::vector<docx::ZipEntry> entries =
+        docx::template_fixed_parts(QDateTime::currentDateTimeUtc());
+    for (docx::ZipEntry& e : entries) {
+        if (e.first == QLatin1String("[Content_Types].xml")) {
+            e.second = inserted_before(e.second, "<Override", defaults);
+            e.second = inserted_before(e.second, "</Types>", overrides);
+        } else if (e.first == QLatin1String("word/_rels/document.xml.rels")) {
+            e.second = inserted_before(e.second, "</Relationships>", rels);
+        }
+    }
+    // After the content types and the package relationships, which readers look for first.
+    entries.insert(entries.begin() + 2,
+                   {{QStringLiteral("word/document.xml"), document},
+                    {QStringLiteral("word/styles.xml"), styles.styles_part()}});
+    entries.insert(entries.end(), extra.begin(), extra.end());
+    entries.insert(entries.end(), writer.media().begin(), writer.media().end());
+    write_file_bytes(path, docx::build_zip(entries));
+}
+
+}  // namespace lx
