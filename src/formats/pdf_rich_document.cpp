@@ -82,9 +82,17 @@ void append_text(QList<TextRun>& runs, const QString& text, const RunStyle& styl
     }
 }
 
-// A space takes the style of the text before it, so it never cuts a run in two.
-void append_space(QList<TextRun>& runs) {
+int weight(const RunStyle& s) {
+    return int(s.bold) + int(s.italic) + int(s.underline) + int(s.size_pt > 0) + int(bool(s.rgb));
+}
+
+// A space between two runs goes with the plainer one, so a bold word does not carry it.
+void append_space(QList<TextRun>& runs, const RunStyle* next = nullptr) {
     if (runs.isEmpty()) return;
+    if (next && runs.last().style != *next && weight(*next) < weight(runs.last().style)) {
+        runs.append({QStringLiteral(" "), *next, RunField::None});
+        return;
+    }
     runs.last().text += QLatin1Char(' ');
 }
 
@@ -117,22 +125,31 @@ void append_line_runs(QList<TextRun>& runs, const BodyLine& line, const PdfPageM
             append_space(runs);
         }
     }
+    bool pending = false;  // a space waits for the style of the text after it
     for (qsizetype i = first; i < end; ++i) {
         const PdfChar& c = line.chars[i];
         if (is_space(c.c)) {
-            if (prev && !is_space(prev->c)) append_space(runs);
+            // A space as wide as a character between two CJK characters is an ideographic one.
+            const bool wide = c.box.width() >= 0.7 * em_of(c.size) && prev && is_cjk(prev->c) &&
+                              i + 1 < end && is_cjk(line.chars[i + 1].c);
+            if (wide) {
+                append_text(runs, QString(QChar(0x3000)), style_of(*prev, page, sc));
+            } else if (prev && !is_space(prev->c)) {
+                pending = true;
+            }
             prev = &c;
             continue;
         }
+        const RunStyle style = style_of(c, page, sc);
         if (prev && !is_space(prev->c)) {
             const double em = em_of(std::max(prev->size, c.size));
             const double gap = c.box.x0 - prev->box.x1;
             const bool a = is_cjk(prev->c), b = is_cjk(c.c);
-            if ((a && b) ? false : (a || b) ? gap >= 0.25 * em : gap >= 0.15 * em) {
-                append_space(runs);
-            }
+            if ((a && b) ? false : (a || b) ? gap >= 0.25 * em : gap >= 0.15 * em) pending = true;
         }
-        append_text(runs, QString::fromUcs4(&c.c, 1), style_of(c, page, sc));
+        if (pending) append_space(runs, &style);
+        pending = false;
+        append_text(runs, QString::fromUcs4(&c.c, 1), style);
         prev = &c;
     }
 }
@@ -529,18 +546,23 @@ BodyLine body_line(const PdfLine& l, int page) {
 }
 
 // Column edges of each line: the extremes of the lines on the page that share most of its
-// width.
+// width and stay within the gaps that separate it from the lines beside it (another column).
 void set_column_edges(QList<BodyLine*>& lines) {
     for (BodyLine* a : lines) {
+        const double em = em_of(a->size);
+        double left_limit = -1e9, right_limit = 1e9;
+        for (const BodyLine* c : lines) {
+            if (std::abs(c->baseline - a->baseline) > 6 * em) continue;
+            if (c->box.x0 > a->box.x1 + 0.5 * em) right_limit = std::min(right_limit, c->box.x0);
+            if (c->box.x1 < a->box.x0 - 0.5 * em) left_limit = std::max(left_limit, c->box.x1);
+        }
         a->left = a->box.x0;
         a->right = a->box.x1;
         for (const BodyLine* b : lines) {
             const double overlap = std::min(a->box.x1, b->box.x1) - std::max(a->box.x0, b->box.x0);
             const double narrower = std::min(a->box.width(), b->box.width());
             if (overlap <= 0.5 * narrower) continue;
-            // A centred title does not widen the column of the text below it.
-            if (b->box.width() > 1.3 * a->box.width() && a->box.width() > 0.5 * b->box.width())
-                continue;
+            if (b->box.x0 < left_limit || b->box.x1 > right_limit) continue;
             a->left = std::min(a->left, b->box.x0);
             a->right = std::max(a->right, b->box.x1);
         }
@@ -730,8 +752,29 @@ PitchTable measure_pitches(const QList<FlowItem>& flow) {
     return t;
 }
 
-// Whether `cur` starts a paragraph after `prev`.
-bool starts_paragraph(const BodyLine& prev, const BodyLine& cur, const QList<PdfPageModel>& pages,
+double max_size(const BodyLine& l) {
+    double m = l.size;
+    for (const PdfChar& c : l.chars) {
+        if (!is_space(c.c)) m = std::max(m, double(c.size));
+    }
+    return m;
+}
+
+// The baseline distance from a to b when they follow each other in one column in one size
+// (0 when they do not), scaled down by the larger type b may carry.
+double pair_pitch(const BodyLine* a, const BodyLine* b) {
+    if (!a || !b || a->page != b->page || std::abs(a->size - b->size) > 0.6) return 0;
+    if (std::min(a->box.x1, b->box.x1) <= std::max(a->box.x0, b->box.x0)) return 0;
+    const double p = b->baseline - a->baseline;
+    const double em = em_of(b->size);
+    if (p < 0.8 * em || p > 3.5 * em) return 0;
+    return p * b->size / max_size(*b);
+}
+
+// Whether `cur` starts a paragraph after `prev`; `before` is the line before prev and
+// `after` the line after cur, where they stand in the same flow.
+bool starts_paragraph(const BodyLine* before, const BodyLine& prev, const BodyLine& cur,
+                      const BodyLine* after, const QList<PdfPageModel>& pages,
                       const PitchTable& pitches) {
     const double em = em_of(cur.size);
     if (std::abs(prev.size - cur.size) > 0.6) return true;
@@ -744,12 +787,22 @@ bool starts_paragraph(const BodyLine& prev, const BodyLine& cur, const QList<Pdf
     // The line before left room enough for this line's first word: it ended its paragraph.
     const double room = prev.right - prev.box.x1;
     if (room > first_word_width(cur) + 0.3 * em) return true;
-    const bool same_column = prev.page == cur.page && cur.baseline > prev.baseline &&
-                             std::min(prev.box.x1, cur.box.x1) > std::max(prev.box.x0, cur.box.x0);
-    if (!same_column) return false;  // a page or column break inside a paragraph
-    const double pitch = cur.baseline - prev.baseline;
-    const double usual = pitches.of(cur.size);
-    return pitch > 1.15 * usual + 1.0;
+    const double pitch = pair_pitch(&prev, &cur);
+    if (pitch == 0) {
+        const bool same_column =
+            prev.page == cur.page && cur.baseline > prev.baseline &&
+            std::min(prev.box.x1, cur.box.x1) > std::max(prev.box.x0, cur.box.x0);
+        // A page or column break inside a paragraph; a wide gap in one column ends it.
+        return same_column && cur.baseline - prev.baseline > 3.5 * em;
+    }
+    // A paragraph gap is wider than the line pitch on either side of it; with no line on
+    // either side in the same column, than the usual pitch of the size.
+    const double p0 = pair_pitch(before, &prev), p2 = pair_pitch(&cur, after);
+    const auto wider = [pitch](double usual) { return pitch > 1.1 * usual + 1.0; };
+    if (p0 > 0 && p2 > 0) return wider(p0) && wider(p2);
+    if (p0 > 0) return wider(p0);
+    if (p2 > 0) return wider(p2);
+    return wider(pitches.of(cur.size));
 }
 
 bool centred(const QList<const BodyLine*>& lines) {
@@ -901,14 +954,21 @@ RichDocument rich_document_from_pages(const QList<PdfPageModel>& pages,
                      int(open.size())});
         open.clear();
     };
-    for (const FlowItem& item : flow) {
+    for (qsizetype i = 0; i < flow.size(); ++i) {
+        const FlowItem& item = flow[i];
         switch (item.kind) {
-            case FlowItem::Line:
-                if (!open.isEmpty() && starts_paragraph(*open.last(), item.line, pages, pitches)) {
+            case FlowItem::Line: {
+                const auto line_at = [&flow](qsizetype k) -> const BodyLine* {
+                    if (k < 0 || k >= flow.size() || flow[k].kind != FlowItem::Line) return nullptr;
+                    return &flow[k].line;
+                };
+                if (!open.isEmpty() && starts_paragraph(line_at(i - 2), *open.last(), item.line,
+                                                        line_at(i + 1), pages, pitches)) {
                     close();
                 }
                 open.append(&item.line);
                 break;
+            }
             case FlowItem::Table:
                 close();
                 doc.body.append(item.table);
