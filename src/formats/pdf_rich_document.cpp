@@ -511,6 +511,131 @@ RichTable build_table(const FoundTable& t, QList<BodyLine>& lines, const PdfPage
     return table;
 }
 
+// ---- tables from text in a grid -------------------------------------------------------------
+
+struct GridTable {
+    PdfRect box;
+    RichTable table;
+};
+
+// Rows of short pieces of text with wide gaps between them, whose pieces stand in the same
+// columns from row to row, are a table without rules. The lines they take leave `blocks`.
+QList<GridTable> find_grid_tables(QList<QList<BodyLine>>& blocks, const PdfPageModel& page,
+                                  const StyleContext& sc) {
+    struct Ref {
+        int block;
+        int line;
+    };
+    QList<Ref> refs;
+    for (int b = 0; b < blocks.size(); ++b) {
+        for (int l = 0; l < blocks[b].size(); ++l) refs.append({b, l});
+    }
+    const auto line = [&blocks](const Ref& r) -> const BodyLine& { return blocks[r.block][r.line]; };
+    std::sort(refs.begin(), refs.end(), [&](const Ref& a, const Ref& b) {
+        return line(a).baseline < line(b).baseline;
+    });
+    // Rows: pieces on one baseline, left to right.
+    QList<QList<Ref>> rows;
+    for (const Ref& r : refs) {
+        if (!rows.isEmpty() && std::abs(line(rows.last().first()).baseline - line(r).baseline) <
+                                   0.3 * em_of(line(r).size)) {
+            rows.last().append(r);
+        } else {
+            rows.append({r});
+        }
+    }
+    for (QList<Ref>& row : rows) {
+        std::sort(row.begin(), row.end(),
+                  [&](const Ref& a, const Ref& b) { return line(a).box.x0 < line(b).box.x0; });
+    }
+    const auto is_grid_row = [&](const QList<Ref>& row) {
+        if (row.size() < 2) return false;
+        for (qsizetype i = 1; i < row.size(); ++i) {
+            const BodyLine& a = line(row[i - 1]);
+            const BodyLine& b = line(row[i]);
+            if (b.box.x0 - a.box.x1 < 1.5 * em_of(a.size)) return false;
+        }
+        for (const Ref& r : row) {
+            if (line(r).box.width() > 0.3 * page.width) return false;  // text columns are wide
+        }
+        return true;
+    };
+    // Whether each piece of the row overlaps, in width, one column of the columns so far.
+    const auto aligned = [&](const QList<PdfRect>& cols, const QList<Ref>& row) {
+        int matched = 0;
+        for (const Ref& r : row) {
+            for (const PdfRect& c : cols) {
+                if (line(r).box.x0 < c.x1 && line(r).box.x1 > c.x0) {
+                    ++matched;
+                    break;
+                }
+            }
+        }
+        return matched == row.size() && matched >= 2;
+    };
+    QList<GridTable> out;
+    QSet<std::pair<int, int>> taken;
+    for (qsizetype start = 0; start < rows.size();) {
+        if (!is_grid_row(rows[start])) {
+            ++start;
+            continue;
+        }
+        QList<PdfRect> cols;
+        for (const Ref& r : rows[start]) cols.append(line(r).box);
+        qsizetype end = start + 1;
+        while (end < rows.size() && is_grid_row(rows[end]) && aligned(cols, rows[end]) &&
+               line(rows[end].first()).baseline - line(rows[end - 1].first()).baseline <
+                   3 * em_of(line(rows[end].first()).size)) {
+            for (const Ref& r : rows[end]) {
+                for (PdfRect& c : cols) {
+                    if (line(r).box.x0 < c.x1 && line(r).box.x1 > c.x0) c.unite(line(r).box);
+                }
+            }
+            ++end;
+        }
+        if (end - start < 3) {
+            ++start;
+            continue;
+        }
+        GridTable g;
+        g.table.ruled = false;
+        g.box = cols.first();
+        for (const PdfRect& c : cols) g.box.unite(c);
+        for (qsizetype r = start; r < end; ++r) {
+            TableRow row;
+            row.cells.resize(cols.size());
+            for (const Ref& ref : rows[r]) {
+                for (qsizetype c = 0; c < cols.size(); ++c) {
+                    if (line(ref).box.x0 < cols[c].x1 && line(ref).box.x1 > cols[c].x0) {
+                        if (row.cells[c].paragraphs.isEmpty()) row.cells[c].paragraphs.append(RichParagraph{});
+                        append_line_runs(row.cells[c].paragraphs.last().runs, line(ref), page, sc,
+                                         !row.cells[c].paragraphs.last().runs.isEmpty());
+                        break;
+                    }
+                }
+                g.box.unite(line(ref).box);
+                taken.insert({ref.block, ref.line});
+            }
+            for (TableCell& cell : row.cells) {
+                if (cell.paragraphs.isEmpty()) cell.paragraphs.append(RichParagraph{});
+            }
+            g.table.rows.append(row);
+        }
+        for (qsizetype c = 0; c < cols.size(); ++c) {
+            const double next = c + 1 < cols.size() ? cols[c + 1].x0 : cols[c].x1;
+            g.table.column_widths_pt.append(std::max(cols[c].width(), next - cols[c].x0));
+        }
+        out.append(g);
+        start = end;
+    }
+    for (int b = 0; b < blocks.size(); ++b) {
+        for (int l = int(blocks[b].size()) - 1; l >= 0; --l) {
+            if (taken.contains({b, l})) blocks[b].removeAt(l);
+        }
+    }
+    return out;
+}
+
 // ---- the page's flow ------------------------------------------------------------------------
 
 // Pieces of one visual line that MuPDF gave as separate lines of a block are put together.
@@ -545,6 +670,18 @@ BodyLine body_line(const PdfLine& l, int page) {
     return b;
 }
 
+// The right end of a line's text, a closing punctuation mark that hangs past the margin left
+// out.
+double text_right(const BodyLine& l) {
+    for (qsizetype i = l.chars.size() - 1; i >= 0; --i) {
+        const PdfChar& c = l.chars[i];
+        if (is_space(c.c)) continue;
+        if (QChar::isPunct(c.c) && is_cjk(c.c) && i > 0) return l.chars[i - 1].box.x1;
+        return c.box.x1;
+    }
+    return l.box.x1;
+}
+
 // Column edges of each line: the extremes of the lines on the page that share most of its
 // width and stay within the gaps that separate it from the lines beside it (another column).
 void set_column_edges(QList<BodyLine*>& lines) {
@@ -557,14 +694,14 @@ void set_column_edges(QList<BodyLine*>& lines) {
             if (c->box.x1 < a->box.x0 - 0.5 * em) left_limit = std::max(left_limit, c->box.x1);
         }
         a->left = a->box.x0;
-        a->right = a->box.x1;
+        a->right = text_right(*a);
         for (const BodyLine* b : lines) {
             const double overlap = std::min(a->box.x1, b->box.x1) - std::max(a->box.x0, b->box.x0);
             const double narrower = std::min(a->box.width(), b->box.width());
             if (overlap <= 0.5 * narrower) continue;
             if (b->box.x0 < left_limit || b->box.x1 > right_limit) continue;
             a->left = std::min(a->left, b->box.x0);
-            a->right = std::max(a->right, b->box.x1);
+            a->right = std::max(a->right, text_right(*b));
         }
     }
 }
@@ -589,7 +726,9 @@ void page_flow(const PdfPageModel& page, int p, const QSet<qsizetype>& removed,
         blocks.append(lines);
     }
     QList<RichTable> built;
+    QList<PdfRect> tables_boxes;
     for (const FoundTable& t : tables) {
+        tables_boxes.append(t.box);
         QList<BodyLine> inside;
         for (QList<BodyLine>& lines : blocks) {
             for (qsizetype i = 0; i < lines.size();) {
@@ -606,6 +745,12 @@ void page_flow(const PdfPageModel& page, int p, const QSet<qsizetype>& removed,
         built.append(build_table(t, inside, page, sc));
         // What the table did not take stays as a block of its own.
         if (!inside.isEmpty()) blocks.append(inside);
+    }
+
+    // Tables without rules, among what is left.
+    for (const GridTable& g : find_grid_tables(blocks, page, sc)) {
+        tables_boxes.append(g.box);
+        built.append(g.table);
     }
 
     // The reading order of blocks, tables and pictures together.
@@ -631,9 +776,9 @@ void page_flow(const PdfPageModel& page, int p, const QSet<qsizetype>& removed,
         pieces.append({FlowItem::Line, b});
         shapes.append(shape(box));
     }
-    for (int t = 0; t < tables.size(); ++t) {
+    for (int t = 0; t < tables_boxes.size(); ++t) {
         pieces.append({FlowItem::Table, t});
-        shapes.append(shape(tables[t].box));
+        shapes.append(shape(tables_boxes[t]));
     }
     const bool has_text = !pieces.isEmpty();
     for (int i = 0; i < page.images.size(); ++i) {
@@ -799,7 +944,12 @@ bool starts_paragraph(const BodyLine* before, const BodyLine& prev, const BodyLi
     // either side in the same column, than the usual pitch of the size.
     const double p0 = pair_pitch(before, &prev), p2 = pair_pitch(&cur, after);
     const auto wider = [pitch](double usual) { return pitch > 1.1 * usual + 1.0; };
-    if (p0 > 0 && p2 > 0) return wider(p0) && wider(p2);
+    if (p0 > 0 && p2 > 0) {
+        // Wider than the pitch before it and unlike the one after it: spacing after a
+        // paragraph, also where the next paragraph sets its lines further apart. (A first line
+        // set at the pitch after it starts a paragraph of wider spacing: no gap there.)
+        return wider(p0) && (wider(p2) || std::abs(pitch - p2) > 1.0);
+    }
     if (p0 > 0) return wider(p0);
     if (p2 > 0) return wider(p2);
     return wider(pitches.of(cur.size));
