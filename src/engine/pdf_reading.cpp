@@ -7,6 +7,8 @@
 #include "common/file_names.h"
 #include "common/text.h"
 #include "formats/pdf_page_images.h"
+#include "formats/pdf_page_model.h"
+#include "formats/pdf_rich_document.h"
 #include "formats/pdf_text_pages.h"
 #include "ocr/pdf_page_ocr.h"
 
@@ -158,6 +160,113 @@ PdfTextResult acquire_pdf_text(const RouteContext& ctx, const QString& src) {
         ctx.log(QStringLiteral("[WARN] %1 未识别到文字").arg(name));
     }
     return {text, pages.stopped, pages.done(), pages.page_count, pages.paragraphs()};
+}
+
+namespace {
+
+RichDocument document_of_paragraphs(const QList<Paragraph>& paragraphs) {
+    RichDocument doc;
+    for (const Paragraph& p : paragraphs) {
+        RichParagraph r;
+        r.runs.append({p.text, {}, {}});
+        r.heading_level = p.kind == ParagraphKind::Heading1   ? 1
+                          : p.kind == ParagraphKind::Heading2 ? 2
+                                                              : 0;
+        doc.body.append(r);
+    }
+    return doc;
+}
+
+// The paragraphs OCR read on each page, by page number.
+QHash<int, QList<Paragraph>> ocr_paragraphs(const PageTexts& pages) {
+    QHash<int, QList<Paragraph>> out;
+    for (const PageText& page : pages.pages) {
+        if (!page.problem.isEmpty()) continue;
+        out.insert(page.number,
+                   page.paragraphs.isEmpty() ? paragraphs_of_text(page.text) : page.paragraphs);
+    }
+    return out;
+}
+
+PageTexts problems_of(const PdfPageModels& models) {
+    PageTexts pages;
+    pages.page_count = models.page_count;
+    for (const PdfPageModel& m : models.pages) pages.pages.append({m.number, {}, m.problem});
+    return pages;
+}
+
+}  // namespace
+
+PdfTextResult acquire_pdf_document(const RouteContext& ctx, const QString& src) {
+    const QString name = shown_name(src);
+    PdfPageModels models;
+    try {
+        models = read_pdf_page_models(src, ctx.stop);
+    } catch (const std::exception&) {
+        PdfTextResult text = acquire_pdf_text(ctx, src);
+        text.rich = document_of_paragraphs(text.paragraphs);
+        return text;
+    }
+    bool any_text = false;
+    QList<int> scanned;
+    for (const PdfPageModel& m : models.pages) {
+        if (!m.problem.isEmpty()) continue;
+        if (m.has_text()) {
+            any_text = true;
+        } else if (!m.images.isEmpty()) {
+            scanned.append(m.number);
+        }
+    }
+    log_unreadable_pages(ctx, name, problems_of(models));
+    PdfTextResult result;
+    result.stopped = models.stopped;
+    result.pages_done = static_cast<int>(models.pages.size());
+    result.page_count = models.page_count;
+
+    const bool whole_file_ocr = ctx.force_ocr || (!models.stopped && !any_text);
+    QHash<int, QList<Paragraph>> ocr;
+    if (whole_file_ocr) {
+        const PageTexts pages = ocr_pdf_pages(ctx, src);
+        log_unreadable_pages(ctx, name, pages);
+        if (!ctx.force_ocr && pages.readable() > 0) {
+            ctx.log(QStringLiteral("[INFO] %1：无文本层，已 OCR %2 页").arg(name).arg(pages.readable()));
+        }
+        result.stopped = pages.stopped;
+        result.pages_done = pages.done();
+        ocr = ocr_paragraphs(pages);
+        // OCR'd pages take the place of what the page model read; pages OCR did not reach
+        // after a stop are left out.
+        QList<PdfPageModel> kept;
+        for (const PdfPageModel& m : models.pages) {
+            if (!result.stopped || ocr.contains(m.number)) kept.append(m);
+        }
+        models.pages = kept;
+    } else if (!models.stopped && !scanned.isEmpty()) {
+        if (ctx.missing_language) throw Error(*ctx.missing_language);
+        try {
+            const PageTexts pages = ocr_pdf_pages(ctx, src, scanned, models.page_count);
+            log_unreadable_pages(ctx, name, pages);
+            ocr = ocr_paragraphs(pages);
+            if (!ocr.isEmpty()) {
+                ctx.log(QStringLiteral("[INFO] %1：%2 页无文本层，已 OCR")
+                            .arg(name, QString::number(ocr.size())));
+            }
+            result.stopped = pages.stopped;
+        } catch (const std::exception&) {
+            // Tesseract failed on every one of them: those pages keep their pictures.
+        }
+    }
+    RichDocument doc = rich_document_from_pages(models.pages, ocr);
+    if (!has_body_text(doc)) {
+        // Nothing to read: the pictures alone, so the document is never empty.
+        if (!result.stopped) {
+            ctx.log(QStringLiteral("[WARN] %1 未识别到文字，仅保留图片").arg(name));
+        }
+        doc = rich_document_from_pages(models.pages);
+    }
+    result.text = rich_document_text(doc);
+    result.rich = std::move(doc);
+    return result;
 }
 
 }  // namespace lx

@@ -177,7 +177,11 @@ QString save_pdf_text_as(const RouteContext& ctx, const QString& src, const QStr
         return save_text_as(ctx, src, ext_no_dot, out_dir, base, pdf.text);
     }
     return save_new_output(out_dir, base, ext_no_dot, [&](const QString& temp) {
-        write_docx_paragraphs(temp, pdf.paragraphs);
+        if (pdf.rich) {
+            write_docx_document(temp, *pdf.rich);
+        } else {
+            write_docx_paragraphs(temp, pdf.paragraphs);
+        }
     });
 }
 
@@ -315,7 +319,7 @@ RouteResult convert_to_docx(const RouteContext& ctx, const SourceFile& file) {
         return RouteResult::Converted;
     }
     if (ext == QLatin1String(".pdf")) {
-        return write_pdf_text(ctx, file, QStringLiteral("docx"), acquire_pdf_text(ctx, src));
+        return write_pdf_text(ctx, file, QStringLiteral("docx"), acquire_pdf_document(ctx, src));
     }
     ctx.log(QStringLiteral("[跳过] %1 不支持转 DOCX").arg(shown_name(src)));
     return RouteResult::Skipped;
