@@ -2,6 +2,7 @@
 //   docx OUT_DIR RUNS FILE...  writes OUT_DIR/{name}.docx for each file; prints the seconds per
 //                              page of the best of RUNS over all files
 //   txt RUNS FILE...           the text of each file from the page model; prints the seconds
+//   text FILE / layout FILE    the text of a file from the page model / Poppler's layout
 //   dump FILE                  the document as read: "#" per heading level, *bold*, /italic/,
 //                              [size], tables as tab-separated rows, the header and footer
 #include <QDir>
@@ -13,7 +14,9 @@
 #include <cstdio>
 
 #include "common/errors.h"
+#include "common/page_texts.h"
 #include "formats/docx.h"
+#include "formats/pdf_text.h"
 #include "formats/pdf_page_model.h"
 #include "formats/pdf_rich_document.h"
 
@@ -73,6 +76,17 @@ int main(int argc, char** argv) {
         return a;
     }();
     try {
+        if (args.size() == 2 && args[0] == QLatin1String("text")) {
+            const lx::PdfPageModels m = lx::read_pdf_page_models(args[1], nullptr, false);
+            QStringList pages;
+            for (const lx::PdfPageModel& p : m.pages) pages.append(lx::page_model_text(p));
+            std::fputs(lx::join_page_texts(pages).toUtf8().constData(), stdout);
+            return 0;
+        }
+        if (args.size() == 2 && args[0] == QLatin1String("layout")) {
+            std::fputs(lx::extract_pdf_text_by_layout(args[1]).toUtf8().constData(), stdout);
+            return 0;
+        }
         if (args.size() == 2 && args[0] == QLatin1String("dump")) {
             dump(args[1]);
             return 0;

@@ -40,6 +40,7 @@ struct RichParagraph {
     int heading_level = 0;            // 0: body text; 1..3: "heading N"
     double first_line_indent_pt = 0;  // e.g. two ideographic spaces in Chinese text
     ParagraphAlign align = ParagraphAlign::Left;
+    double line_pitch_pt = 0;  // the baseline distance measured between its lines; 0: unknown
 
     // The runs' texts joined.
     QString text() const {
@@ -107,6 +108,7 @@ struct RichDocument {
     QList<RichParagraph> header;  // running header; empty: none
     QList<RichParagraph> footer;  // running footer, page numbers as RunField::Page
     std::optional<PageSetup> page;
+    double body_size_pt = 0;  // the size of most of the body's text; 0: the template's
 
     bool operator==(const RichDocument&) const = default;
 };

@@ -20,26 +20,13 @@ QString shown_name(const QString& path) {
     return escape_controls(file_name_of(path));
 }
 
-// The layout reader first; the MuPDF reader when it fails, or when its page tree is damaged
-// (MuPDF rebuilds a damaged tree and may reach more pages), keeping whichever read more; on a
-// tie MuPDF's, whose page numbers follow the tree as written.
+// The page model (MuPDF) first; Poppler's layout reader when MuPDF cannot open the file.
 PageTexts extract_pdf_pages(const RouteContext& ctx, const QString& src) {
-    std::optional<PageTexts> layout;
     try {
-        layout = read_pdf_pages_by_layout(src, ctx.stop);
-        if (!layout->tree_damaged || layout->stopped) return *layout;
+        return read_pdf_pages_by_model(src, ctx.stop);
     } catch (const std::exception&) {
     }
-    try {
-        PageTexts mupdf = read_pdf_pages_by_mupdf(src, ctx.stop);
-        if (!layout) return mupdf;
-        const auto score = [](const PageTexts& p) {
-            return std::pair(p.readable(), -static_cast<int>(p.unreadable().size()));
-        };
-        return score(mupdf) >= score(*layout) ? mupdf : *layout;
-    } catch (const std::exception&) {
-        return layout.value_or(PageTexts{});
-    }
+    return read_pdf_pages_by_layout(src, ctx.stop);
 }
 
 // The pages read without a problem whose text is blank and that paint an image: scanned

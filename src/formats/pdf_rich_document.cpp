@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "formats/pdf_layout.h"
+#include "formats/pdf_text_pages.h"
 
 namespace lx {
 
@@ -621,10 +622,14 @@ QList<GridTable> find_grid_tables(QList<QList<BodyLine>>& blocks, const PdfPageM
             }
             g.table.rows.append(row);
         }
-        for (qsizetype c = 0; c < cols.size(); ++c) {
-            const double next = c + 1 < cols.size() ? cols[c + 1].x0 : cols[c].x1;
-            g.table.column_widths_pt.append(std::max(cols[c].width(), next - cols[c].x0));
+        // Each column reaches to the next; the last is as wide as the widest before it.
+        double widest = 0;
+        for (qsizetype c = 0; c + 1 < cols.size(); ++c) {
+            const double w = std::max(cols[c].width(), cols[c + 1].x0 - cols[c].x0);
+            widest = std::max(widest, w);
+            g.table.column_widths_pt.append(w);
         }
+        g.table.column_widths_pt.append(std::max(cols.last().width() + 12, widest));
         out.append(g);
         start = end;
     }
@@ -707,7 +712,8 @@ void set_column_edges(QList<BodyLine*>& lines) {
 }
 
 void page_flow(const PdfPageModel& page, int p, const QSet<qsizetype>& removed,
-               const StyleContext& base, QList<FlowItem>& flow, StyleContext* page_style) {
+               const StyleContext& base, QList<FlowItem>& flow, StyleContext* page_style,
+               bool with_pictures = true) {
     QList<PdfRule> loose;
     const QList<FoundTable> tables = find_tables(page.rules, &loose);
     StyleContext sc = base;
@@ -781,7 +787,7 @@ void page_flow(const PdfPageModel& page, int p, const QSet<qsizetype>& removed,
         shapes.append(shape(tables_boxes[t]));
     }
     const bool has_text = !pieces.isEmpty();
-    for (int i = 0; i < page.images.size(); ++i) {
+    for (int i = 0; with_pictures && i < page.images.size(); ++i) {
         const PdfRect& box = page.images[i].box;
         // A picture under the whole page of text is a background or a scan under its text.
         if (has_text && box.width() * box.height() > 0.6 * page.width * page.height) continue;
@@ -974,6 +980,11 @@ RichParagraph make_paragraph(const QList<const BodyLine*>& lines, const QList<Pd
     }
     const BodyLine& first = *lines.first();
     const double em = em_of(first.size);
+    // The smallest baseline distance between its lines in one column.
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const double p = pair_pitch(lines[i - 1], lines[i]);
+        if (p > 0 && (para.line_pitch_pt == 0 || p < para.line_pitch_pt)) para.line_pitch_pt = p;
+    }
     if (centred(lines)) {
         para.align = ParagraphAlign::Center;
     } else {
@@ -1064,6 +1075,7 @@ RichDocument rich_document_from_pages(const QList<PdfPageModel>& pages,
     }
     StyleContext base;
     base.body_size = body_key / 2.0;
+    doc.body_size_pt = base.body_size;
 
     Running running = find_running(pages);
     doc.header = running.header;
@@ -1143,6 +1155,26 @@ RichDocument rich_document_from_pages(const QList<PdfPageModel>& pages,
     return doc;
 }
 
+QString page_model_text(const PdfPageModel& page) {
+    QList<FlowItem> flow;
+    StyleContext sc;
+    page_flow(page, 0, {}, StyleContext{}, flow, &sc, false);
+    QString out;
+    for (const FlowItem& item : flow) {
+        if (item.kind == FlowItem::Line) {
+            PdfLine l;
+            l.chars = item.line.chars;
+            out += line_text(l).trimmed();
+            out += QLatin1Char('\n');
+        } else if (item.kind == FlowItem::Table) {
+            RichDocument d;
+            d.body.append(item.table);
+            out += rich_document_text(d);
+        }
+    }
+    return out;
+}
+
 QString rich_document_text(const RichDocument& doc) {
     QString out;
     for (const DocumentBlock& block : doc.body) {
@@ -1157,10 +1189,23 @@ QString rich_document_text(const RichDocument& doc) {
                     for (const RichParagraph& p : cell.paragraphs) paras.append(p.text());
                     cells.append(paras.join(QLatin1Char(' ')));
                 }
+                while (!cells.isEmpty() && cells.last().trimmed().isEmpty()) cells.removeLast();
                 out += cells.join(QLatin1Char('\t'));
                 out += QLatin1Char('\n');
             }
         }
+    }
+    return out;
+}
+
+PageTexts read_pdf_pages_by_model(const QString& pdf_path, const StopFlag* stop_evt,
+                                  const PdfPageHook& on_page) {
+    const PdfPageModels models = read_pdf_page_models(pdf_path, stop_evt, false, on_page);
+    PageTexts out;
+    out.page_count = models.page_count;
+    out.stopped = models.stopped;
+    for (const PdfPageModel& m : models.pages) {
+        out.pages.append({m.number, m.problem.isEmpty() ? page_model_text(m) : QString(), m.problem});
     }
     return out;
 }

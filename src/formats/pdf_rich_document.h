@@ -22,6 +22,10 @@ RichDocument rich_document_from_pages(const QList<PdfPageModel>& pages,
 // separated by tabs, blank lines between blocks left out.
 QString rich_document_text(const RichDocument& doc);
 
+// One page as text: its lines in column order, one per line, each table row on one line with
+// its cells separated by tabs.
+QString page_model_text(const PdfPageModel& page);
+
 // Whether the body holds any text.
 bool has_body_text(const RichDocument& doc);
 
