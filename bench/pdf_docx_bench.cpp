@@ -1,7 +1,8 @@
 // PDF to DOCX through the page model, for bench/pdf_to_docx.sh:
 //   docx OUT_DIR RUNS FILE...  writes OUT_DIR/{name}.docx for each file; prints the seconds per
 //                              page of the best of RUNS over all files
-//   txt RUNS FILE...           the text of each file from the page model; prints the seconds
+//   txt RUNS FILE...           the text of each file as the TXT route reads it; prints the
+//                              seconds of the best of RUNS
 //   text FILE / layout FILE    the text of a file from the page model / Poppler's layout
 //   dump FILE                  the document as read: "#" per heading level, *bold*, /italic/,
 //                              [size], tables as tab-separated rows, the header and footer
@@ -17,6 +18,7 @@
 #include "common/page_texts.h"
 #include "formats/docx.h"
 #include "formats/pdf_text.h"
+#include "formats/pdf_text_pages.h"
 #include "formats/pdf_page_model.h"
 #include "formats/pdf_rich_document.h"
 
@@ -98,8 +100,7 @@ int main(int argc, char** argv) {
                 QElapsedTimer timer;
                 timer.start();
                 for (const QString& f : args.mid(2)) {
-                    const lx::PdfPageModels m = lx::read_pdf_page_models(f, nullptr, false);
-                    (void)lx::rich_document_text(lx::rich_document_from_pages(m.pages));
+                    (void)lx::read_pdf_pages_by_model(f, nullptr).joined();
                 }
                 const qint64 ms = timer.elapsed();
                 if (best < 0 || ms < best) best = ms;

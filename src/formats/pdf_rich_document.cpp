@@ -782,9 +782,31 @@ void page_flow(const PdfPageModel& page, int p, const QSet<qsizetype>& removed,
         pieces.append({FlowItem::Line, b});
         shapes.append(shape(box));
     }
+    // A table or picture with no text beside it spans the text's width, so the column rules
+    // do not take a short line beside it for another column.
+    PdfRect text_extent{1e9, 0, -1e9, 0};
+    for (const QList<BodyLine>& lines : blocks) {
+        for (const BodyLine& l : lines) {
+            text_extent.x0 = std::min(text_extent.x0, l.box.x0);
+            text_extent.x1 = std::max(text_extent.x1, l.box.x1);
+        }
+    }
+    const auto spanning = [&](PdfRect r) {
+        for (const QList<BodyLine>& lines : blocks) {
+            for (const BodyLine& l : lines) {
+                if (l.box.y1 > r.y0 && l.box.y0 < r.y1 && (l.box.x1 <= r.x0 || l.box.x0 >= r.x1))
+                    return r;
+            }
+        }
+        if (text_extent.x0 < text_extent.x1) {
+            r.x0 = std::min(r.x0, text_extent.x0);
+            r.x1 = std::max(r.x1, text_extent.x1);
+        }
+        return r;
+    };
     for (int t = 0; t < tables_boxes.size(); ++t) {
         pieces.append({FlowItem::Table, t});
-        shapes.append(shape(tables_boxes[t]));
+        shapes.append(shape(spanning(tables_boxes[t])));
     }
     const bool has_text = !pieces.isEmpty();
     for (int i = 0; with_pictures && i < page.images.size(); ++i) {
@@ -792,7 +814,7 @@ void page_flow(const PdfPageModel& page, int p, const QSet<qsizetype>& removed,
         // A picture under the whole page of text is a background or a scan under its text.
         if (has_text && box.width() * box.height() > 0.6 * page.width * page.height) continue;
         pieces.append({FlowItem::Image, i});
-        shapes.append(shape(box));
+        shapes.append(shape(spanning(box)));
     }
     QList<BodyLine*> all_lines;
     for (QList<BodyLine>& lines : blocks) {

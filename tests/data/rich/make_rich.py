@@ -288,8 +288,11 @@ def bench_set(out, count):
         for k in range(6):
             if k == 2:
                 d.heading(2, "第%d节　情况说明" % k)
-            d.para([(None, zh(rng, 2)), ("B", "重点工作"), (None, zh(rng, 2))], spacing=s,
+            d.para([(None, zh(rng, 2)), ("B", "重点工作"), (None, zh(rng, 1)), ("I", "Key Results"),
+                    (None, zh(rng, 1))], spacing=s,
                    indent=0.85, justify=True, space=0)
+            if i % 3 == 0 and k == 1:
+                d.picture(os.path.join(out, "pic.jpg"), 6, 4.5)
             if i % 2 == 0 and k == 3:
                 d.table([["项目", "计划", "完成"], ["甲", "10", "9"], ["乙", "20", "21"], ["丙", "5", "5"]],
                         ruled=i % 4 == 0)
