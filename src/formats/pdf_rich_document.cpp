@@ -242,7 +242,7 @@ Running find_running(const QList<PdfPageModel>& pages) {
         LineRef ref;
         QString key;
         bool top;
-        double y;
+        bool alone;
         QString text;
     };
     QList<Candidate> candidates;
@@ -252,16 +252,39 @@ Running find_running(const QList<PdfPageModel>& pages) {
         if (!page.has_text()) continue;
         ++with_text;
         QSet<QString> keys;
+        // The two highest and the two lowest rows of the page are where running lines stand.
+        QList<double> baselines;
+        for (const PdfBlock& b : page.blocks) {
+            for (const PdfLine& l : b.lines) baselines.append(l.baseline);
+        }
+        std::sort(baselines.begin(), baselines.end());
+        QList<double> rows;
+        for (double y : baselines) {
+            if (rows.isEmpty() || y - rows.last() > 2) rows.append(y);
+        }
+        const double top_limit = rows.size() > 1 ? rows[std::min<qsizetype>(1, rows.size() - 1)] : -1;
+        const double bottom_limit = rows.size() > 1 ? rows[std::max<qsizetype>(0, rows.size() - 2)] : 1e9;
         for (int b = 0; b < page.blocks.size(); ++b) {
             for (int l = 0; l < page.blocks[b].lines.size(); ++l) {
                 const PdfLine& line = page.blocks[b].lines[l];
-                const bool top = line.box.y1 <= 0.12 * page.height;
-                const bool bottom = line.box.y0 >= 0.88 * page.height;
+                const bool top = line.baseline <= top_limit + 2 && line.box.y1 <= 0.4 * page.height;
+                const bool bottom =
+                    line.baseline >= bottom_limit - 2 && line.box.y0 >= 0.6 * page.height;
                 if (!top && !bottom) continue;
                 const QString text = line_text(line).trimmed();
                 if (text.isEmpty()) continue;
                 const QString key = running_key(line, page, top);
-                candidates.append({p, {b, l}, key, top, line.box.y0, text});
+                // Alone on its row: a number in a table's last row is no page number.
+                bool alone = true;
+                for (const PdfBlock& ob : page.blocks) {
+                    for (const PdfLine& other : ob.lines) {
+                        if (&other != &line && std::abs(other.baseline - line.baseline) < 2 &&
+                            (other.box.x0 > line.box.x1 || other.box.x1 < line.box.x0)) {
+                            alone = false;
+                        }
+                    }
+                }
+                candidates.append({p, {b, l}, key, top, alone, text});
                 if (!keys.contains(key)) {
                     keys.insert(key);
                     ++seen[key];
@@ -272,7 +295,10 @@ Running find_running(const QList<PdfPageModel>& pages) {
     QSet<QString> header_keys, footer_keys;
     for (const Candidate& c : candidates) {
         const bool repeated = with_text >= 2 && seen.value(c.key) >= std::max(2, (with_text + 1) / 2);
-        const bool number = page_number_pattern().match(c.text).hasMatch();
+        // Alone, in a page number's form, and this page's number.
+        static const QRegularExpression first_number(QStringLiteral("\\d+"));
+        const bool number = c.alone && page_number_pattern().match(c.text).hasMatch() &&
+                            first_number.match(c.text).captured().toInt() == pages[c.page].number;
         if (!repeated && !number) continue;
         out.removed[c.page].insert(qsizetype(c.ref.block) * 10000 + c.ref.line);
         QSet<QString>& keys = c.top ? header_keys : footer_keys;
@@ -717,8 +743,22 @@ void page_flow(const PdfPageModel& page, int p, const QSet<qsizetype>& removed,
     QList<PdfRule> loose;
     const QList<FoundTable> tables = find_tables(page.rules, &loose);
     StyleContext sc = base;
+    // An underline lies just under the baseline of a line and no wider than it (a table's
+    // rule under a caption is wider).
     for (const PdfRule& r : loose) {
-        if (r.box.height() <= 1.6) sc.underlines.append(r);
+        if (r.box.height() > 1.6) continue;
+        bool under_text = false;
+        for (const PdfBlock& b : page.blocks) {
+            for (const PdfLine& l : b.lines) {
+                const double em = em_of(l.size);
+                const double y = r.box.y_mid();
+                if (y >= l.baseline - 0.05 * em && y <= l.baseline + 0.35 * em &&
+                    r.box.x0 >= l.box.x0 - 2 && r.box.x1 <= l.box.x1 + 2) {
+                    under_text = true;
+                }
+            }
+        }
+        if (under_text) sc.underlines.append(r);
     }
     *page_style = sc;
 
