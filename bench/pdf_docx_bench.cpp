@@ -17,10 +17,10 @@
 #include "common/errors.h"
 #include "common/page_texts.h"
 #include "formats/docx.h"
-#include "formats/pdf_text.h"
-#include "formats/pdf_text_pages.h"
 #include "formats/pdf_page_model.h"
 #include "formats/pdf_rich_document.h"
+#include "formats/pdf_text.h"
+#include "formats/pdf_text_pages.h"
 
 namespace {
 
@@ -36,14 +36,17 @@ QString marked(const lx::RichParagraph& p) {
         if (r.style.size_pt > 0) t = QStringLiteral("[%1]").arg(r.style.size_pt) + t;
         out += t;
     }
-    return QString(p.heading_level, QLatin1Char('#')) + (p.heading_level ? QStringLiteral(" ") : QString()) + out;
+    return QString(p.heading_level, QLatin1Char('#')) +
+           (p.heading_level ? QStringLiteral(" ") : QString()) + out;
 }
 
 void dump(const QString& path) {
     const lx::PdfPageModels models = lx::read_pdf_page_models(path, nullptr);
     const lx::RichDocument doc = lx::rich_document_from_pages(models.pages);
-    for (const lx::RichParagraph& p : doc.header) std::printf("HEADER: %s\n", qPrintable(marked(p)));
-    for (const lx::RichParagraph& p : doc.footer) std::printf("FOOTER: %s\n", qPrintable(marked(p)));
+    for (const lx::RichParagraph& p : doc.header)
+        std::printf("HEADER: %s\n", qPrintable(marked(p)));
+    for (const lx::RichParagraph& p : doc.footer)
+        std::printf("FOOTER: %s\n", qPrintable(marked(p)));
     for (const lx::DocumentBlock& b : doc.body) {
         if (const auto* p = std::get_if<lx::RichParagraph>(&b)) {
             std::printf("%s%s\n", p->first_line_indent_pt > 0 ? "  " : "", qPrintable(marked(*p)));
@@ -54,10 +57,10 @@ void dump(const QString& path) {
                 for (const lx::TableCell& c : row.cells) {
                     QStringList paras;
                     for (const lx::RichParagraph& p : c.paragraphs) paras.append(marked(p));
-                    cells.append(QStringLiteral("%1%2%3")
-                                     .arg(c.col_span > 1 ? QStringLiteral("<%1>").arg(c.col_span) : QString(),
-                                          c.vmerge == lx::VMerge::Continue ? QStringLiteral("^") : QString(),
-                                          paras.join(QLatin1Char('|'))));
+                    cells.append(QStringLiteral("%1%2%3").arg(
+                        c.col_span > 1 ? QStringLiteral("<%1>").arg(c.col_span) : QString(),
+                        c.vmerge == lx::VMerge::Continue ? QStringLiteral("^") : QString(),
+                        paras.join(QLatin1Char('|'))));
                 }
                 std::printf("  %s\n", qPrintable(cells.join(QLatin1Char('\t'))));
             }
@@ -120,9 +123,9 @@ int main(int argc, char** argv) {
                 for (const QString& f : args.mid(3)) {
                     const lx::PdfPageModels m = lx::read_pdf_page_models(f, nullptr);
                     pages += m.page_count;
-                    lx::write_docx_document(
-                        QDir(out).filePath(QFileInfo(f).completeBaseName() + QStringLiteral(".docx")),
-                        lx::rich_document_from_pages(m.pages));
+                    lx::write_docx_document(QDir(out).filePath(QFileInfo(f).completeBaseName() +
+                                                               QStringLiteral(".docx")),
+                                            lx::rich_document_from_pages(m.pages));
                 }
                 const qint64 ms = timer.elapsed();
                 if (best < 0 || ms < best) best = ms;
@@ -134,6 +137,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: pdf_docx_bench docx OUT_DIR RUNS FILE... | txt RUNS FILE... | dump FILE\n");
+    std::fprintf(
+        stderr, "usage: pdf_docx_bench docx OUT_DIR RUNS FILE... | txt RUNS FILE... | dump FILE\n");
     return 2;
 }

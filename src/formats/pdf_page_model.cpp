@@ -165,8 +165,10 @@ void dev_fill_path(fz_context* ctx, fz_device* dev, const fz_path* path, int, fz
         if (!curved && segs.count > 0) {
             fz_rect box = fz_empty_rect;
             for (int i = 0; i < segs.count; ++i) {
-                box = fz_include_point_in_rect(box, fz_make_point(segs.items[i].x0, segs.items[i].y0));
-                box = fz_include_point_in_rect(box, fz_make_point(segs.items[i].x1, segs.items[i].y1));
+                box = fz_include_point_in_rect(box,
+                                               fz_make_point(segs.items[i].x0, segs.items[i].y0));
+                box = fz_include_point_in_rect(box,
+                                               fz_make_point(segs.items[i].x1, segs.items[i].y1));
             }
             note_rule(ctx, d, box);
         }
@@ -257,7 +259,8 @@ struct PageCapture {
     explicit PageCapture(fz_context* c) : ctx(c) {}
     ~PageCapture() {
         if (dev) {
-            for (int i = 0; i < dev->images.count; ++i) fz_drop_image(ctx, dev->images.items[i].image);
+            for (int i = 0; i < dev->images.count; ++i)
+                fz_drop_image(ctx, dev->images.items[i].image);
             fz_free(ctx, dev->images.items);
             fz_free(ctx, dev->rules.items);
             fz_free(ctx, dev->stroked.items);
@@ -460,7 +463,8 @@ PdfPageModels read_pdf_page_models(const QString& pdf_path, const StopFlag* stop
             break;
         }
         const int number = doc.page_number(i);
-        while (!missing.isEmpty() && missing.first().number < number) add_missing(missing.takeFirst());
+        while (!missing.isEmpty() && missing.first().number < number)
+            add_missing(missing.takeFirst());
         try {
             const MuPdfPage page = doc.load_page(i);
             result.pages.append(read_page(ctx.get(), page, number, with_images));

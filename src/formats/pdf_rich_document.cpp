@@ -179,10 +179,11 @@ double dominant_size(const QList<PdfChar>& chars) {
 // ---- running headers and footers -----------------------------------------------------------
 
 const QRegularExpression& page_number_pattern() {
-    static const QRegularExpression re(QStringLiteral(
-        "^\\s*(?:第\\s*(\\d+)\\s*页(?:\\s*[/／,，]?\\s*共\\s*(\\d+)\\s*页)?|[-–—]\\s*(\\d+)\\s*[-–—]|"
-        "(\\d+)\\s*[/／]\\s*(\\d+)|(?:page\\s*)?(\\d+)(?:\\s*of\\s*(\\d+))?)\\s*$"),
-                                      QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*(?:第\\s*(\\d+)\\s*页(?:\\s*[/"
+                       "／,，]?\\s*共\\s*(\\d+)\\s*页)?|[-–—]\\s*(\\d+)\\s*[-–—]|"
+                       "(\\d+)\\s*[/／]\\s*(\\d+)|(?:page\\s*)?(\\d+)(?:\\s*of\\s*(\\d+))?)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
     return re;
 }
 
@@ -262,8 +263,10 @@ Running find_running(const QList<PdfPageModel>& pages) {
         for (double y : baselines) {
             if (rows.isEmpty() || y - rows.last() > 2) rows.append(y);
         }
-        const double top_limit = rows.size() > 1 ? rows[std::min<qsizetype>(1, rows.size() - 1)] : -1;
-        const double bottom_limit = rows.size() > 1 ? rows[std::max<qsizetype>(0, rows.size() - 2)] : 1e9;
+        const double top_limit =
+            rows.size() > 1 ? rows[std::min<qsizetype>(1, rows.size() - 1)] : -1;
+        const double bottom_limit =
+            rows.size() > 1 ? rows[std::max<qsizetype>(0, rows.size() - 2)] : 1e9;
         for (int b = 0; b < page.blocks.size(); ++b) {
             for (int l = 0; l < page.blocks[b].lines.size(); ++l) {
                 const PdfLine& line = page.blocks[b].lines[l];
@@ -294,7 +297,8 @@ Running find_running(const QList<PdfPageModel>& pages) {
     }
     QSet<QString> header_keys, footer_keys;
     for (const Candidate& c : candidates) {
-        const bool repeated = with_text >= 2 && seen.value(c.key) >= std::max(2, (with_text + 1) / 2);
+        const bool repeated =
+            with_text >= 2 && seen.value(c.key) >= std::max(2, (with_text + 1) / 2);
         // Alone, in a page number's form, and this page's number.
         static const QRegularExpression first_number(QStringLiteral("\\d+"));
         const bool number = c.alone && page_number_pattern().match(c.text).hasMatch() &&
@@ -435,7 +439,8 @@ QList<RichParagraph> cell_paragraphs(QList<BodyLine> lines, const PdfPageModel& 
     for (const BodyLine& l : lines) {
         const double em = em_of(l.size);
         const bool same_row = prev && std::abs(l.baseline - prev->baseline) <= 0.3 * em;
-        const bool gap = prev && !same_row && pitch > 0 && l.baseline - prev->baseline > 1.4 * pitch;
+        const bool gap =
+            prev && !same_row && pitch > 0 && l.baseline - prev->baseline > 1.4 * pitch;
         if (!prev || gap) out.append(RichParagraph{});
         append_line_runs(out.last().runs, l, page, sc, prev != nullptr);
         prev = &l;
@@ -479,7 +484,8 @@ RichTable build_table(const FoundTable& t, QList<BodyLine>& lines, const PdfPage
         if (horizontal_at(t, t.ys[cell.row], mid0, mid1)) continue;
         cell.vmerge = VMerge::Continue;
         owner[&cell - cells.data()] = owner[above];
-        if (cells[owner[above]].vmerge == VMerge::None) cells[owner[above]].vmerge = VMerge::Restart;
+        if (cells[owner[above]].vmerge == VMerge::None)
+            cells[owner[above]].vmerge = VMerge::Restart;
     }
     // Characters go to the cell under their middle (a merged cell's text to its first row).
     for (qsizetype i = 0; i < lines.size();) {
@@ -530,9 +536,8 @@ RichTable build_table(const FoundTable& t, QList<BodyLine>& lines, const PdfPage
         TableCell out;
         out.col_span = cell.span;
         out.vmerge = cell.vmerge;
-        out.paragraphs = cell.vmerge == VMerge::Continue
-                             ? QList<RichParagraph>{RichParagraph{}}
-                             : cell_paragraphs(cell.lines, page, sc);
+        out.paragraphs = cell.vmerge == VMerge::Continue ? QList<RichParagraph>{RichParagraph{}}
+                                                         : cell_paragraphs(cell.lines, page, sc);
         table.rows[cell.row].cells.append(out);
     }
     return table;
@@ -557,10 +562,11 @@ QList<GridTable> find_grid_tables(QList<QList<BodyLine>>& blocks, const PdfPageM
     for (int b = 0; b < blocks.size(); ++b) {
         for (int l = 0; l < blocks[b].size(); ++l) refs.append({b, l});
     }
-    const auto line = [&blocks](const Ref& r) -> const BodyLine& { return blocks[r.block][r.line]; };
-    std::sort(refs.begin(), refs.end(), [&](const Ref& a, const Ref& b) {
-        return line(a).baseline < line(b).baseline;
-    });
+    const auto line = [&blocks](const Ref& r) -> const BodyLine& {
+        return blocks[r.block][r.line];
+    };
+    std::sort(refs.begin(), refs.end(),
+              [&](const Ref& a, const Ref& b) { return line(a).baseline < line(b).baseline; });
     // Rows: pieces on one baseline, left to right.
     QList<QList<Ref>> rows;
     for (const Ref& r : refs) {
@@ -634,7 +640,8 @@ QList<GridTable> find_grid_tables(QList<QList<BodyLine>>& blocks, const PdfPageM
             for (const Ref& ref : rows[r]) {
                 for (qsizetype c = 0; c < cols.size(); ++c) {
                     if (line(ref).box.x0 < cols[c].x1 && line(ref).box.x1 > cols[c].x0) {
-                        if (row.cells[c].paragraphs.isEmpty()) row.cells[c].paragraphs.append(RichParagraph{});
+                        if (row.cells[c].paragraphs.isEmpty())
+                            row.cells[c].paragraphs.append(RichParagraph{});
                         append_line_runs(row.cells[c].paragraphs.last().runs, line(ref), page, sc,
                                          !row.cells[c].paragraphs.last().runs.isEmpty());
                         break;
@@ -1082,8 +1089,9 @@ void assign_headings(QList<DocumentBlock>& body, const QList<ParaInfo>& info, do
         const QString text = para->text().trimmed();
         if (text.isEmpty() || text.size() > 80 || info[i].lines > 3) continue;
         const bool larger = info[i].size >= 1.12 * body_size && info[i].size >= body_size + 1;
-        const bool bold_line = info[i].bold && info[i].lines == 1 && info[i].size >= body_size - 0.6 &&
-                               text.size() <= 40 && !ends_sentence.match(text).hasMatch();
+        const bool bold_line = info[i].bold && info[i].lines == 1 &&
+                               info[i].size >= body_size - 0.6 && text.size() <= 40 &&
+                               !ends_sentence.match(text).hasMatch();
         if (!larger && !bold_line) continue;
         if (is_page_number(text)) continue;
         cand[i] = 1;
@@ -1107,7 +1115,9 @@ void assign_headings(QList<DocumentBlock>& body, const QList<ParaInfo>& info, do
 RichParagraph rich_of(const Paragraph& p) {
     RichParagraph r;
     r.runs.append({p.text, {}, {}});
-    r.heading_level = p.kind == ParagraphKind::Heading1 ? 1 : p.kind == ParagraphKind::Heading2 ? 2 : 0;
+    r.heading_level = p.kind == ParagraphKind::Heading1   ? 1
+                      : p.kind == ParagraphKind::Heading2 ? 2
+                                                          : 0;
     return r;
 }
 
@@ -1171,10 +1181,9 @@ RichDocument rich_document_from_pages(const QList<PdfPageModel>& pages,
         doc.body.append(make_paragraph(open, pages, styles));
         QList<PdfChar> chars;
         for (const BodyLine* l : open) chars += l->chars;
-        info.append({dominant_size(chars), std::all_of(open.begin(), open.end(),
-                                                       [&](const BodyLine* l) {
-                                                           return all_bold(*l, pages);
-                                                       }),
+        info.append({dominant_size(chars),
+                     std::all_of(open.begin(), open.end(),
+                                 [&](const BodyLine* l) { return all_bold(*l, pages); }),
                      int(open.size())});
         open.clear();
     };
@@ -1267,7 +1276,8 @@ PageTexts read_pdf_pages_by_model(const QString& pdf_path, const StopFlag* stop_
     out.page_count = models.page_count;
     out.stopped = models.stopped;
     for (const PdfPageModel& m : models.pages) {
-        out.pages.append({m.number, m.problem.isEmpty() ? page_model_text(m) : QString(), m.problem});
+        out.pages.append(
+            {m.number, m.problem.isEmpty() ? page_model_text(m) : QString(), m.problem});
     }
     return out;
 }

@@ -37,7 +37,8 @@ Fixture read_fixture(const QString& name) {
     const PdfPageModels models = read_pdf_page_models(base + QStringLiteral(".pdf"), nullptr);
     Fixture f;
     f.doc = rich_document_from_pages(models.pages);
-    f.truth = QJsonDocument::fromJson(test::read_file(base + QStringLiteral(".truth.json"))).object();
+    f.truth =
+        QJsonDocument::fromJson(test::read_file(base + QStringLiteral(".truth.json"))).object();
     return f;
 }
 
@@ -120,8 +121,11 @@ TEST(PdfRichDocument, HeadingsKeepThreeLevelsAndRunsKeepBoldItalicAndSize) {
         if (level > 0) wanted.append({o[QStringLiteral("text")].toString(), level});
     }
     EXPECT_EQ(headings, wanted);  // "第一章　总则" whole, with its ideographic space
-    EXPECT_GE(recall_of(styled_runs(f.doc, &RunStyle::bold), f.truth[QStringLiteral("bold")].toArray()), 0.9);
-    EXPECT_GE(recall_of(styled_runs(f.doc, &RunStyle::italic), f.truth[QStringLiteral("italic")].toArray()),
+    EXPECT_GE(
+        recall_of(styled_runs(f.doc, &RunStyle::bold), f.truth[QStringLiteral("bold")].toArray()),
+        0.9);
+    EXPECT_GE(recall_of(styled_runs(f.doc, &RunStyle::italic),
+                        f.truth[QStringLiteral("italic")].toArray()),
               0.9);
     QStringList larger;
     for (const RichParagraph* p : body_paragraphs(f.doc)) {
@@ -130,6 +134,16 @@ TEST(PdfRichDocument, HeadingsKeepThreeLevelsAndRunsKeepBoldItalicAndSize) {
         }
     }
     EXPECT_GE(recall_of(larger, f.truth[QStringLiteral("larger")].toArray()), 0.9);
+    EXPECT_GE(recall_of(styled_runs(f.doc, &RunStyle::underline),
+                        f.truth[QStringLiteral("underline")].toArray()),
+              0.9);
+    QStringList red;
+    for (const RichParagraph* p : body_paragraphs(f.doc)) {
+        for (const TextRun& r : p->runs) {
+            if (r.style.rgb == 0xC00000u) red.append(squeeze(r.text));
+        }
+    }
+    EXPECT_EQ(red, QStringList{QStringLiteral("inred")});
 }
 
 TEST(PdfRichDocument, RunningHeaderFooterAndPageNumberLeaveTheBody) {
@@ -209,16 +223,18 @@ TEST(PdfRichDocument, PicturesInPlaceWithTheJpegBytesOfThePdf) {
     // The DOCX holds them as drawings, the JPEG's bytes unchanged.
     const QString docx = dir.filePath(QStringLiteral("out.docx"));
     write_docx_document(docx, f.doc);
-    const QByteArray xml = test::run_tool(QStringLiteral("unzip"),
-                                          {QStringLiteral("-p"), docx, QStringLiteral("word/document.xml")});
+    const QByteArray xml = test::run_tool(
+        QStringLiteral("unzip"), {QStringLiteral("-p"), docx, QStringLiteral("word/document.xml")});
     EXPECT_EQ(xml.count("<w:drawing>"), 2);
     const QByteArray list = test::run_tool(QStringLiteral("unzip"), {QStringLiteral("-Z1"), docx});
     QByteArray jpeg_name;
     for (const QByteArray& n : list.split('\n')) {
-        if (n.startsWith("word/media/") && (n.endsWith(".jpg") || n.endsWith(".jpeg"))) jpeg_name = n;
+        if (n.startsWith("word/media/") && (n.endsWith(".jpg") || n.endsWith(".jpeg")))
+            jpeg_name = n;
     }
     ASSERT_FALSE(jpeg_name.isEmpty()) << list.constData();
-    EXPECT_EQ(test::run_tool(QStringLiteral("unzip"), {QStringLiteral("-p"), docx, QString::fromLatin1(jpeg_name)}),
+    EXPECT_EQ(test::run_tool(QStringLiteral("unzip"),
+                             {QStringLiteral("-p"), docx, QString::fromLatin1(jpeg_name)}),
               pictures[0].bytes);
 }
 
@@ -227,8 +243,9 @@ TEST(PdfRichDocument, TablesBecomeWordTables) {
     QTemporaryDir dir;
     const QString docx = dir.filePath(QStringLiteral("t.docx"));
     write_docx_document(docx, f.doc);
-    const QString xml = QString::fromUtf8(test::run_tool(
-        QStringLiteral("unzip"), {QStringLiteral("-p"), docx, QStringLiteral("word/document.xml")}));
+    const QString xml = QString::fromUtf8(
+        test::run_tool(QStringLiteral("unzip"),
+                       {QStringLiteral("-p"), docx, QStringLiteral("word/document.xml")}));
     EXPECT_EQ(xml.count(QStringLiteral("<w:tbl>")), 2);
     EXPECT_TRUE(xml.contains(QStringLiteral("w:gridSpan w:val=\"3\"")));
     EXPECT_TRUE(xml.contains(QStringLiteral("第三季度")));

@@ -57,6 +57,8 @@ HEAD = """<?xml version="1.0" encoding="UTF-8"?>
   <style:style style:name="Ctr" style:family="paragraph"><style:paragraph-properties fo:text-align="center"/></style:style>
   <style:style style:name="B" style:family="text"><style:text-properties fo:font-weight="bold" style:font-weight-asian="bold"/></style:style>
   <style:style style:name="I" style:family="text"><style:text-properties fo:font-style="italic" style:font-style-asian="italic"/></style:style>
+  <style:style style:name="U" style:family="text"><style:text-properties style:text-underline-style="solid" style:text-underline-width="auto" style:text-underline-color="font-color"/></style:style>
+  <style:style style:name="C" style:family="text"><style:text-properties fo:color="#c00000"/></style:style>
   <style:style style:name="L" style:family="text"><style:text-properties fo:font-size="16pt" style:font-size-asian="16pt"/></style:style>
   <style:style style:name="Ruled" style:family="table-cell">
    <style:table-cell-properties fo:border="0.5pt solid #000000" fo:padding="0.1cm"/></style:style>
@@ -89,6 +91,7 @@ class Doc:
     def __init__(self):
         self.body = []
         self.truth = {"paragraphs": [], "tables": [], "bold": [], "italic": [], "larger": [],
+                      "underline": [], "red": [],
                       "header": "", "footer": "", "pictures": 0}
         self.styles = {}
         self.header = ""
@@ -114,7 +117,7 @@ class Doc:
                          % (self.pstyle(spacing, indent, justify, space), xml))
         self.truth["paragraphs"].append({"text": "".join(t for _, t in parts), "level": 0})
         for s, t in parts:
-            key = {"B": "bold", "I": "italic", "L": "larger"}.get(s)
+            key = {"B": "bold", "I": "italic", "L": "larger", "U": "underline", "C": "red"}.get(s)
             if key:
                 self.truth[key].append(t)
 
@@ -249,7 +252,7 @@ def runs(out):
     d.para([(None, "Some words are "), ("I", "in italics"), (None, ", some "), ("B", "in bold"),
             (None, ", and one is "), ("L", "larger"), (None, ". " + en(rng, 2))])
     d.heading(3, "Third level")
-    d.para(en(rng, 3))
+    d.para([(None, "A word "), ("U", "underlined"), (None, " and one "), ("C", "in red"), (None, ". " + en(rng, 2))])
     d.write(os.path.join(out, "runs"))
 
 
