@@ -216,7 +216,9 @@ PdfTextResult acquire_pdf_document(const RouteContext& ctx, const QString& src) 
         const PageTexts pages = ocr_pdf_pages(ctx, src);
         log_unreadable_pages(ctx, name, pages);
         if (!ctx.force_ocr && pages.readable() > 0) {
-            ctx.log(QStringLiteral("[INFO] %1：无文本层，已 OCR %2 页").arg(name).arg(pages.readable()));
+            ctx.log(QStringLiteral("[INFO] %1：无文本层，已 OCR %2 页")
+                        .arg(name)
+                        .arg(pages.readable()));
         }
         result.stopped = pages.stopped;
         result.pages_done = pages.done();

@@ -79,21 +79,25 @@ TEST(PdfDocxRoute, PicturesOnlyAndTables) {
     ctx.log_sink = [&log](const QString& line) { log.append(line); };
     ctx.tools = discover_tools();
     ctx.ocr_lang = QStringLiteral("eng");
-    EXPECT_EQ(convert_to_docx(ctx, {corpus_path("pdf/grayscale-image.pdf"), out.path(), "pic", ".pdf"}),
-              RouteResult::Converted);
+    EXPECT_EQ(
+        convert_to_docx(ctx, {corpus_path("pdf/grayscale-image.pdf"), out.path(), "pic", ".pdf"}),
+        RouteResult::Converted);
     EXPECT_TRUE(log.contains(QStringLiteral("[WARN] grayscale-image.pdf 未识别到文字，仅保留图片")))
         << log.join('\n').toStdString();
-    const QByteArray pictures = docx::ZipPackage(out.filePath("pic.docx")).read_part("/word/document.xml");
+    const QByteArray pictures =
+        docx::ZipPackage(out.filePath("pic.docx")).read_part("/word/document.xml");
     EXPECT_EQ(pictures.count("<w:drawing>"), 1);
 
     EXPECT_EQ(convert_to_docx(ctx, {data_path("rich/tables.pdf"), out.path(), "tables", ".pdf"}),
               RouteResult::Converted);
-    const QByteArray tables = docx::ZipPackage(out.filePath("tables.docx")).read_part("/word/document.xml");
+    const QByteArray tables =
+        docx::ZipPackage(out.filePath("tables.docx")).read_part("/word/document.xml");
     EXPECT_EQ(tables.count("<w:tbl>"), 2);
     EXPECT_EQ(convert_to_txt(ctx, {data_path("rich/tables.pdf"), out.path(), "tables", ".pdf"}),
               RouteResult::Converted);
     const QString text = QString::fromUtf8(read_file(out.filePath("tables.txt")));
-    for (const char* row : {"季度\t收入\t支出\t利润\n", "第三季度\t310\n", "Wang Fang\tRoom 118\t6118\n"}) {
+    for (const char* row :
+         {"季度\t收入\t支出\t利润\n", "第三季度\t310\n", "Wang Fang\tRoom 118\t6118\n"}) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(row))) << row << "\n" << text.toStdString();
     }
 }
