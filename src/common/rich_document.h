@@ -16,8 +16,8 @@ struct RunStyle {
     bool bold = false;
     bool italic = false;
     bool underline = false;
-    double size_pt = 0;           // 0: the body's size
-    std::optional<unsigned> rgb;  // 0xRRGGBB; absent: automatic (black)
+    double size_pt = 0;                 // 0: the body's size
+    std::optional<unsigned> rgb;        // 0xRRGGBB; absent: automatic (black)
 
     bool operator==(const RunStyle&) const = default;
 };
