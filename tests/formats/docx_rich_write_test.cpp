@@ -3,9 +3,12 @@
 #include <pugixml.hpp>
 
 #include <QDir>
+#include <QRegularExpression>
+#include <limits>
 
 #include "formats/docx.h"
 #include "formats/docx/zip_package.h"
+#include "formats/rich_docx_sample.h"
 #include "support/test_support.h"
 
 using namespace lx;
@@ -111,4 +114,239 @@ TEST(WriteRichDocx, RunsKeepTheirFormattingAndHeadingsTheirLevels) {
 TEST(WriteRichDocx, EmptyDocumentGivesThePlaceholder) {
     const Written w{RichDocument{}};
     EXPECT_EQ(text_of(w.body()), "（未提取到文字）");
+    RichDocument unshowable;
+    unshowable.body = {Picture{"GIF89a", PictureFormat::Png, 10, 10}};
+    const Written u(unshowable);
+    EXPECT_EQ(text_of(u.body()), "（未提取到文字）");
+}
+
+TEST(WriteRichDocx, TablesAreWordTablesWithTheirGridAndMergedCells) {
+    RichDocument doc;
+    RichTable t;
+    t.column_widths_pt = {300, 300, 300};  // wider than the text: scaled to its 415 pt
+    auto cell = [](const QString& text, int span = 1, VMerge v = VMerge::None) {
+        TableCell c;
+        if (!text.isEmpty()) c.paragraphs = {para({run(text)})};
+        c.col_span = span;
+        c.vmerge = v;
+        return c;
+    };
+    t.rows = {TableRow{{cell("A", 1, VMerge::Restart), cell("B", 2)}},
+              TableRow{{cell("", 1, VMerge::Continue), cell("C")}},  // one cell short
+              TableRow{}};
+    RichTable unruled;
+    unruled.ruled = false;
+    unruled.rows = {TableRow{{cell("x"), cell("y")}}};
+    doc.body = {t, unruled};
+
+    const Written w(doc);
+    const pugi::xpath_node_set tables = w.body().select_nodes("w:tbl");
+    ASSERT_EQ(tables.size(), 2u);
+    const pugi::xml_node tbl = tables[0].node();
+    // Two tables in a row would merge: a paragraph stands between them and after the last.
+    EXPECT_STREQ(tables[0].node().next_sibling().name(), "w:p");
+    EXPECT_STREQ(tables[1].node().next_sibling().name(), "w:p");
+
+    int grid = 0;
+    for (pugi::xml_node c : tbl.child("w:tblGrid").children("w:gridCol")) {
+        EXPECT_EQ(c.attribute("w:w").as_int(), 2769);  // 415.3 pt / 3 in twips
+        ++grid;
+    }
+    EXPECT_EQ(grid, 3);
+    EXPECT_TRUE(tbl.child("w:tblPr").child("w:tblBorders").child("w:insideH"));
+    EXPECT_FALSE(tables[1].node().child("w:tblPr").child("w:tblBorders"));
+
+    std::vector<pugi::xml_node> rows;
+    for (pugi::xml_node r : tbl.children("w:tr")) rows.push_back(r);
+    ASSERT_EQ(rows.size(), 3u);
+    auto cells_of = [](pugi::xml_node row) {
+        std::vector<pugi::xml_node> v;
+        for (pugi::xml_node c : row.children("w:tc")) v.push_back(c);
+        return v;
+    };
+    const auto r0 = cells_of(rows[0]);
+    ASSERT_EQ(r0.size(), 2u);
+    EXPECT_STREQ(r0[0].child("w:tcPr").child("w:vMerge").attribute("w:val").value(), "restart");
+    EXPECT_EQ(r0[1].child("w:tcPr").child("w:gridSpan").attribute("w:val").as_int(), 2);
+    EXPECT_EQ(r0[1].child("w:tcPr").child("w:tcW").attribute("w:w").as_int(), 2 * 2769);
+    EXPECT_EQ(text_of(r0[1]), "B");
+    const auto r1 = cells_of(rows[1]);
+    ASSERT_EQ(r1.size(), 3u) << "a short row is filled up to the grid";
+    EXPECT_TRUE(r1[0].child("w:tcPr").child("w:vMerge"));
+    EXPECT_FALSE(r1[0].child("w:tcPr").child("w:vMerge").attribute("w:val"));
+    EXPECT_EQ(cells_of(rows[2]).size(), 3u);
+    for (pugi::xpath_node c : w.body().select_nodes(".//w:tc")) {
+        EXPECT_TRUE(c.node().child("w:p")) << "every cell holds a paragraph";
+    }
+}
+
+TEST(WriteRichDocx, PicturesHeaderAndFooterAreTheirOwnParts) {
+    const RichDocument doc = lx::test::rich_docx_sample(1);
+    const Written w(doc);
+    const QByteArray jpeg = lx::test::read_file(lx::test::data_path("docx/blue.jpg"));
+    EXPECT_EQ(w.part("/word/media/image1.jpeg"), jpeg) << "the JPEG's bytes are unchanged";
+    EXPECT_EQ(w.part("/word/media/image2.png"),
+              lx::test::read_file(lx::test::data_path("docx/red.png")));
+
+    const pugi::xpath_node_set extents = w.body().select_nodes(".//wp:inline/wp:extent");
+    ASSERT_EQ(extents.size(), 2u);
+    EXPECT_EQ(extents[0].node().attribute("cx").as_llong(), 160LL * 12700);
+    EXPECT_EQ(extents[0].node().attribute("cy").as_llong(), 120LL * 12700);
+    // 800 x 600 pt capped to the text's 415.3 pt, the aspect kept.
+    const double cx = extents[1].node().attribute("cx").as_double();
+    const double cy = extents[1].node().attribute("cy").as_double();
+    EXPECT_NEAR(cx / 12700, 415.3, 0.1);
+    EXPECT_NEAR(cx / cy, 800.0 / 600.0, 1e-3);
+
+    // The bytes, not the format the reader named, decide the part; bytes of neither kind are
+    // left out rather than written as a picture no reader can show.
+    RichDocument mislabelled;
+    Picture as_png;
+    as_png.bytes = jpeg;
+    as_png.format = PictureFormat::Png;
+    Picture garbage;
+    garbage.bytes = "not an image";
+    Picture alpha;  // 240 x 120 px, RGBA
+    alpha.bytes = lx::test::read_file(lx::test::data_path("docx/chart.png"));
+    mislabelled.body = {as_png, garbage, alpha, para({run("x")})};
+    const Written m(mislabelled);
+    EXPECT_EQ(m.part("/word/media/image1.jpeg"), jpeg);
+    const pugi::xpath_node_set sized = m.body().select_nodes(".//wp:extent");
+    ASSERT_EQ(sized.size(), 2u);
+    // The size from the pixels at 96 dpi when the reader gave none: 8 x 6 px, 240 x 120 px.
+    EXPECT_EQ(sized[0].node().attribute("cx").as_llong(), 6 * 12700);
+    EXPECT_EQ(sized[1].node().attribute("cx").as_llong(), 180 * 12700);
+    EXPECT_EQ(sized[1].node().attribute("cy").as_llong(), 90 * 12700);
+
+    // Every relationship the parts name is there, with its target.
+    const pugi::xml_document rels = w.load("/word/_rels/document.xml.rels");
+    auto target = [&](const char* id) {
+        for (pugi::xml_node r : rels.document_element().children("Relationship")) {
+            if (std::string_view(r.attribute("Id").value()) == id) {
+                return QString::fromUtf8(r.attribute("Target").value());
+            }
+        }
+        return QString();
+    };
+    const pugi::xpath_node_set blips = w.body().select_nodes(".//a:blip");
+    ASSERT_EQ(blips.size(), 2u);
+    EXPECT_EQ(target(blips[0].node().attribute("r:embed").value()), "media/image1.jpeg");
+    EXPECT_EQ(target(blips[1].node().attribute("r:embed").value()), "media/image2.png");
+    const pugi::xml_node sect = w.body().child("w:sectPr");
+    EXPECT_EQ(target(sect.child("w:headerReference").attribute("r:id").value()), "header1.xml");
+    EXPECT_EQ(target(sect.child("w:footerReference").attribute("r:id").value()), "footer1.xml");
+    EXPECT_FALSE(sect.child("w:docGrid").attribute("w:type")) << "no line grid";
+
+    const QByteArray types = w.part("/[Content_Types].xml");
+    for (const char* t :
+         {R"(Extension="jpeg" ContentType="image/jpeg")",
+          R"(Extension="png" ContentType="image/png")", "/word/header1.xml", "/word/footer1.xml"}) {
+        EXPECT_TRUE(types.contains(t)) << t;
+    }
+    EXPECT_EQ(text_of(w.load("/word/header1.xml").document_element()), "年度经营报告");
+    const pugi::xml_document footer = w.load("/word/footer1.xml");
+    const pugi::xpath_node_set fields = footer.select_nodes("//w:fldSimple");
+    ASSERT_EQ(fields.size(), 2u);
+    EXPECT_STREQ(fields[0].node().attribute("w:instr").value(), " PAGE ");
+    EXPECT_STREQ(fields[1].node().attribute("w:instr").value(), " NUMPAGES ");
+}
+
+TEST(WriteRichDocx, PageSetupGivesTheSection) {
+    RichDocument doc;
+    doc.body = {para({run("横向")})};
+    doc.page = PageSetup{842, 595, 50, 40, 60, 70};
+    const Written w(doc);
+    const pugi::xml_node sect = w.body().child("w:sectPr");
+    EXPECT_EQ(sect.child("w:pgSz").attribute("w:w").as_int(), 16840);
+    EXPECT_EQ(sect.child("w:pgSz").attribute("w:h").as_int(), 11900);
+    EXPECT_STREQ(sect.child("w:pgSz").attribute("w:orient").value(), "landscape");
+    const pugi::xml_node mar = sect.child("w:pgMar");
+    EXPECT_EQ(mar.attribute("w:top").as_int(), 1000);
+    EXPECT_EQ(mar.attribute("w:bottom").as_int(), 800);
+    EXPECT_EQ(mar.attribute("w:left").as_int(), 1200);
+    EXPECT_EQ(mar.attribute("w:right").as_int(), 1400);
+    EXPECT_FALSE(sect.child("w:headerReference")) << "no header part without a header";
+}
+
+TEST(WriteRichDocx, SpacingAndTheBodySizeOfTheSource) {
+    RichDocument doc;
+    RunStyle same;
+    same.size_pt = 10.5;
+    RunStyle larger;
+    larger.size_pt = 12;
+    RichParagraph p = para({run("五号", same), run("小四", larger), run("")});
+    p.space_before_pt = 6;
+    p.space_after_pt = 12;
+    p.line_pitch_pt = 15.75;  // 1.5 lines of 10.5 pt
+    RichParagraph misread = para({run("z")});
+    misread.line_pitch_pt = 200;
+    doc.body = {p, misread};
+    doc.body_size_pt = 10.5;
+    const Written w(doc);
+
+    const pugi::xml_node wp = w.body().child("w:p");
+    const pugi::xml_node spacing = wp.child("w:pPr").child("w:spacing");
+    EXPECT_EQ(spacing.attribute("w:before").as_int(), 120);
+    EXPECT_EQ(spacing.attribute("w:after").as_int(), 240);
+    EXPECT_EQ(spacing.attribute("w:line").as_int(), 315);
+    EXPECT_STREQ(spacing.attribute("w:lineRule").value(), "atLeast");
+    EXPECT_FALSE(wp.next_sibling("w:p").child("w:pPr").child("w:spacing"));
+    std::vector<pugi::xml_node> runs;
+    for (pugi::xml_node r : wp.children("w:r")) runs.push_back(r);
+    ASSERT_EQ(runs.size(), 2u) << "an empty run is left out";
+    EXPECT_FALSE(runs[0].child("w:rPr")) << "the body's size is Normal's";
+    EXPECT_STREQ(runs[1].child("w:rPr").child("w:sz").attribute("w:val").value(), "24");
+    const pugi::xml_document styles = w.load("/word/styles.xml");
+    EXPECT_STREQ(styles.select_node("//w:style[@w:styleId='Normal']/w:rPr/w:sz")
+                     .node()
+                     .attribute("w:val")
+                     .value(),
+                 "21");
+}
+
+// Values no reader should give still make a package every attribute of which is valid.
+TEST(WriteRichDocx, OddNumbersGiveValidAttributes) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    RichDocument doc;
+    RunStyle huge;
+    huge.size_pt = inf;
+    RichParagraph p = para({run("x", huge)});
+    p.first_line_indent_pt = nan;
+    p.line_pitch_pt = inf;
+    p.space_after_pt = 1e300;
+    RichTable t;
+    t.column_widths_pt = {nan, -5, inf};
+    t.rows = {TableRow{{TableCell{{p}, 0, VMerge::None}}}};
+    Picture pic;
+    pic.bytes = lx::test::read_file(lx::test::data_path("docx/blue.jpg"));
+    pic.width_pt = inf;
+    pic.height_pt = nan;
+    doc.body = {p, t, pic};
+    doc.page = PageSetup{nan, inf, -1, nan, 1e9, 0};
+    const Written w(doc);
+
+    const QRegularExpression number(QStringLiteral("^-?[0-9]{1,9}$"));
+    for (const char* xpath : {"//@w:w", "//@w:h", "//@w:val", "//@w:firstLine", "//@w:line",
+                              "//@w:after", "//@cx", "//@cy", "//@w:top", "//@w:left"}) {
+        for (pugi::xpath_node a : w.document.select_nodes(xpath)) {
+            const QString v = QString::fromUtf8(a.attribute().value());
+            if (v.front().isDigit() || v.front() == '-') {
+                EXPECT_TRUE(number.match(v).hasMatch()) << xpath << " " << v.toStdString();
+            }
+        }
+    }
+    const pugi::xml_node sect = w.body().child("w:sectPr");
+    EXPECT_EQ(sect.child("w:pgSz").attribute("w:w").as_int(), 11906) << "A4 for an odd page";
+}
+
+// Keeps a sample for looking at by hand: LX_RICH_DOCX_SAMPLE=/path/out.docx.
+TEST(WriteRichDocx, SampleForLooking) {
+    const QByteArray out = qgetenv("LX_RICH_DOCX_SAMPLE");
+    if (out.isEmpty()) GTEST_SKIP();
+    write_docx_document(
+        QString::fromLocal8Bit(out),
+        lx::test::rich_docx_sample(qEnvironmentVariableIntValue("LX_RICH_DOCX_PAGES") > 0
+                                       ? qEnvironmentVariableIntValue("LX_RICH_DOCX_PAGES")
+                                       : 3));
 }

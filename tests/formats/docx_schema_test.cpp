@@ -8,6 +8,7 @@
 #include "common/process.h"
 #include "formats/docx.h"
 #include "formats/docx/zip_package.h"
+#include "formats/rich_docx_sample.h"
 #include "support/test_support.h"
 
 using namespace lx;
@@ -25,7 +26,8 @@ void check(const QString& program, const QStringList& args) {
     EXPECT_EQ(r.exit_code, 0) << r.std_out.toStdString() << r.std_err.toStdString();
 }
 
-void check_package(const QTemporaryDir& tmp, const QString& docx, bool jing, bool xmllint) {
+void check_package(const QTemporaryDir& tmp, const QString& docx, bool jing, bool xmllint,
+                   bool header_and_footer = false) {
     SCOPED_TRACE(docx.toStdString());
     const docx::ZipPackage package(docx);
     const QString unpacked = tmp.filePath(QFileInfo(docx).completeBaseName());
@@ -48,6 +50,12 @@ void check_package(const QTemporaryDir& tmp, const QString& docx, bool jing, boo
         };
         for (const auto& p : parts) {
             check("jing", {"-c", schema(QStringLiteral("rnc/") + p.rnc), unpack(p.part)});
+        }
+        if (header_and_footer) {
+            check("jing",
+                  {"-c", schema("rnc/WordprocessingML_Header.rnc"), unpack("/word/header1.xml")});
+            check("jing",
+                  {"-c", schema("rnc/WordprocessingML_Footer.rnc"), unpack("/word/footer1.xml")});
         }
     }
     if (xmllint) {
@@ -80,4 +88,18 @@ TEST(DocxSchema, WrittenPackageIsValid) {
                                      {QString(), ParagraphKind::Heading1}});
     check_package(tmp, docx, jing, xmllint);
     check_package(tmp, headings, jing, xmllint);
+}
+
+// Runs, three heading levels, tables with merged cells, pictures, header and footer parts.
+TEST(DocxSchema, RichDocumentPackageIsValid) {
+    const bool jing = lx::test::have_tool("jing");
+    const bool xmllint = lx::test::have_tool("xmllint");
+    if (!jing && !xmllint) GTEST_SKIP() << "neither jing nor xmllint installed";
+
+    QTemporaryDir tmp;
+    const QString docx = tmp.filePath("rich.docx");
+    RichDocument doc = lx::test::rich_docx_sample(1);
+    doc.page = PageSetup{842, 595, 40, 40, 50, 50};
+    write_docx_document(docx, doc);
+    check_package(tmp, docx, jing, xmllint, true);
 }

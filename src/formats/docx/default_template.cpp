@@ -37,14 +37,16 @@ constexpr char kDocumentRels[] =
     R"(<Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/fontTable" Target="fontTable.xml"/>)"
     R"(</Relationships>)";
 
-// A4 with the margins of a Chinese Word's blank document.
+// A4 with the margins of a Chinese Word's blank document, but no line grid: where 微软雅黑 is
+// missing (LibreOffice on Linux), the substitute's taller lines would each take two lines of
+// the grid and the text would come out double-spaced.
 constexpr char kDocument[] =
     R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" )"
     R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
     R"(<w:body><w:sectPr>)"
     R"(<w:pgSz w:w="11906" w:h="16838"/>)"
     R"(<w:pgMar w:top="1440" w:right="1800" w:bottom="1440" w:left="1800" w:header="851" w:footer="992" w:gutter="0"/>)"
-    R"(<w:cols w:space="425"/><w:docGrid w:type="lines" w:linePitch="312"/>)"
+    R"(<w:cols w:space="425"/>)"
     R"(</w:sectPr></w:body></w:document>)";
 
 // Explicit fonts and no theme: a theme font attribute would override the font set on "Normal".

@@ -20,7 +20,7 @@ namespace {
 const QString kNoText = QStringLiteral("（未提取到文字）");
 
 // The body's size in the default style, and the headings' in the template.
-constexpr double kBodySizePt = 11;
+constexpr double kTemplateBodySizePt = 11;
 constexpr double kHeadingSizePt[] = {22, 16, 16};
 
 constexpr char kDeclaration[] = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
@@ -38,12 +38,20 @@ QByteArray number(long long v) {
     return QByteArray::number(v);
 }
 
+// Lengths as the format stores them, a value that is no number taken as 0 and every length kept
+// within Word's largest page (22 inches), so that odd input never gives an invalid attribute.
+constexpr double kLargestPt = 22 * 72;
+
+double bounded(double pt) {
+    return std::isfinite(pt) ? std::clamp(pt, -kLargestPt, kLargestPt) : 0;
+}
+
 long long twips(double pt) {
-    return std::llround(pt * 20);
+    return std::llround(bounded(pt) * 20);
 }
 
 long long emu(double pt) {
-    return std::llround(pt * 12700);
+    return std::llround(bounded(pt) * 12700);
 }
 
 void append_escaped(QByteArray& out, QStringView text) {
@@ -88,14 +96,14 @@ struct PageGeometry {
 // order they are met.
 class RichWriter {
 public:
-    explicit RichWriter(const PageGeometry& page) : page_(page) {}
+    RichWriter(const PageGeometry& page, double body_size) : page_(page), body_size_(body_size) {}
 
     QByteArray body_xml(const QList<DocumentBlock>& blocks) {
         QByteArray out;
         bool last_was_table = false;
         for (const DocumentBlock& block : blocks) {
             if (const auto* p = std::get_if<RichParagraph>(&block)) {
-                paragraph(out, *p, kBodySizePt);
+                paragraph(out, *p, body_size_);
                 last_was_table = false;
             } else if (const auto* t = std::get_if<RichTable>(&block)) {
                 // Two tables in a row would join into one.
@@ -107,9 +115,10 @@ public:
                 last_was_table = false;
             }
         }
-        // Word ends a body (and the text after a table) with a paragraph.
-        if (last_was_table || blocks.isEmpty()) {
-            if (blocks.isEmpty()) {
+        // Word ends a body (and the text after a table) with a paragraph; a body with nothing
+        // to show (no blocks, or only pictures no reader could show) says so.
+        if (last_was_table || out.isEmpty()) {
+            if (out.isEmpty()) {
                 out += "<w:p><w:r><w:t>";
                 append_escaped(out, kNoText);
                 out += "</w:t></w:r></w:p>";
@@ -122,7 +131,7 @@ public:
 
     QByteArray paragraphs_xml(const QList<RichParagraph>& paragraphs) {
         QByteArray out;
-        for (const RichParagraph& p : paragraphs) paragraph(out, p, kBodySizePt);
+        for (const RichParagraph& p : paragraphs) paragraph(out, p, body_size_);
         if (paragraphs.isEmpty()) out += "<w:p/>";
         return out;
     }
@@ -145,6 +154,17 @@ private:
         out += "<w:p>";
         QByteArray ppr;
         if (level > 0) ppr += "<w:pStyle w:val=\"Heading" + number(level) + "\"/>";
+        QByteArray spacing;
+        if (p.space_before_pt > 0)
+            spacing += " w:before=\"" + number(twips(p.space_before_pt)) + "\"";
+        if (p.space_after_pt > 0) spacing += " w:after=\"" + number(twips(p.space_after_pt)) + "\"";
+        // The source's line pitch as the least line height: the lines stand as far apart as
+        // in the source, and a substitute font with taller lines still has room. A pitch far
+        // from the text's size is a misreading and left to the style.
+        if (p.line_pitch_pt >= own_size * 0.8 && p.line_pitch_pt <= own_size * 5) {
+            spacing += " w:line=\"" + number(twips(p.line_pitch_pt)) + "\" w:lineRule=\"atLeast\"";
+        }
+        if (!spacing.isEmpty()) ppr += "<w:spacing" + spacing + "/>";
         const long long indent = twips(p.first_line_indent_pt);
         if (indent > 0) ppr += "<w:ind w:firstLine=\"" + number(indent) + "\"/>";
         if (indent < 0) {
@@ -179,8 +199,9 @@ private:
                    "\"/>";
         }
         // Half points; a size within a quarter point of the paragraph's is the paragraph's.
-        if (s.size_pt > 0 && std::abs(s.size_pt - paragraph_size) >= 0.25) {
-            const QByteArray half = number(std::max(2LL, std::llround(s.size_pt * 2)));
+        if (s.size_pt > 0 && std::isfinite(s.size_pt) &&
+            std::abs(s.size_pt - paragraph_size) >= 0.25) {
+            const QByteArray half = number(std::llround(std::clamp(s.size_pt, 1.0, 1638.0) * 2));
             rpr += "<w:sz w:val=\"" + half + "\"/><w:szCs w:val=\"" + half + "\"/>";
         }
         if (s.underline) rpr += "<w:u w:val=\"single\"/>";
@@ -210,6 +231,7 @@ private:
     }
 
     static void run(QByteArray& out, const TextRun& r, double paragraph_size) {
+        if (r.text.isEmpty() && r.field == RunField::None) return;
         const QByteArray rpr = run_properties(r.style, paragraph_size);
         QByteArray inner = "<w:r>";
         if (!rpr.isEmpty()) inner += "<w:rPr>" + rpr + "</w:rPr>";
@@ -239,14 +261,14 @@ private:
         QList<double> widths = t.column_widths_pt;
         const double text_width = page_.text_width_pt();
         double given = 0;
-        for (double w : widths) given += std::max(0.0, w);
+        for (double w : widths) given += std::isfinite(w) ? std::clamp(w, 0.0, kLargestPt) : 0;
         while (widths.size() < columns) {
             widths.append(given > 0 ? given / std::max<qsizetype>(1, t.column_widths_pt.size())
                                     : text_width / columns);
         }
         double total = 0;
         for (double& w : widths) {
-            w = std::max(w, 6.0);
+            w = std::isfinite(w) ? std::clamp(w, 6.0, kLargestPt) : text_width / columns;
             total += w;
         }
         if (total > text_width) {
@@ -288,9 +310,10 @@ private:
     }
 
     void cell(QByteArray& out, const TableCell& c, int span, const QList<double>& widths, int col) {
-        double width = 0;
-        for (int i = col; i < col + span && i < widths.size(); ++i) width += widths[i];
-        out += "<w:tc><w:tcPr><w:tcW w:w=\"" + number(twips(width)) + "\" w:type=\"dxa\"/>";
+        // The sum of the grid columns as written, so that the cell fits its grid exactly.
+        long long width = 0;
+        for (int i = col; i < col + span && i < widths.size(); ++i) width += twips(widths[i]);
+        out += "<w:tc><w:tcPr><w:tcW w:w=\"" + number(width) + "\" w:type=\"dxa\"/>";
         if (span > 1) out += "<w:gridSpan w:val=\"" + number(span) + "\"/>";
         if (c.vmerge == VMerge::Restart) out += "<w:vMerge w:val=\"restart\"/>";
         if (c.vmerge == VMerge::Continue) out += "<w:vMerge/>";
@@ -299,32 +322,51 @@ private:
         if (c.vmerge == VMerge::Continue || c.paragraphs.isEmpty()) {
             out += "<w:p/>";
         } else {
-            for (const RichParagraph& p : c.paragraphs) paragraph(out, p, kBodySizePt);
+            for (const RichParagraph& p : c.paragraphs) paragraph(out, p, body_size_);
         }
         out += "</w:tc>";
     }
 
     void picture(QByteArray& out, const Picture& pic) {
-        if (pic.bytes.isEmpty()) return;
-        // The displayed size, or the pixels at 96 dpi when the reader gave none.
+        // The bytes decide the part's type; what is neither JPEG nor PNG no reader could show.
+        bool jpeg = false;
+        if (pic.bytes.startsWith("\xFF\xD8\xFF")) {
+            jpeg = true;
+        } else if (!pic.bytes.startsWith("\x89PNG\r\n\x1A\n")) {
+            return;
+        }
+        // The displayed size, or the pixels at the file's resolution (else 96 dpi) when the
+        // reader gave none.
         double w = pic.width_pt;
         double h = pic.height_pt;
-        if (w <= 0 || h <= 0) {
+        if (!(w > 0 && h > 0 && w <= kLargestPt * 10 && h <= kLargestPt * 10)) {
             int px = 0, py = 0;
-            if (pic.format == PictureFormat::Jpeg) {
-                if (const auto j = read_jpeg_headers(pic.bytes)) px = j->width, py = j->height;
+            double dpi = 0;
+            if (jpeg) {
+                if (const auto j = read_jpeg_headers(pic.bytes)) {
+                    px = j->width, py = j->height, dpi = j->x_dpi;
+                }
             } else if (const auto p = read_png_headers(pic.bytes)) {
-                px = p->width, py = p->height;
+                px = p->width, py = p->height, dpi = p->x_dpi;
+            } else if (pic.bytes.size() >= 24) {
+                // One the headers refuse (alpha, interlace): the size from its IHDR chunk.
+                auto be32 = [&](int at) {
+                    const auto* b = reinterpret_cast<const unsigned char*>(pic.bytes.constData());
+                    return (quint32(b[at]) << 24) | (quint32(b[at + 1]) << 16) |
+                           (quint32(b[at + 2]) << 8) | quint32(b[at + 3]);
+                };
+                if (be32(16) < 100000 && be32(20) < 100000) px = int(be32(16)), py = int(be32(20));
             }
-            w = px > 0 ? px * 0.75 : 144;
-            h = py > 0 ? py * 0.75 : 144;
+            // The file's own resolution where it gives a plausible one.
+            const double pt_per_px = dpi >= 50 && dpi <= 2400 ? 72 / dpi : 0.75;
+            w = px > 0 ? px * pt_per_px : 144;
+            h = py > 0 ? py * pt_per_px : 144;
         }
         // Never wider than the text nor taller than the page's text, the aspect kept.
         const double scale = std::min({1.0, page_.text_width_pt() / w, page_.text_height_pt() / h});
         w *= scale;
         h *= scale;
 
-        const bool jpeg = pic.format == PictureFormat::Jpeg;
         (jpeg ? has_jpeg_ : has_png_) = true;
         const int n = int(media_.size()) + 1;
         const QString name = QStringLiteral("image%1.%2").arg(n).arg(jpeg ? "jpeg" : "png");
@@ -357,6 +399,7 @@ private:
     }
 
     PageGeometry page_;
+    double body_size_;
     QList<Relationship> rels_;
     std::vector<docx::ZipEntry> media_;
     bool has_jpeg_ = false;
@@ -409,12 +452,22 @@ QByteArray inserted_before(QByteArray xml, const QByteArray& marker, const QByte
     return xml;
 }
 
+// The style "Normal" at the body's size (half points).
+void set_body_size(docx::DocxDocument& styles, double size_pt) {
+    const pugi::xml_node normal = styles.styles().document_element().find_child_by_attribute(
+        "w:style", "w:styleId", "Normal");
+    pugi::xml_node sz = normal.child("w:rPr").child("w:sz");
+    if (sz) sz.attribute("w:val").set_value(std::llround(size_pt * 2));
+}
+
 }  // namespace
 
 void write_docx_document(const QString& path, const RichDocument& doc) {
     PageGeometry page;
     if (doc.page) page.setup = sane(*doc.page);
-    RichWriter writer(page);
+    const double body_size =
+        doc.body_size_pt >= 4 && doc.body_size_pt <= 96 ? doc.body_size_pt : kTemplateBodySizePt;
+    RichWriter writer(page, body_size);
 
     const QByteArray body = writer.body_xml(doc.body);
     std::vector<docx::ZipEntry> extra;
@@ -437,6 +490,7 @@ void write_docx_document(const QString& path, const RichDocument& doc) {
 
     docx::DocxDocument styles;
     apply_docx_default_style(styles);
+    if (body_size != kTemplateBodySizePt) set_body_size(styles, body_size);
 
     // Defaults come before overrides in the schema's order.
     QByteArray defaults, overrides, rels;
