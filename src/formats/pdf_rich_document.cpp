@@ -886,6 +886,12 @@ void page_flow(const PdfPageModel& page, int p, const QSet<qsizetype>& removed,
         } else {
             const PdfImage& img = page.images[piece.index];
             item.picture = {img.bytes, img.format, img.box.width(), img.box.height()};
+            // Centred in the text's width, it is centred in Word too.
+            if (text_extent.x0 < text_extent.x1 &&
+                std::abs(img.box.x_mid() - (text_extent.x0 + text_extent.x1) / 2) < 6 &&
+                img.box.width() < text_extent.x1 - text_extent.x0 - 12) {
+                item.picture.align = ParagraphAlign::Center;
+            }
         }
         flow.append(item);
     }
@@ -1176,9 +1182,21 @@ RichDocument rich_document_from_pages(const QList<PdfPageModel>& pages,
     const PitchTable pitches = measure_pitches(flow);
     QList<ParaInfo> info;
     QList<const BodyLine*> open;
+    const BodyLine* last_line = nullptr;  // of the paragraph before, when nothing came between
     const auto close = [&] {
         if (open.isEmpty()) return;
-        doc.body.append(make_paragraph(open, pages, styles));
+        RichParagraph para = make_paragraph(open, pages, styles);
+        // The gap above it: the distance from the line before less its own line pitch.
+        const BodyLine& first = *open.first();
+        if (last_line && last_line->page == first.page && first.baseline > last_line->baseline &&
+            std::min(last_line->box.x1, first.box.x1) > std::max(last_line->box.x0, first.box.x0)) {
+            const double usual =
+                para.line_pitch_pt > 0 ? para.line_pitch_pt : pitches.of(first.size);
+            const double gap = first.baseline - last_line->baseline - usual;
+            if (gap > 1.5 && gap < 6 * em_of(first.size)) para.space_before_pt = std::round(gap);
+        }
+        last_line = open.last();
+        doc.body.append(para);
         QList<PdfChar> chars;
         for (const BodyLine* l : open) chars += l->chars;
         info.append({dominant_size(chars),
@@ -1204,11 +1222,13 @@ RichDocument rich_document_from_pages(const QList<PdfPageModel>& pages,
             }
             case FlowItem::Table:
                 close();
+                last_line = nullptr;
                 doc.body.append(item.table);
                 info.append(ParaInfo{});
                 break;
             case FlowItem::Image:
                 close();
+                last_line = nullptr;
                 doc.body.append(item.picture);
                 info.append(ParaInfo{});
                 break;
