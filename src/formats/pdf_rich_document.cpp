@@ -1173,9 +1173,29 @@ RichDocument rich_document_from_pages(const QList<PdfPageModel>& pages,
         page_flow(pages[p], p, running.removed[p], base, flow, &styles[p]);
     }
     if (!pages.isEmpty() && pages.first().width > 0) {
+        // The first page's size, the margins where the body's lines stand on all pages of
+        // that size, so that lines break where they broke.
         PageSetup setup;
         setup.width_pt = pages.first().width;
         setup.height_pt = pages.first().height;
+        PdfRect extent{1e9, 1e9, -1e9, -1e9};
+        for (const FlowItem& item : flow) {
+            if (item.kind != FlowItem::Line) continue;
+            const PdfPageModel& page = pages[item.line.page];
+            if (std::abs(page.width - setup.width_pt) > 1 ||
+                std::abs(page.height - setup.height_pt) > 1)
+                continue;
+            extent.unite(item.line.box);
+        }
+        if (extent.x0 < extent.x1 && extent.y0 < extent.y1) {
+            const auto margin = [](double m, double fallback) {
+                return m >= 18 && m <= 200 ? std::floor(m) - 2 : fallback;
+            };
+            setup.margin_left_pt = margin(extent.x0, setup.margin_left_pt);
+            setup.margin_right_pt = margin(setup.width_pt - extent.x1, setup.margin_right_pt);
+            setup.margin_top_pt = margin(extent.y0, setup.margin_top_pt);
+            setup.margin_bottom_pt = margin(setup.height_pt - extent.y1, setup.margin_bottom_pt);
+        }
         doc.page = setup;
     }
 
