@@ -356,7 +356,10 @@ int find_root(QList<int>& parent, int i) {
 
 // Groups of crossing horizontal and vertical rules with at least two of each: table grids.
 QList<FoundTable> find_tables(const QList<PdfRule>& rules, QList<PdfRule>* loose) {
+    // A page of thousands of straight strokes is a drawing (a map, a chart), not a table.
+    constexpr int kMaxRules = 2000;
     const int n = int(rules.size());
+    if (n > kMaxRules) return {};
     QList<int> parent(n);
     std::iota(parent.begin(), parent.end(), 0);
     for (int a = 0; a < n; ++a) {
