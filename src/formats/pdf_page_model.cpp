@@ -326,22 +326,33 @@ PdfFont font_info(fz_context* ctx, fz_font* font) {
 }
 
 double most_common_size(const QList<PdfChar>& chars) {
-    QHash<int, int> counts;
-    int best = 0;
-    double size = 0;
+    int keys[16];
+    int counts[16];
+    int n = 0;
     for (const PdfChar& c : chars) {
         const int key = int(std::lround(c.size * 2));
-        const int n = ++counts[key];
-        if (n > best || (n == best && c.size < size)) {
-            best = n;
-            size = key / 2.0;
+        int i = 0;
+        while (i < n && keys[i] != key) ++i;
+        if (i == n) {
+            if (n == 16) continue;
+            keys[n] = key;
+            counts[n++] = 0;
+        }
+        ++counts[i];
+    }
+    int best = -1, key = 0;
+    for (int i = 0; i < n; ++i) {
+        if (counts[i] > best || (counts[i] == best && keys[i] < key)) {
+            best = counts[i];
+            key = keys[i];
         }
     }
-    return size;
+    return key / 2.0;
 }
 
 void fill_text(fz_context* ctx, const PageCapture& cap, PdfPageModel& out) {
     QHash<fz_font*, int> fonts;
+    const int stroked_count = cap.dev->stroked.count;
     for (const fz_stext_block* block = cap.text->first_block; block; block = block->next) {
         if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
         PdfBlock b;
@@ -364,7 +375,7 @@ void fill_text(fz_context* ctx, const PageCapture& cap, PdfPageModel& out) {
                     }
                     c.font = it.value();
                 }
-                for (int i = 0; i < cap.dev->stroked.count; ++i) {
+                for (int i = 0; i < stroked_count; ++i) {
                     const fz_rect s = cap.dev->stroked.items[i];
                     const double mx = c.box.x_mid(), my = c.box.y_mid();
                     if (mx >= s.x0 && mx <= s.x1 && my >= s.y0 && my <= s.y1) {
