@@ -4,7 +4,9 @@ Usage: python3 pdf_to_docx.py SRC_DIR DOCX_DIR
 Prints: paragraph F1, table-cell recall, pictures found/expected, bold recall, italic recall.
 A paragraph counts when its text (white space aside) is one of the source's body paragraphs;
 a table cell when its text is the text of a Word table cell; a bold or italic run when its text
-lies in a run of that style.
+lies in runs of that style (direct, or by a character or paragraph style). Headings are body
+paragraphs here too. LibreOffice's import sets each line in a frame of its own, so its
+paragraphs are lines.
 """
 import glob
 import json
@@ -24,21 +26,54 @@ def read_docx(path):
     import xml.etree.ElementTree as ET
     with zipfile.ZipFile(path) as z:
         root = ET.fromstring(z.read("word/document.xml"))
+        styles = ET.fromstring(z.read("word/styles.xml")) if "word/styles.xml" in z.namelist() else None
+    # Bold and italic that styles give (character and paragraph styles, through basedOn).
+    own, based = {}, {}
+    for st in (styles.iter(W + "style") if styles is not None else []):
+        sid = st.get(W + "styleId")
+        rpr = st.find(W + "rPr")
+        flags = set()
+        if rpr is not None:
+            for tag, name in (("b", "bold"), ("i", "italic")):
+                el = rpr.find(W + tag)
+                if el is not None and el.get(W + "val") not in ("0", "false"):
+                    flags.add(name)
+        own[sid] = flags
+        b = st.find(W + "basedOn")
+        if b is not None:
+            based[sid] = b.get(W + "val")
+
+    def style_flags(sid, depth=0):
+        if sid is None or depth > 8:
+            return set()
+        return own.get(sid, set()) | style_flags(based.get(sid), depth + 1)
     body = root.find(W + "body")
     paras, cells, bold, italic, drawings = [], [], [], [], 0
 
     def runs_of(p):
         nonlocal drawings
+        ppr = p.find(W + "pPr")
+        pstyle = ppr.find(W + "pStyle") if ppr is not None else None
+        para_flags = style_flags(pstyle.get(W + "val")) if pstyle is not None else set()
         for r in p.iter(W + "r"):
             text = "".join(t.text or "" for t in r.iter(W + "t"))
             rpr = r.find(W + "rPr")
+            flags = set(para_flags)
             if rpr is not None:
-                b = rpr.find(W + "b")
-                i = rpr.find(W + "i")
-                if b is not None and b.get(W + "val") not in ("0", "false"):
-                    bold.append(text)
-                if i is not None and i.get(W + "val") not in ("0", "false"):
-                    italic.append(text)
+                rs = rpr.find(W + "rStyle")
+                if rs is not None:
+                    flags |= style_flags(rs.get(W + "val"))
+                for tag, name in (("b", "bold"), ("i", "italic")):
+                    el = rpr.find(W + tag)
+                    if el is not None:
+                        if el.get(W + "val") in ("0", "false"):
+                            flags.discard(name)
+                        else:
+                            flags.add(name)
+            if "bold" in flags:
+                bold.append(text)
+            if "italic" in flags:
+                italic.append(text)
         drawings += len(list(p.iter(W + "drawing"))) + len(list(p.iter(W + "pict")))
 
     def text_of(p):
