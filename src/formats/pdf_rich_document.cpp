@@ -697,6 +697,10 @@ QList<PdfLine> merged_lines(const PdfBlock& block, const QSet<qsizetype>& remove
     for (int l = 0; l < block.lines.size(); ++l) {
         if (removed.contains(qsizetype(b) * 10000 + l)) continue;
         const PdfLine& line = block.lines[l];
+        // White space alone (a form field's blank) is no line of text.
+        if (std::all_of(line.chars.begin(), line.chars.end(),
+                        [](const PdfChar& c) { return is_space(c.c) || QChar::isSpace(c.c); }))
+            continue;
         if (!out.isEmpty()) {
             PdfLine& last = out.last();
             const double em = em_of(std::max(last.size, line.size));
@@ -796,6 +800,26 @@ void page_flow(const PdfPageModel& page, int p, const QSet<qsizetype>& removed,
     QList<RichTable> built;
     QList<PdfRect> tables_boxes;
     for (const FoundTable& t : tables) {
+        // Boxes with text in fewer than two of their cells are drawings (form fields, a
+        // frame), not tables.
+        QSet<std::pair<int, int>> filled;
+        for (const QList<BodyLine>& lines : blocks) {
+            for (const BodyLine& l : lines) {
+                for (const PdfChar& ch : l.chars) {
+                    if (is_space(ch.c)) continue;
+                    const double x = ch.box.x_mid(), y = ch.box.y_mid();
+                    int r = -1, c = -1;
+                    for (int k = 0; k + 1 < t.ys.size(); ++k) {
+                        if (y >= t.ys[k] && y < t.ys[k + 1]) r = k;
+                    }
+                    for (int k = 0; k + 1 < t.xs.size(); ++k) {
+                        if (x >= t.xs[k] && x < t.xs[k + 1]) c = k;
+                    }
+                    if (r >= 0 && c >= 0) filled.insert({r, c});
+                }
+            }
+        }
+        if (filled.size() < 2) continue;
         tables_boxes.append(t.box);
         QList<BodyLine> inside;
         for (QList<BodyLine>& lines : blocks) {
