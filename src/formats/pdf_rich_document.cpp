@@ -741,7 +741,18 @@ double text_right(const BodyLine& l) {
 
 // Column edges of each line: the extremes of the lines on the page that share most of its
 // width and stay within the gaps that separate it from the lines beside it (another column).
-void set_column_edges(QList<BodyLine*>& lines) {
+void set_column_edges(QList<BodyLine*>& lines, double page_width) {
+    double page_left = 1e9;
+    for (const BodyLine* l : lines) page_left = std::min(page_left, l->box.x0);
+    bool side_by_side = false;  // any two lines beside each other: columns or a grid
+    for (const BodyLine* a : lines) {
+        for (const BodyLine* b : lines) {
+            if (b->box.x0 > a->box.x1 + 0.5 * em_of(a->size) && b->box.y0 < a->box.y1 &&
+                b->box.y1 > a->box.y0) {
+                side_by_side = true;
+            }
+        }
+    }
     for (BodyLine* a : lines) {
         const double em = em_of(a->size);
         double left_limit = -1e9, right_limit = 1e9;
@@ -759,6 +770,13 @@ void set_column_edges(QList<BodyLine*>& lines) {
             if (b->box.x0 < left_limit || b->box.x1 > right_limit) continue;
             a->left = std::min(a->left, b->box.x0);
             a->right = std::max(a->right, text_right(*b));
+        }
+        // A page of short lines only (a list, verses): the text area reaches as far right of
+        // the page as it starts left of it, when that is clearly wider than the longest line.
+        const double mirrored = page_width - page_left;
+        if (!side_by_side && a->left <= page_left + em &&
+            mirrored - a->right > 0.2 * (mirrored - a->left)) {
+            a->right = mirrored;
         }
     }
 }
@@ -906,7 +924,7 @@ void page_flow(const PdfPageModel& page, int p, const QSet<qsizetype>& removed,
     for (QList<BodyLine>& lines : blocks) {
         for (BodyLine& l : lines) all_lines.append(&l);
     }
-    set_column_edges(all_lines);
+    set_column_edges(all_lines, page.width);
     for (qsizetype k : column_order(shapes)) {
         const Piece& piece = pieces[k];
         FlowItem item;

@@ -108,6 +108,31 @@ TEST(PdfRichDocument, ParagraphsOfEveryFixtureMatchTheSource) {
     }
 }
 
+// The paragraph fixtures of the layout reader (one paragraph per line, "# " before a heading)
+// read through the page model.
+TEST(PdfRichDocument, ParagraphFixturesOfTheLayoutReader) {
+    for (const char* name : {"chinese", "english", "mixed", "two_columns", "justified_columns"}) {
+        SCOPED_TRACE(name);
+        const QString base = test::data_path(QStringLiteral("paragraphs/") + QLatin1String(name));
+        Fixture f;
+        f.doc = rich_document_from_pages(
+            read_pdf_page_models(base + QStringLiteral(".pdf"), nullptr).pages);
+        QJsonArray paragraphs;
+        const QString text =
+            QString::fromUtf8(test::read_file(base + QStringLiteral(".paragraphs.txt")));
+        for (QString line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            int level = 0;
+            while (line.startsWith(QLatin1Char('#'))) {
+                line.remove(0, 1);
+                ++level;
+            }
+            paragraphs.append(QJsonObject{{"text", line.trimmed()}, {"level", level}});
+        }
+        f.truth[QStringLiteral("paragraphs")] = paragraphs;
+        EXPECT_GE(paragraph_f1(f), 0.95);
+    }
+}
+
 TEST(PdfRichDocument, HeadingsKeepThreeLevelsAndRunsKeepBoldItalicAndSize) {
     const Fixture f = read_fixture(QStringLiteral("runs"));
     QList<std::pair<QString, int>> headings;
