@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <numeric>
+#include <optional>
 
 #include "formats/pdf_layout.h"
 #include "formats/pdf_text_pages.h"
@@ -558,6 +559,132 @@ RichTable build_table(const FoundTable& t, QList<BodyLine>& lines, const PdfPage
     return table;
 }
 
+// ---- tables between horizontal rules ---------------------------------------------------------
+
+// Two or more wide horizontal rules of the same extent with nothing crossing them: the top,
+// middle and bottom rules of a table ruled only across (a three-line table).
+QList<PdfRect> rule_bands(const QList<PdfRule>& loose, double page_width) {
+    QList<PdfRect> wide;
+    for (const PdfRule& r : loose) {
+        if (r.horizontal() && r.box.width() >= 0.25 * page_width) wide.append(r.box);
+    }
+    std::sort(wide.begin(), wide.end(),
+              [](const PdfRect& a, const PdfRect& b) { return a.y0 < b.y0; });
+    QList<PdfRect> bands;
+    QList<bool> used(wide.size(), false);
+    for (qsizetype i = 0; i < wide.size(); ++i) {
+        if (used[i]) continue;
+        PdfRect band = wide[i];
+        int count = 1;
+        for (qsizetype j = i + 1; j < wide.size(); ++j) {
+            if (used[j] || std::abs(wide[j].x0 - wide[i].x0) > 3 ||
+                std::abs(wide[j].x1 - wide[i].x1) > 3) {
+                continue;
+            }
+            used[j] = true;
+            band.unite(wide[j]);
+            ++count;
+        }
+        if (count >= 2 && band.height() > 6) bands.append(band);
+    }
+    return bands;
+}
+
+// The table of the text between a band's rules: columns where the characters of all its rows
+// leave a gap of most of an em, rows by baseline. Empty when that gives fewer than two rows or
+// columns; the characters it takes leave `blocks`.
+std::optional<RichTable> band_table(const PdfRect& band, QList<QList<BodyLine>>& blocks,
+                                    const PdfPageModel& page, const StyleContext& sc) {
+    QList<PdfChar> chars;
+    double size = 0;
+    for (const QList<BodyLine>& lines : blocks) {
+        for (const BodyLine& l : lines) {
+            if (l.box.y_mid() <= band.y0 || l.box.y_mid() >= band.y1 || l.box.x1 <= band.x0 ||
+                l.box.x0 >= band.x1)
+                continue;
+            for (const PdfChar& c : l.chars) {
+                if (!is_space(c.c)) chars.append(c);
+            }
+            size = std::max(size, l.size);
+        }
+    }
+    if (chars.size() < 4) return std::nullopt;
+    const double em = em_of(size);
+    // Columns: the characters' widths merged where less than 0.8 em apart.
+    QList<std::pair<double, double>> spans;
+    for (const PdfChar& c : chars) spans.append({c.box.x0, c.box.x1});
+    std::sort(spans.begin(), spans.end());
+    QList<std::pair<double, double>> cols;
+    for (const auto& sp : spans) {
+        if (!cols.isEmpty() && sp.first < cols.last().second + 0.8 * em) {
+            cols.last().second = std::max(cols.last().second, sp.second);
+        } else {
+            cols.append(sp);
+        }
+    }
+    // Rows: the baselines of full-size characters (a superscript joins the row under it).
+    QList<double> baselines;
+    for (const PdfChar& c : chars) {
+        if (c.size >= 0.8 * size) baselines.append(c.baseline);
+    }
+    std::sort(baselines.begin(), baselines.end());
+    QList<double> rows;
+    for (double y : baselines) {
+        if (rows.isEmpty() || y - rows.last() > 0.3 * em) rows.append(y);
+    }
+    if (cols.size() < 2 || rows.size() < 2) return std::nullopt;
+    const auto row_of = [&rows, em](double y) {
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            if (rows[r] >= y - 0.3 * em) return r;
+        }
+        return rows.size() - 1;
+    };
+    const auto col_of = [&cols](double x) {
+        for (qsizetype c = cols.size() - 1; c >= 0; --c) {
+            if (x >= cols[c].first - 0.01) return c;
+        }
+        return qsizetype(0);
+    };
+    QList<QList<BodyLine>> cells(rows.size() * cols.size());
+    for (QList<BodyLine>& lines : blocks) {
+        for (qsizetype i = 0; i < lines.size();) {
+            BodyLine& l = lines[i];
+            if (l.box.y_mid() <= band.y0 || l.box.y_mid() >= band.y1 || l.box.x1 <= band.x0 ||
+                l.box.x0 >= band.x1) {
+                ++i;
+                continue;
+            }
+            QHash<qsizetype, QList<PdfChar>> parts;
+            for (const PdfChar& c : l.chars) {
+                parts[row_of(c.baseline) * cols.size() + col_of(c.box.x_mid())].append(c);
+            }
+            for (auto it = parts.begin(); it != parts.end(); ++it) {
+                BodyLine piece = l;
+                piece.chars = it.value();
+                piece.in_cell = true;
+                cells[it.key()].append(piece);
+            }
+            lines.removeAt(i);
+        }
+    }
+    RichTable table;
+    table.ruled = false;
+    for (qsizetype c = 0; c < cols.size(); ++c) {
+        const double next = c + 1 < cols.size() ? cols[c + 1].first : band.x1;
+        table.column_widths_pt.append(next - (c == 0 ? band.x0 : cols[c].first));
+    }
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        TableRow row;
+        for (qsizetype c = 0; c < cols.size(); ++c) {
+            TableCell cell;
+            cell.paragraphs = cell_paragraphs(cells[r * cols.size() + c], page, sc);
+            row.cells.append(cell);
+        }
+        table.rows.append(row);
+    }
+    return table;
+}
+
 // ---- tables from text in a grid -------------------------------------------------------------
 
 struct GridTable {
@@ -641,7 +768,21 @@ QList<GridTable> find_grid_tables(QList<QList<BodyLine>>& blocks, const PdfPageM
             }
             ++end;
         }
-        if (end - start < 3) {
+        // Two columns of short lines are as likely two columns of text; they make a table only
+        // when the right one holds figures.
+        bool figures = true;
+        if (cols.size() == 2) {
+            static const QRegularExpression figure(QStringLiteral("^[-+−]?[0-9.,，%％]+$"));
+            for (qsizetype r = start; r < end && figures; ++r) {
+                for (const Ref& ref : rows[r]) {
+                    if (line(ref).box.x0 >= cols[1].x0 - 1 &&
+                        !figure.match(chars_text(line(ref).chars)).hasMatch()) {
+                        figures = false;
+                    }
+                }
+            }
+        }
+        if (end - start < 3 || (cols.size() == 2 && !figures)) {
             ++start;
             continue;
         }
@@ -855,6 +996,14 @@ void page_flow(const PdfPageModel& page, int p, const QSet<qsizetype>& removed,
         built.append(build_table(t, inside, page, sc));
         // What the table did not take stays as a block of its own.
         if (!inside.isEmpty()) blocks.append(inside);
+    }
+
+    // Tables ruled only across.
+    for (const PdfRect& band : rule_bands(loose, page.width)) {
+        if (std::optional<RichTable> t = band_table(band, blocks, page, sc)) {
+            tables_boxes.append(band);
+            built.append(*t);
+        }
     }
 
     // Tables without rules, among what is left.

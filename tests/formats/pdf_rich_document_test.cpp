@@ -14,6 +14,7 @@
 #include "formats/docx.h"
 #include "formats/pdf_page_model.h"
 #include "formats/pdf_rich_document.h"
+#include "formats/pdf_text_pages.h"
 #include "support/test_support.h"
 
 namespace lx {
@@ -274,6 +275,25 @@ TEST(PdfRichDocument, TablesBecomeWordTables) {
     EXPECT_EQ(xml.count(QStringLiteral("<w:tbl>")), 2);
     EXPECT_TRUE(xml.contains(QStringLiteral("w:gridSpan w:val=\"3\"")));
     EXPECT_TRUE(xml.contains(QStringLiteral("第三季度")));
+}
+
+}  // namespace
+}  // namespace lx
+
+namespace lx {
+namespace {
+
+// Text output from the page model: a page of two columns of short lines is read column by
+// column, not as a table; the rows of a table stay on one line each.
+TEST(PdfModelText, ColumnsStayColumnsAndTableRowsStayRows) {
+    const PageTexts columns =
+        read_pdf_pages_by_model(test::data_path(QStringLiteral("pdf/two_columns.pdf")), nullptr);
+    EXPECT_EQ(columns.joined(),
+              QStringLiteral("Left alpha one\nLeft alpha two\nLeft alpha three\n左栏第四行\n"
+                             "Right beta one\nRight beta two\nRight beta three\n右栏第四行\n"));
+    const PageTexts tables =
+        read_pdf_pages_by_model(test::data_path(QStringLiteral("rich/tables.pdf")), nullptr);
+    EXPECT_TRUE(tables.joined().contains(QStringLiteral("合计\t870\t610\t260\n")));
 }
 
 }  // namespace
