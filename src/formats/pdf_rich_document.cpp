@@ -35,6 +35,8 @@ struct FlowItem {
     RichTable table;
     Picture picture;
     QList<RichParagraph> paragraphs;
+    int page = -1;  // of a table or picture, with its box
+    PdfRect box;
 };
 
 double em_of(double size) {
@@ -1044,13 +1046,17 @@ void page_flow(const PdfPageModel& page, int p, const QSet<qsizetype>& removed,
             text_extent.x1 = std::max(text_extent.x1, l.box.x1);
         }
     }
-    const auto spanning = [&](PdfRect r) {
+    const auto beside_text = [&](const PdfRect& r) {
         for (const QList<BodyLine>& lines : blocks) {
             for (const BodyLine& l : lines) {
                 if (l.box.y1 > r.y0 && l.box.y0 < r.y1 && (l.box.x1 <= r.x0 || l.box.x0 >= r.x1))
-                    return r;
+                    return true;
             }
         }
+        return false;
+    };
+    const auto spanning = [&](PdfRect r) {
+        if (beside_text(r)) return r;
         if (text_extent.x0 < text_extent.x1) {
             r.x0 = std::min(r.x0, text_extent.x0);
             r.x1 = std::max(r.x1, text_extent.x1);
@@ -1062,10 +1068,16 @@ void page_flow(const PdfPageModel& page, int p, const QSet<qsizetype>& removed,
         shapes.append(shape(spanning(tables_boxes[t])));
     }
     const bool has_text = !pieces.isEmpty();
+    QList<int> beside;
     for (int i = 0; with_pictures && i < page.images.size(); ++i) {
         const PdfRect& box = page.images[i].box;
         // A picture under the whole page of text is a background or a scan under its text.
         if (has_text && box.width() * box.height() > 0.6 * page.width * page.height) continue;
+        // A picture beside the text (floating at its side) goes in where its top is.
+        if (beside_text(box)) {
+            beside.append(i);
+            continue;
+        }
         pieces.append({FlowItem::Image, i});
         shapes.append(shape(spanning(box)));
     }
@@ -1074,6 +1086,22 @@ void page_flow(const PdfPageModel& page, int p, const QSet<qsizetype>& removed,
         for (BodyLine& l : lines) all_lines.append(&l);
     }
     set_column_edges(all_lines, page.width);
+    const auto picture_item = [&](int index) {
+        const PdfImage& img = page.images[index];
+        FlowItem item;
+        item.kind = FlowItem::Image;
+        item.page = p;
+        item.box = img.box;
+        item.picture = {img.bytes, img.format, img.box.width(), img.box.height()};
+        // Centred in the text's width, it is centred in Word too.
+        if (text_extent.x0 < text_extent.x1 &&
+            std::abs(img.box.x_mid() - (text_extent.x0 + text_extent.x1) / 2) < 6 &&
+            img.box.width() < text_extent.x1 - text_extent.x0 - 12) {
+            item.picture.align = ParagraphAlign::Center;
+        }
+        return item;
+    };
+    const qsizetype page_start = flow.size();
     for (qsizetype k : column_order(shapes)) {
         const Piece& piece = pieces[k];
         FlowItem item;
@@ -1089,17 +1117,23 @@ void page_flow(const PdfPageModel& page, int p, const QSet<qsizetype>& removed,
         }
         if (piece.kind == FlowItem::Table) {
             item.table = built[piece.index];
+            item.page = p;
+            item.box = tables_boxes[piece.index];
+            flow.append(item);
         } else {
-            const PdfImage& img = page.images[piece.index];
-            item.picture = {img.bytes, img.format, img.box.width(), img.box.height()};
-            // Centred in the text's width, it is centred in Word too.
-            if (text_extent.x0 < text_extent.x1 &&
-                std::abs(img.box.x_mid() - (text_extent.x0 + text_extent.x1) / 2) < 6 &&
-                img.box.width() < text_extent.x1 - text_extent.x0 - 12) {
-                item.picture.align = ParagraphAlign::Center;
+            flow.append(picture_item(piece.index));
+        }
+    }
+    for (int index : beside) {
+        const double top = page.images[index].box.y0;
+        qsizetype at = flow.size();
+        for (qsizetype i = page_start; i < flow.size(); ++i) {
+            if (flow[i].kind == FlowItem::Line && flow[i].line.box.y0 >= top - 1) {
+                at = i;
+                break;
             }
         }
-        flow.append(item);
+        flow.insert(at, picture_item(index));
     }
 }
 
@@ -1386,12 +1420,13 @@ RichDocument rich_document_from_pages(const QList<PdfPageModel>& pages,
         setup.height_pt = pages.first().height;
         PdfRect extent{1e9, 1e9, -1e9, -1e9};
         for (const FlowItem& item : flow) {
-            if (item.kind != FlowItem::Line) continue;
-            const PdfPageModel& page = pages[item.line.page];
+            if (item.kind == FlowItem::Ocr) continue;
+            const bool line = item.kind == FlowItem::Line;
+            const PdfPageModel& page = pages[line ? item.line.page : item.page];
             if (std::abs(page.width - setup.width_pt) > 1 ||
                 std::abs(page.height - setup.height_pt) > 1)
                 continue;
-            extent.unite(item.line.box);
+            extent.unite(line ? item.line.box : item.box);
         }
         if (extent.x0 < extent.x1 && extent.y0 < extent.y1) {
             const auto margin = [](double m, double fallback) {
