@@ -94,8 +94,8 @@ double recall_of(const QStringList& found, const QJsonArray& wanted) {
 }
 
 TEST(PdfRichDocument, ParagraphsOfEveryFixtureMatchTheSource) {
-    for (const char* name :
-         {"spacing_zh", "spacing_en", "tables", "pictures", "runs", "running", "columns"}) {
+    for (const char* name : {"spacing_zh", "spacing_en", "tables", "pictures", "runs", "running",
+                             "columns", "lists"}) {
         SCOPED_TRACE(name);
         const Fixture f = read_fixture(QString::fromLatin1(name));
         EXPECT_GE(paragraph_f1(f), 0.95);

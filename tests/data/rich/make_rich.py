@@ -282,6 +282,21 @@ def columns(out):
     d.write(os.path.join(out, "columns"))
 
 
+def lists(out):
+    rng = random.Random(13)
+    d = Doc()
+    d.heading(1, "管理办法")
+    d.para("第一条　" + zh(rng, 3), indent=0.85, justify=True, space=0)
+    d.para("第二条　" + zh(rng, 2), indent=0.85, justify=True, space=0)
+    d.para("（一）" + zh(rng, 2), indent=0.85, justify=True, space=0)
+    d.para("（二）" + zh(rng, 1), indent=0.85, justify=True, space=0)
+    d.para("1. " + en(rng, 2), space=0)
+    d.para("2. " + en(rng, 2), space=0)
+    d.para("• " + en(rng, 1), space=0)
+    d.para("• " + en(rng, 2), space=0)
+    d.write(os.path.join(out, "lists"))
+
+
 def bench_set(out, count):
     rng = random.Random(2024)
     for i in range(count):
@@ -314,3 +329,4 @@ if __name__ == "__main__":
         runs(out)
         running(out)
         columns(out)
+        lists(out)
