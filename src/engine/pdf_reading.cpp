@@ -5,6 +5,7 @@
 
 #include "common/errors.h"
 #include "common/file_names.h"
+#include "common/scratch_dir.h"
 #include "common/text.h"
 #include "formats/pdf_page_images.h"
 #include "formats/pdf_page_model.h"
@@ -175,6 +176,29 @@ QHash<int, QList<Paragraph>> ocr_paragraphs(const PageTexts& pages) {
     return out;
 }
 
+// The OCR'd pages read again from the invisible text layers the recognition left, so that
+// Tesseract's lines get the heading and paragraph rules of a text page: each layer's model
+// takes its page's place, and that page leaves `ocr`. A layer that cannot be read keeps the
+// page's OCR paragraphs.
+void use_text_layers(const QString& folder, QList<PdfPageModel>& models,
+                     QHash<int, QList<Paragraph>>& ocr) {
+    for (PdfPageModel& m : models) {
+        if (!ocr.contains(m.number)) continue;
+        try {
+            PdfPageModels layer =
+                read_pdf_page_models(text_layer_path(folder, m.number), nullptr, false);
+            if (layer.pages.size() != 1 || !layer.pages.first().problem.isEmpty()) continue;
+            PdfPageModel page = layer.pages.takeFirst();
+            even_out_ocr_sizes(page);
+            page.number = m.number;
+            page.images = m.images;  // shown only when nothing was read
+            m = page;
+            ocr.remove(m.number);
+        } catch (const std::exception&) {
+        }
+    }
+}
+
 PageTexts problems_of(const PdfPageModels& models) {
     PageTexts pages;
     pages.page_count = models.page_count;
@@ -212,8 +236,17 @@ PdfTextResult acquire_pdf_document(const RouteContext& ctx, const QString& src) 
 
     const bool whole_file_ocr = ctx.force_ocr || (!models.stopped && !any_text);
     QHash<int, QList<Paragraph>> ocr;
+    std::optional<ScratchDir> layers;
+    if (whole_file_ocr || (!models.stopped && !scanned.isEmpty())) {
+        try {
+            layers.emplace(QStringLiteral("lx_layers"));
+        } catch (const std::exception&) {
+            // Without a scratch folder OCR's paragraphs are taken as Tesseract wrote them.
+        }
+    }
+    const QString layer_folder = layers ? layers->path() : QString();
     if (whole_file_ocr) {
-        const PageTexts pages = ocr_pdf_pages(ctx, src);
+        const PageTexts pages = ocr_pdf_pages(ctx, src, {}, 0, layer_folder);
         log_unreadable_pages(ctx, name, pages);
         if (!ctx.force_ocr && pages.readable() > 0) {
             ctx.log(QStringLiteral("[INFO] %1：无文本层，已 OCR %2 页")
@@ -233,7 +266,8 @@ PdfTextResult acquire_pdf_document(const RouteContext& ctx, const QString& src) 
     } else if (!models.stopped && !scanned.isEmpty()) {
         if (ctx.missing_language) throw Error(*ctx.missing_language);
         try {
-            const PageTexts pages = ocr_pdf_pages(ctx, src, scanned, models.page_count);
+            const PageTexts pages =
+                ocr_pdf_pages(ctx, src, scanned, models.page_count, layer_folder);
             log_unreadable_pages(ctx, name, pages);
             ocr = ocr_paragraphs(pages);
             if (!ocr.isEmpty()) {
@@ -245,13 +279,15 @@ PdfTextResult acquire_pdf_document(const RouteContext& ctx, const QString& src) 
             // Tesseract failed on every one of them: those pages keep their pictures.
         }
     }
+    const QList<PdfPageModel> read = models.pages;
+    if (!layer_folder.isEmpty()) use_text_layers(layer_folder, models.pages, ocr);
     RichDocument doc = rich_document_from_pages(models.pages, ocr);
     if (!has_body_text(doc)) {
         // Nothing to read: the pictures alone, so the document is never empty.
         if (!result.stopped) {
             ctx.log(QStringLiteral("[WARN] %1 未识别到文字，仅保留图片").arg(name));
         }
-        doc = rich_document_from_pages(models.pages);
+        doc = rich_document_from_pages(read);
     }
     result.text = rich_document_text(doc);
     result.rich = std::move(doc);

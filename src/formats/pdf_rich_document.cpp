@@ -1507,6 +1507,37 @@ RichDocument rich_document_from_pages(const QList<PdfPageModel>& pages,
     return doc;
 }
 
+void even_out_ocr_sizes(PdfPageModel& page) {
+    QHash<int, qsizetype> tally;
+    for (PdfBlock& b : page.blocks) {
+        for (PdfLine& l : b.lines) {
+            QList<double> sizes;
+            for (const PdfChar& c : l.chars) {
+                if (!is_space(c.c)) sizes.append(c.size);
+            }
+            if (sizes.isEmpty()) continue;
+            std::sort(sizes.begin(), sizes.end());
+            l.size = sizes[sizes.size() / 2];
+            tally[int(std::lround(l.size * 2))] += sizes.size();
+        }
+    }
+    int usual_key = 0;
+    qsizetype most = 0;
+    for (auto it = tally.begin(); it != tally.end(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            usual_key = it.key();
+        }
+    }
+    const double usual = usual_key / 2.0;
+    for (PdfBlock& b : page.blocks) {
+        for (PdfLine& l : b.lines) {
+            if (usual > 0 && std::abs(l.size - usual) <= 0.12 * usual) l.size = usual;
+            for (PdfChar& c : l.chars) c.size = l.size;
+        }
+    }
+}
+
 QString page_model_text(const PdfPageModel& page) {
     QList<FlowItem> flow;
     StyleContext sc;

@@ -18,6 +18,11 @@ namespace lx {
 RichDocument rich_document_from_pages(const QList<PdfPageModel>& pages,
                                       const QHash<int, QList<Paragraph>>& ocr_pages = {});
 
+// A page of OCR's invisible text (the one-page layer of a recognition): each line's
+// characters take the line's size, and lines within 12 % of the page's usual size take that
+// size, so that the words Tesseract measured a little apart make neither runs nor paragraphs.
+void even_out_ocr_sizes(PdfPageModel& page);
+
 // The plain text of a document: one line per paragraph, a table row per line with its cells
 // separated by tabs, blank lines between blocks left out.
 QString rich_document_text(const RichDocument& doc);

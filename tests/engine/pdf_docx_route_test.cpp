@@ -8,6 +8,8 @@
 #include "engine/routes.h"
 #include "formats/docx/body_text.h"
 #include "formats/docx/docx_package.h"
+#include "formats/image_pdf.h"
+#include "ocr/image.h"
 #include "ocr/tool_discovery.h"
 #include "support/test_support.h"
 
@@ -51,8 +53,10 @@ TEST(PdfDocxRoute, ParagraphsAndHeadingsReachTheDocument) {
           "OCR engine, page by page, so that a scanned contract becomes text that can be "
           "searched and edited.",
           "## Reading Order"}},
-        // Page two is a scan: its text comes from Tesseract.
-        {"pdf/typed_and_scanned.pdf", {"Page one 第一页", "FIRST PAGE ALPHA", "Page three 第三页"}},
+        // Page two is a scan: its text comes from Tesseract, set far larger than the typed
+        // pages' text, so a heading.
+        {"pdf/typed_and_scanned.pdf",
+         {"Page one 第一页", "# FIRST PAGE ALPHA", "Page three 第三页"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pdf);
@@ -100,4 +104,30 @@ TEST(PdfDocxRoute, PicturesOnlyAndTables) {
          {"季度\t收入\t支出\t利润\n", "第三季度\t310\n", "Wang Fang\tRoom 118\t6118\n"}) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(row))) << row << "\n" << text.toStdString();
     }
+}
+
+// A scanned page read by OCR gets the heading and paragraph rules of a typed one from the
+// lines Tesseract measured: the scan of english.pdf keeps its two heading levels and its
+// paragraphs.
+TEST(PdfDocxRoute, ScannedPagesGetHeadingsAndParagraphs) {
+    ASSERT_TRUE(discover_tools().tesseract.has_value()) << "the tests need the real Tesseract";
+    QTemporaryDir out;
+    const QString png = data_path("paragraphs/english_scan.png");
+    const QString pdf = out.filePath("scan.pdf");
+    write_image_pdf(read_file(png), Image::open_file_pages(png), {}, pdf);
+    RouteContext ctx;
+    ctx.tools = discover_tools();
+    ctx.ocr_lang = QStringLiteral("eng");
+    ASSERT_EQ(convert_to_docx(ctx, {pdf, out.path(), "scan", ".pdf"}), RouteResult::Converted);
+    const QStringList got = marked_paragraphs(out.filePath("scan.docx"));
+    QStringList headings;
+    for (const QString& p : got) {
+        if (p.startsWith('#')) headings.append(p);
+    }
+    EXPECT_EQ(headings, (QStringList{"# Converting Documents", "## Reading Order"}))
+        << got.join("\n").toStdString();
+    // english.pdf holds seven paragraphs, headings included; Tesseract's line boxes end less
+    // evenly than glyphs, which may cut one paragraph once (one per line would give 17).
+    EXPECT_GE(got.size(), 7);
+    EXPECT_LE(got.size(), 8) << got.join("\n").toStdString();
 }
