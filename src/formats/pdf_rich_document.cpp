@@ -1401,16 +1401,32 @@ RichDocument rich_document_from_pages(const QList<PdfPageModel>& pages,
 
     QList<FlowItem> flow;
     QList<StyleContext> styles(pages.size(), base);
-    for (int p = 0; p < pages.size(); ++p) {
-        const auto ocr = ocr_pages.find(pages[p].number);
-        if (ocr != ocr_pages.end()) {
-            FlowItem item;
-            item.kind = FlowItem::Ocr;
-            for (const Paragraph& para : ocr.value()) item.paragraphs.append(rich_of(para));
-            flow.append(item);
-            continue;
+    const auto build_flow = [&] {
+        flow.clear();
+        for (int p = 0; p < pages.size(); ++p) {
+            const auto ocr = ocr_pages.find(pages[p].number);
+            if (ocr != ocr_pages.end()) {
+                FlowItem item;
+                item.kind = FlowItem::Ocr;
+                for (const Paragraph& para : ocr.value()) item.paragraphs.append(rich_of(para));
+                flow.append(item);
+                continue;
+            }
+            page_flow(pages[p], p, running.removed[p], base, flow, &styles[p]);
         }
-        page_flow(pages[p], p, running.removed[p], base, flow, &styles[p]);
+    };
+    build_flow();
+    // The body's size is that of the text outside tables and running lines; where the tables'
+    // smaller type carries most characters, the flow is built again with it.
+    QList<PdfChar> body_chars;
+    for (const FlowItem& item : flow) {
+        if (item.kind == FlowItem::Line) body_chars += item.line.chars;
+    }
+    const double flow_size = dominant_size(body_chars);
+    if (flow_size > 0 && std::abs(flow_size - base.body_size) > 0.25) {
+        base.body_size = flow_size;
+        doc.body_size_pt = flow_size;
+        build_flow();
     }
     if (!pages.isEmpty() && pages.first().width > 0) {
         // The first page's size, the margins where the body's lines stand on all pages of

@@ -95,7 +95,7 @@ double recall_of(const QStringList& found, const QJsonArray& wanted) {
 
 TEST(PdfRichDocument, ParagraphsOfEveryFixtureMatchTheSource) {
     for (const char* name : {"spacing_zh", "spacing_en", "tables", "pictures", "runs", "running",
-                             "columns", "lists"}) {
+                             "columns", "lists", "small_table"}) {
         SCOPED_TRACE(name);
         const Fixture f = read_fixture(QString::fromLatin1(name));
         EXPECT_GE(paragraph_f1(f), 0.95);
@@ -170,6 +170,16 @@ TEST(PdfRichDocument, HeadingsKeepThreeLevelsAndRunsKeepBoldItalicAndSize) {
         }
     }
     EXPECT_EQ(red, QStringList{QStringLiteral("inred")});
+}
+
+// A table in smaller type that holds most of the characters does not make the body's
+// paragraphs headings: the body's size is that of the text outside tables.
+TEST(PdfRichDocument, SmallTypeInATableMakesNoHeadings) {
+    const Fixture f = read_fixture(QStringLiteral("small_table"));
+    EXPECT_EQ(f.doc.body_size_pt, 12);
+    for (const RichParagraph* p : body_paragraphs(f.doc)) {
+        EXPECT_EQ(p->heading_level, 0) << p->text().toStdString();
+    }
 }
 
 TEST(PdfRichDocument, RunningHeaderFooterAndPageNumberLeaveTheBody) {

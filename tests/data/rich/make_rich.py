@@ -62,6 +62,7 @@ HEAD = """<?xml version="1.0" encoding="UTF-8"?>
   <style:style style:name="L" style:family="text"><style:text-properties fo:font-size="16pt" style:font-size-asian="16pt"/></style:style>
   <style:style style:name="Ruled" style:family="table-cell">
    <style:table-cell-properties fo:border="0.5pt solid #000000" fo:padding="0.1cm"/></style:style>
+  <style:style style:name="Small" style:family="paragraph"><style:text-properties fo:font-size="9pt" style:font-size-asian="9pt"/></style:style>
   <style:style style:name="Plain" style:family="table-cell">
    <style:table-cell-properties fo:border="none" fo:padding="0.1cm"/></style:style>
   <style:style style:name="Sect" style:family="section">
@@ -126,7 +127,7 @@ class Doc:
                          % (level, level, escape(text)))
         self.truth["paragraphs"].append({"text": text, "level": level})
 
-    def table(self, rows, ruled=True, merges=()):
+    def table(self, rows, ruled=True, merges=(), small=False):
         """rows: lists of cell texts; merges: (row, col, rowspan, colspan), covered cells None."""
         cols = max(len(r) for r in rows)
         style = "Ruled" if ruled else "Plain"
@@ -145,8 +146,9 @@ class Doc:
                     attrs += ' table:number-rows-spanned="%d"' % rs
                 if cs > 1:
                     attrs += ' table:number-columns-spanned="%d"' % cs
+                para = '<text:p text:style-name="Small">' if small else "<text:p>"
                 xml.append('<table:table-cell table:style-name="%s" office:value-type="string"%s>'
-                           '<text:p>%s</text:p></table:table-cell>' % (style, attrs, escape(text)))
+                           '%s%s</text:p></table:table-cell>' % (style, attrs, para, escape(text)))
             xml.append("</table:table-row>")
         xml.append("</table:table>")
         self.body.append("".join(xml))
@@ -297,6 +299,18 @@ def lists(out):
     d.write(os.path.join(out, "lists"))
 
 
+def small_table(out):
+    d = Doc()
+    d.para("下表为各部门的联系方式。")
+    rows = [["部门", "负责人", "电话", "地址"]]
+    for i in range(14):
+        rows.append(["第%d事业部" % (i + 1), "张%d" % i, "0571-8800%04d" % i, "杭州市西湖区文三路%d号" % (100 + i)])
+    d.table(rows, ruled=True, small=True)
+    d.para("如有变动，请及时通知办公室。")
+    d.para("本表自发布之日起执行。")
+    d.write(os.path.join(out, "small_table"))
+
+
 def bench_set(out, count):
     rng = random.Random(2024)
     for i in range(count):
@@ -330,3 +344,4 @@ if __name__ == "__main__":
         running(out)
         columns(out)
         lists(out)
+        small_table(out)
