@@ -259,6 +259,7 @@ Running find_running(const QList<PdfPageModel>& pages) {
         QString key;
         bool top;
         bool alone;
+        bool apart;
         QString text;
     };
     QList<Candidate> candidates;
@@ -278,6 +279,24 @@ Running find_running(const QList<PdfPageModel>& pages) {
         for (double y : baselines) {
             if (rows.isEmpty() || y - rows.last() > 2) rows.append(y);
         }
+        // The page's usual gap between one row and the next.
+        double usual_gap = 0;
+        {
+            QList<std::pair<double, double>> spans;  // rows' tops and bottoms
+            for (const PdfBlock& ob : page.blocks) {
+                for (const PdfLine& l : ob.lines) spans.append({l.box.y0, l.box.y1});
+            }
+            std::sort(spans.begin(), spans.end());
+            QList<double> gaps;
+            for (qsizetype i = 1; i < spans.size(); ++i) {
+                const double g = spans[i].first - spans[i - 1].second;
+                if (g > 0) gaps.append(g);
+            }
+            if (!gaps.isEmpty()) {
+                std::sort(gaps.begin(), gaps.end());
+                usual_gap = gaps[gaps.size() / 2];
+            }
+        }
         const double top_limit =
             rows.size() > 1 ? rows[std::min<qsizetype>(1, rows.size() - 1)] : -1;
         const double bottom_limit =
@@ -291,6 +310,19 @@ Running find_running(const QList<PdfPageModel>& pages) {
                 if (!top && !bottom) continue;
                 const QString text = line_text(line).trimmed();
                 if (text.isEmpty()) continue;
+                // A running line stands apart from the text: the gap to the nearest line
+                // toward the middle is wider than its own height and than the page's usual
+                // gap between lines (the same letter printed on every page is body text).
+                double gap = 1e9;
+                for (const PdfBlock& ob : page.blocks) {
+                    for (const PdfLine& other : ob.lines) {
+                        if (top && other.box.y0 >= line.box.y1 - 0.5)
+                            gap = std::min(gap, other.box.y0 - line.box.y1);
+                        if (!top && other.box.y1 <= line.box.y0 + 0.5)
+                            gap = std::min(gap, line.box.y0 - other.box.y1);
+                    }
+                }
+                const bool apart = gap >= line.box.height() && gap >= 1.3 * usual_gap + 2;
                 const QString key = running_key(line, page, top);
                 // Alone on its row: a number in a table's last row is no page number.
                 bool alone = true;
@@ -302,7 +334,8 @@ Running find_running(const QList<PdfPageModel>& pages) {
                         }
                     }
                 }
-                candidates.append({p, {b, l}, key, top, alone, text});
+                if (!apart && !alone) continue;
+                candidates.append({p, {b, l}, key, top, alone, apart, text});
                 if (!keys.contains(key)) {
                     keys.insert(key);
                     ++seen[key];
@@ -313,7 +346,7 @@ Running find_running(const QList<PdfPageModel>& pages) {
     QSet<QString> header_keys, footer_keys;
     for (const Candidate& c : candidates) {
         const bool repeated =
-            with_text >= 2 && seen.value(c.key) >= std::max(2, (with_text + 1) / 2);
+            c.apart && with_text >= 2 && seen.value(c.key) >= std::max(2, (with_text + 1) / 2);
         // Alone, in a page number's form, and this page's number.
         static const QRegularExpression first_number(QStringLiteral("\\d+"));
         const bool number = c.alone && page_number_pattern().match(c.text).hasMatch() &&
