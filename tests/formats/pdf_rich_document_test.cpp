@@ -95,7 +95,7 @@ double recall_of(const QStringList& found, const QJsonArray& wanted) {
 
 TEST(PdfRichDocument, ParagraphsOfEveryFixtureMatchTheSource) {
     for (const char* name : {"spacing_zh", "spacing_en", "tables", "pictures", "runs", "running",
-                             "columns", "lists", "small_table"}) {
+                             "columns", "lists", "small_table", "letters"}) {
         SCOPED_TRACE(name);
         const Fixture f = read_fixture(QString::fromLatin1(name));
         EXPECT_GE(paragraph_f1(f), 0.95);
@@ -195,6 +195,14 @@ TEST(PdfRichDocument, RunningHeaderFooterAndPageNumberLeaveTheBody) {
         EXPECT_FALSE(p->text().contains(QStringLiteral("岚序公司"))) << p->text().toStdString();
         EXPECT_FALSE(p->text().contains(QRegularExpression(QStringLiteral("第\\s*\\d+\\s*页"))));
     }
+}
+
+// The same letter on every page: its lines repeat at one place but stand in the text.
+TEST(PdfRichDocument, RepeatedBodyLinesAreNoRunningLines) {
+    const Fixture f = read_fixture(QStringLiteral("letters"));
+    EXPECT_TRUE(f.doc.header.isEmpty());
+    EXPECT_TRUE(f.doc.footer.isEmpty());
+    EXPECT_EQ(body_paragraphs(f.doc).size(), 12);
 }
 
 TEST(PdfRichDocument, RuledTableKeepsEveryCellAndTheMergedOne) {

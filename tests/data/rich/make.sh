@@ -9,4 +9,4 @@ convert -size 200x200 xc:white -fill tomato -draw "rectangle 30,30 170,170" -fil
 python3 make_rich.py .
 T=$(mktemp -d); trap 'rm -rf "$T"' EXIT
 soffice -env:UserInstallation=file://$T --headless --convert-to pdf --outdir . \
-    spacing_zh.fodt spacing_en.fodt tables.fodt pictures.fodt runs.fodt running.fodt columns.fodt lists.fodt small_table.fodt >/dev/null
+    spacing_zh.fodt spacing_en.fodt tables.fodt pictures.fodt runs.fodt running.fodt columns.fodt lists.fodt small_table.fodt letters.fodt >/dev/null

@@ -54,6 +54,7 @@ HEAD = """<?xml version="1.0" encoding="UTF-8"?>
    <style:paragraph-properties fo:margin-top="0.2cm" fo:margin-bottom="0.2cm" fo:keep-with-next="always"/>
    <style:text-properties fo:font-size="14pt" style:font-size-asian="14pt" fo:font-weight="bold" style:font-weight-asian="bold"/>
   </style:style>
+  <style:style style:name="PB" style:family="paragraph"><style:paragraph-properties fo:break-before="page"/></style:style>
   <style:style style:name="Ctr" style:family="paragraph"><style:paragraph-properties fo:text-align="center"/></style:style>
   <style:style style:name="B" style:family="text"><style:text-properties fo:font-weight="bold" style:font-weight-asian="bold"/></style:style>
   <style:style style:name="I" style:family="text"><style:text-properties fo:font-style="italic" style:font-style-asian="italic"/></style:style>
@@ -121,6 +122,10 @@ class Doc:
             key = {"B": "bold", "I": "italic", "L": "larger", "U": "underline", "C": "red"}.get(s)
             if key:
                 self.truth[key].append(t)
+
+    def page_break(self, text):
+        self.body.append('<text:p text:style-name="PB">%s</text:p>' % escape(text))
+        self.truth["paragraphs"].append({"text": text, "level": 0})
 
     def heading(self, level, text):
         self.body.append('<text:h text:outline-level="%d" text:style-name="H%d">%s</text:h>'
@@ -311,6 +316,19 @@ def small_table(out):
     d.write(os.path.join(out, "small_table"))
 
 
+def letters(out):
+    d = Doc()
+    for i in range(3):
+        if i == 0:
+            d.para("尊敬的客户：")
+        else:
+            d.page_break("尊敬的客户：")
+        d.para("感谢您一直以来对本公司的支持。" + ZH[0] + ZH[1], indent=0.85, justify=True)
+        d.para("特此函告。", indent=0.85)
+        d.para("岚序公司客户服务部")
+    d.write(os.path.join(out, "letters"))
+
+
 def bench_set(out, count):
     rng = random.Random(2024)
     for i in range(count):
@@ -345,3 +363,4 @@ if __name__ == "__main__":
         columns(out)
         lists(out)
         small_table(out)
+        letters(out)
