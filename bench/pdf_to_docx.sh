@@ -89,3 +89,16 @@ printf '%-28s %7s  %s\n' "" "ms" "ours ÷ it"
 printf '%-28s %7d\n' "ours (page model, in-process)" "$t_ours"
 printf '%-28s %7d  %s (goal <= 1.3)\n' "mutool draw -F txt" "$t_mutool" "$(ratio "$t_ours" "$t_mutool")"
 printf '%-28s %7d  %s\n' "pdftotext" "$t_pdftotext" "$(ratio "$t_ours" "$t_pdftotext")"
+
+# Text of the corpus PDFs from the page model beside Poppler's layout reader (the text output
+# before it): difflib's ratio per file. Tables differ on purpose: rows now, columns before.
+echo
+echo "text of tests/data/corpus/pdf: similarity to the layout reader's"
+for pdf in "$here"/../tests/data/corpus/pdf/*.pdf; do
+    "$bench" layout "$pdf" > "$work/a.txt" 2>/dev/null || continue
+    "$bench" text "$pdf" > "$work/b.txt" 2>/dev/null || continue
+    python3 -c 'import difflib,sys
+a=open(sys.argv[1],encoding="utf-8").read(); b=open(sys.argv[2],encoding="utf-8").read()
+r=difflib.SequenceMatcher(None,a,b,autojunk=False).ratio() if a or b else 1.0
+print("  %.4f  %6d chars  %s" % (r, len(a), sys.argv[3]))' "$work/a.txt" "$work/b.txt" "$(basename "$pdf")"
+done
