@@ -37,8 +37,8 @@ enum class ParagraphAlign { Left, Center, Right, Justify };
 
 struct RichParagraph {
     QList<TextRun> runs;
-    double space_before_pt = 0;  // the gap above it; 0: the style's
-    double space_after_pt = 0;   // the gap below it; 0: the style's
+    double space_before_pt = 0;       // the gap above it; 0: the style's
+    double space_after_pt = 0;        // the gap below it; 0: the style's
     int heading_level = 0;            // 0: body text; 1..3: "heading N"
     double first_line_indent_pt = 0;  // e.g. two ideographic spaces in Chinese text
     ParagraphAlign align = ParagraphAlign::Left;
