@@ -1,6 +1,7 @@
-// PDF text extraction of arbitrary bytes through both libraries. MuPDF allocates through a
-// counting allocator that refuses past kMuPdfCap live bytes, so that one input which claims a
-// huge image or page fails as MuPDF fails out of memory instead of taking the machine.
+// PDF text extraction of arbitrary bytes through both libraries, and the page model with the
+// Word document built from it. MuPDF allocates through a counting allocator that refuses past
+// kMuPdfCap live bytes, so that one input which claims a huge image or page fails as MuPDF
+// fails out of memory instead of taking the machine.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,8 @@
 #include <exception>
 
 #include "formats/mupdf_document.h"
+#include "formats/pdf_page_model.h"
+#include "formats/pdf_rich_document.h"
 #include "formats/pdf_text.h"
 #include "fuzz_input_file.h"
 
@@ -74,6 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     try {
         lx::extract_pdf_text_by_mupdf(path);
+    } catch (const std::exception&) {
+    }
+    try {
+        const lx::PdfPageModels models = lx::read_pdf_page_models(path, nullptr);
+        lx::rich_document_text(lx::rich_document_from_pages(models.pages));
     } catch (const std::exception&) {
     }
     return 0;

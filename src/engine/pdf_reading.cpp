@@ -5,8 +5,11 @@
 
 #include "common/errors.h"
 #include "common/file_names.h"
+#include "common/scratch_dir.h"
 #include "common/text.h"
 #include "formats/pdf_page_images.h"
+#include "formats/pdf_page_model.h"
+#include "formats/pdf_rich_document.h"
 #include "formats/pdf_text_pages.h"
 #include "ocr/pdf_page_ocr.h"
 
@@ -18,26 +21,13 @@ QString shown_name(const RouteContext& ctx, const QString& path) {
     return ctx.shown_name(path);
 }
 
-// The layout reader first; the MuPDF reader when it fails, or when its page tree is damaged
-// (MuPDF rebuilds a damaged tree and may reach more pages), keeping whichever read more; on a
-// tie MuPDF's, whose page numbers follow the tree as written.
+// The page model (MuPDF) first; Poppler's layout reader when MuPDF cannot open the file.
 PageTexts extract_pdf_pages(const RouteContext& ctx, const QString& src) {
-    std::optional<PageTexts> layout;
     try {
-        layout = read_pdf_pages_by_layout(src, ctx.stop);
-        if (!layout->tree_damaged || layout->stopped) return *layout;
+        return read_pdf_pages_by_model(src, ctx.stop);
     } catch (const std::exception&) {
     }
-    try {
-        PageTexts mupdf = read_pdf_pages_by_mupdf(src, ctx.stop);
-        if (!layout) return mupdf;
-        const auto score = [](const PageTexts& p) {
-            return std::pair(p.readable(), -static_cast<int>(p.unreadable().size()));
-        };
-        return score(mupdf) >= score(*layout) ? mupdf : *layout;
-    } catch (const std::exception&) {
-        return layout.value_or(PageTexts{});
-    }
+    return read_pdf_pages_by_layout(src, ctx.stop);
 }
 
 // The pages read without a problem whose text is blank and that paint an image: scanned
@@ -168,6 +158,151 @@ PdfTextResult acquire_pdf_text(const RouteContext& ctx, const QString& src) {
             pages.page_count,
             pages.paragraphs(),
             ocr_ran ? QStringLiteral("tesseract") : QString()};
+}
+
+namespace {
+
+RichDocument document_of_paragraphs(const QList<Paragraph>& paragraphs) {
+    RichDocument doc;
+    for (const Paragraph& p : paragraphs) {
+        RichParagraph r;
+        r.runs.append({p.text, {}, {}});
+        r.heading_level = p.kind == ParagraphKind::Heading1   ? 1
+                          : p.kind == ParagraphKind::Heading2 ? 2
+                                                              : 0;
+        doc.body.append(r);
+    }
+    return doc;
+}
+
+// The paragraphs OCR read on each page, by page number.
+QHash<int, QList<Paragraph>> ocr_paragraphs(const PageTexts& pages) {
+    QHash<int, QList<Paragraph>> out;
+    for (const PageText& page : pages.pages) {
+        if (!page.problem.isEmpty()) continue;
+        out.insert(page.number,
+                   page.paragraphs.isEmpty() ? paragraphs_of_text(page.text) : page.paragraphs);
+    }
+    return out;
+}
+
+// The OCR'd pages read again from the invisible text layers the recognition left, so that
+// Tesseract's lines get the heading and paragraph rules of a text page: each layer's model
+// takes its page's place, and that page leaves `ocr`. A layer that cannot be read keeps the
+// page's OCR paragraphs.
+void use_text_layers(const QString& folder, QList<PdfPageModel>& models,
+                     QHash<int, QList<Paragraph>>& ocr) {
+    for (PdfPageModel& m : models) {
+        if (!ocr.contains(m.number)) continue;
+        try {
+            PdfPageModels layer =
+                read_pdf_page_models(text_layer_path(folder, m.number), nullptr, false);
+            if (layer.pages.size() != 1 || !layer.pages.first().problem.isEmpty()) continue;
+            PdfPageModel page = layer.pages.takeFirst();
+            even_out_ocr_sizes(page);
+            page.number = m.number;
+            page.images = m.images;  // shown only when nothing was read
+            m = page;
+            ocr.remove(m.number);
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+PageTexts problems_of(const PdfPageModels& models) {
+    PageTexts pages;
+    pages.page_count = models.page_count;
+    for (const PdfPageModel& m : models.pages) pages.pages.append({m.number, {}, m.problem});
+    return pages;
+}
+
+}  // namespace
+
+PdfTextResult acquire_pdf_document(const RouteContext& ctx, const QString& src) {
+    const QString name = shown_name(ctx, src);
+    PdfPageModels models;
+    try {
+        models = read_pdf_page_models(src, ctx.stop);
+    } catch (const std::exception&) {
+        PdfTextResult text = acquire_pdf_text(ctx, src);
+        text.rich = document_of_paragraphs(text.paragraphs);
+        return text;
+    }
+    bool any_text = false;
+    QList<int> scanned;
+    for (const PdfPageModel& m : models.pages) {
+        if (!m.problem.isEmpty()) continue;
+        if (m.has_text()) {
+            any_text = true;
+        } else if (!m.images.isEmpty()) {
+            scanned.append(m.number);
+        }
+    }
+    log_unreadable_pages(ctx, name, problems_of(models));
+    PdfTextResult result;
+    result.stopped = models.stopped;
+    result.pages_done = static_cast<int>(models.pages.size());
+    result.page_count = models.page_count;
+
+    const bool whole_file_ocr = ctx.force_ocr || (!models.stopped && !any_text);
+    QHash<int, QList<Paragraph>> ocr;
+    std::optional<ScratchDir> layers;
+    if (whole_file_ocr || (!models.stopped && !scanned.isEmpty())) {
+        try {
+            layers.emplace(QStringLiteral("lx_layers"));
+        } catch (const std::exception&) {
+            // Without a scratch folder OCR's paragraphs are taken as Tesseract wrote them.
+        }
+    }
+    const QString layer_folder = layers ? layers->path() : QString();
+    if (whole_file_ocr) {
+        const PageTexts pages = ocr_pdf_pages(ctx, src, {}, 0, layer_folder);
+        log_unreadable_pages(ctx, name, pages);
+        if (!ctx.force_ocr && pages.readable() > 0) {
+            ctx.log(QStringLiteral("[INFO] %1：无文本层，已 OCR %2 页")
+                        .arg(name)
+                        .arg(pages.readable()));
+        }
+        result.stopped = pages.stopped;
+        result.pages_done = pages.done();
+        ocr = ocr_paragraphs(pages);
+        // OCR'd pages take the place of what the page model read; pages OCR did not reach
+        // after a stop are left out.
+        QList<PdfPageModel> kept;
+        for (const PdfPageModel& m : models.pages) {
+            if (!result.stopped || ocr.contains(m.number)) kept.append(m);
+        }
+        models.pages = kept;
+    } else if (!models.stopped && !scanned.isEmpty()) {
+        if (ctx.missing_language) throw Error(*ctx.missing_language);
+        try {
+            const PageTexts pages =
+                ocr_pdf_pages(ctx, src, scanned, models.page_count, layer_folder);
+            log_unreadable_pages(ctx, name, pages);
+            ocr = ocr_paragraphs(pages);
+            if (!ocr.isEmpty()) {
+                ctx.log(QStringLiteral("[INFO] %1：%2 页无文本层，已 OCR")
+                            .arg(name, QString::number(ocr.size())));
+            }
+            result.stopped = pages.stopped;
+        } catch (const std::exception&) {
+            // Tesseract failed on every one of them: those pages keep their pictures.
+        }
+    }
+    if (whole_file_ocr || !ocr.isEmpty()) result.ocr_engine = QStringLiteral("tesseract");
+    const QList<PdfPageModel> read = models.pages;
+    if (!layer_folder.isEmpty()) use_text_layers(layer_folder, models.pages, ocr);
+    RichDocument doc = rich_document_from_pages(models.pages, ocr);
+    if (!has_body_text(doc)) {
+        // Nothing to read: the pictures alone, so the document is never empty.
+        if (!result.stopped) {
+            ctx.log(QStringLiteral("[WARN] %1 未识别到文字，仅保留图片").arg(name));
+        }
+        doc = rich_document_from_pages(read);
+    }
+    result.text = rich_document_text(doc);
+    result.rich = std::move(doc);
+    return result;
 }
 
 }  // namespace lx

@@ -2,9 +2,11 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 #include "common/page_texts.h"
 #include "common/paragraphs.h"
+#include "common/rich_document.h"
 #include "engine/routes.h"
 
 // How the routes read a PDF: which reader, which pages go through OCR, and what is logged.
@@ -18,6 +20,9 @@ struct PdfTextResult {
     int page_count = 0;
     QList<Paragraph> paragraphs;  // the same text as paragraphs and headings, for a DOCX
     QString ocr_engine;           // "tesseract" when pages went through OCR, else empty
+    // The document as Word should show it (tables, pictures, runs, header and footer), when
+    // it was read for a DOCX.
+    std::optional<RichDocument> rich;
 };
 
 // The text of a PDF: layout extractor, the MuPDF extractor only when the first fails, then OCR
@@ -26,6 +31,12 @@ struct PdfTextResult {
 // could not be read and what went through OCR. OCR with a language that has no data fails
 // the file with ctx.missing_language.
 PdfTextResult acquire_pdf_text(const RouteContext& ctx, const QString& src);
+
+// The PDF as a Word document, read once per page by MuPDF (pdf_rich_document.h): the pages
+// without text that paint an image go through OCR in place, a PDF without any text through OCR
+// as a whole; a PDF whose OCR finds no text either keeps its pictures, with a warning. A file
+// MuPDF cannot open is read as acquire_pdf_text reads it, as paragraphs.
+PdfTextResult acquire_pdf_document(const RouteContext& ctx, const QString& src);
 
 // The pages of a PDF that lack a text layer, as the text routes decide it: every page when
 // OCR is forced or when the whole text is blank, else the blank pages that paint an image.

@@ -225,7 +225,11 @@ QString save_pdf_text_as(const RouteContext& ctx, const QString& name, const QSt
         return save_text_as(ctx, name, ext_no_dot, out_dir, base, pdf.text);
     }
     return save_new_output(out_dir, base, ext_no_dot, [&](const QString& temp) {
-        write_docx_paragraphs(temp, pdf.paragraphs);
+        if (pdf.rich) {
+            write_docx_document(temp, *pdf.rich);
+        } else {
+            write_docx_paragraphs(temp, pdf.paragraphs);
+        }
     });
 }
 
@@ -365,7 +369,7 @@ FileResult convert_to_docx(const RouteContext& ctx, const SourceFile& file) {
                         save_text_as(ctx, file.shown, QStringLiteral("docx"), out_dir, base, *text));
         }
         case SourceKind::Pdf:
-            return write_pdf_text(ctx, file, QStringLiteral("docx"), acquire_pdf_text(ctx, src));
+            return write_pdf_text(ctx, file, QStringLiteral("docx"), acquire_pdf_document(ctx, src));
         case SourceKind::Image:
             break;
         case SourceKind::Unsupported:

@@ -150,8 +150,20 @@ QList<LayoutBlock> join_cut_lines(QList<LayoutBlock> blocks) {
 }
 
 QList<LayoutBlock> in_column_order(const QList<LayoutBlock>& blocks) {
+    QList<LayoutBlock> out;
+    out.reserve(blocks.size());
+    for (qsizetype i : column_order(blocks)) out.append(blocks[i]);
+    return out;
+}
+
+QList<qsizetype> column_order(const QList<LayoutBlock>& blocks) {
     const qsizetype n = blocks.size();
-    if (n < 2 || n > kMaxOrderedBlocks) return blocks;
+    QList<qsizetype> out;
+    out.reserve(n);
+    if (n < 2 || n > kMaxOrderedBlocks) {
+        for (qsizetype i = 0; i < n; ++i) out.append(i);
+        return out;
+    }
     std::vector<std::vector<qsizetype>> after(
         static_cast<size_t>(n));                          // blocks each one must come before
     std::vector<int> waiting(static_cast<size_t>(n), 0);  // blocks each one must come after
@@ -165,8 +177,6 @@ QList<LayoutBlock> in_column_order(const QList<LayoutBlock>& blocks) {
     }
     // Kahn's order, taking the earliest given block that is free; a cycle (blocks that
     // overlap) is broken at the earliest block still left.
-    QList<LayoutBlock> out;
-    out.reserve(n);
     std::vector<bool> done(static_cast<size_t>(n), false);
     for (qsizetype placed = 0; placed < n; ++placed) {
         qsizetype next = -1;
@@ -178,7 +188,7 @@ QList<LayoutBlock> in_column_order(const QList<LayoutBlock>& blocks) {
         }
         done[size_t(next)] = true;
         for (qsizetype b : after[size_t(next)]) --waiting[size_t(b)];
-        out.append(blocks[next]);
+        out.append(next);
     }
     return out;
 }

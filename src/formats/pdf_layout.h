@@ -65,6 +65,8 @@ QList<LayoutBlock> join_cut_lines(QList<LayoutBlock> blocks);
 // wholly below b, a's column runs beside b. Blocks that no rule orders keep the order given;
 // so do pages of more blocks than the rules can afford.
 QList<LayoutBlock> in_column_order(const QList<LayoutBlock>& blocks);
+// The same order as indices into the blocks given.
+QList<qsizetype> column_order(const QList<LayoutBlock>& blocks);
 
 // The page as text: every line of every block followed by one LF, in the order given.
 QString layout_text(const QList<LayoutBlock>& blocks);

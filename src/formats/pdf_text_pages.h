@@ -21,6 +21,10 @@ using PdfPageHook = std::function<void(int page_index)>;
 // read. Each page is read once, also when the page tree reaches it twice.
 PageTexts read_pdf_pages_by_layout(const QString& pdf_path, const StopFlag* stop_evt,
                                    const PdfPageHook& on_page = {});
+// The page model's text (pdf_rich_document.h): lines in column order, table rows on one line
+// with tab-separated cells; the flag is tested before each page is loaded.
+PageTexts read_pdf_pages_by_model(const QString& pdf_path, const StopFlag* stop_evt,
+                                  const PdfPageHook& on_page = {});
 PageTexts read_pdf_pages_by_mupdf(const QString& pdf_path, const StopFlag* stop_evt,
                                   const PdfPageHook& on_page = {});
 

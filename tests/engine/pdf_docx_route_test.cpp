@@ -8,6 +8,8 @@
 #include "engine/routes.h"
 #include "formats/docx/body_text.h"
 #include "formats/docx/docx_package.h"
+#include "formats/image_pdf.h"
+#include "ocr/image.h"
 #include "ocr/tool_discovery.h"
 #include "support/test_support.h"
 
@@ -51,8 +53,10 @@ TEST(PdfDocxRoute, ParagraphsAndHeadingsReachTheDocument) {
           "OCR engine, page by page, so that a scanned contract becomes text that can be "
           "searched and edited.",
           "## Reading Order"}},
-        // Page two is a scan: its text comes from Tesseract.
-        {"pdf/typed_and_scanned.pdf", {"Page one 第一页", "FIRST PAGE ALPHA", "Page three 第三页"}},
+        // Page two is a scan: its text comes from Tesseract, set far larger than the typed
+        // pages' text, so a heading.
+        {"pdf/typed_and_scanned.pdf",
+         {"Page one 第一页", "# FIRST PAGE ALPHA", "Page three 第三页"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pdf);
@@ -68,4 +72,69 @@ TEST(PdfDocxRoute, ParagraphsAndHeadingsReachTheDocument) {
         const QStringList got = marked_paragraphs(r.output);
         EXPECT_EQ(got.mid(0, c.paragraphs.size()), c.paragraphs) << got.join("\n").toStdString();
     }
+}
+
+// A PDF of pictures only, where OCR finds no text either, keeps its pictures and says so; a
+// PDF with tables gives Word tables, and its text output keeps each row on one line.
+TEST(PdfDocxRoute, PicturesOnlyAndTables) {
+    ASSERT_TRUE(discover_tools().tesseract.has_value()) << "the tests need the real Tesseract";
+    QTemporaryDir out;
+    QStringList log;
+    BatchPlan plan;
+    plan.tools = discover_tools();
+    plan.ocr_lang = QStringLiteral("eng");
+    RouteContext ctx(plan);
+    ctx.log_sink = [&log](const QString& line) { log.append(line); };
+    const auto at = [&](const QString& pdf, const QString& base) {
+        SourceFile file = SourceFile::at(pdf, out.path());
+        file.base = base;
+        return file;
+    };
+    EXPECT_EQ(convert_to_docx(ctx, at(corpus_path("pdf/grayscale-image.pdf"), "pic")).outcome,
+              FileOutcome::Done);
+    EXPECT_TRUE(log.contains(QStringLiteral("[WARN] grayscale-image.pdf 未识别到文字，仅保留图片")))
+        << log.join('\n').toStdString();
+    const QByteArray pictures =
+        docx::ZipPackage(out.filePath("pic.docx")).read_part("/word/document.xml");
+    EXPECT_EQ(pictures.count("<w:drawing>"), 1);
+
+    EXPECT_EQ(convert_to_docx(ctx, at(data_path("rich/tables.pdf"), "tables")).outcome,
+              FileOutcome::Done);
+    const QByteArray tables =
+        docx::ZipPackage(out.filePath("tables.docx")).read_part("/word/document.xml");
+    EXPECT_EQ(tables.count("<w:tbl>"), 2);
+    EXPECT_EQ(convert_to_txt(ctx, at(data_path("rich/tables.pdf"), "tables")).outcome,
+              FileOutcome::Done);
+    const QString text = QString::fromUtf8(read_file(out.filePath("tables.txt")));
+    for (const char* row :
+         {"季度\t收入\t支出\t利润\n", "第三季度\t310\n", "Wang Fang\tRoom 118\t6118\n"}) {
+        EXPECT_TRUE(text.contains(QString::fromUtf8(row))) << row << "\n" << text.toStdString();
+    }
+}
+
+// A scanned page read by OCR gets the heading and paragraph rules of a typed one from the
+// lines Tesseract measured: the scan of english.pdf keeps its two heading levels and its
+// paragraphs.
+TEST(PdfDocxRoute, ScannedPagesGetHeadingsAndParagraphs) {
+    ASSERT_TRUE(discover_tools().tesseract.has_value()) << "the tests need the real Tesseract";
+    QTemporaryDir out;
+    const QString png = data_path("paragraphs/english_scan.png");
+    const QString pdf = out.filePath("scan.pdf");
+    write_image_pdf(read_file(png), Image::open_file_pages(png), {}, pdf);
+    BatchPlan plan;
+    plan.tools = discover_tools();
+    plan.ocr_lang = QStringLiteral("eng");
+    RouteContext ctx(plan);
+    ASSERT_EQ(convert_to_docx(ctx, SourceFile::at(pdf, out.path())).outcome, FileOutcome::Done);
+    const QStringList got = marked_paragraphs(out.filePath("scan.docx"));
+    QStringList headings;
+    for (const QString& p : got) {
+        if (p.startsWith('#')) headings.append(p);
+    }
+    EXPECT_EQ(headings, (QStringList{"# Converting Documents", "## Reading Order"}))
+        << got.join("\n").toStdString();
+    // english.pdf holds seven paragraphs, headings included; Tesseract's line boxes end less
+    // evenly than glyphs, which may cut one paragraph once (one per line would give 17).
+    EXPECT_GE(got.size(), 7);
+    EXPECT_LE(got.size(), 8) << got.join("\n").toStdString();
 }
