@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "common/errors.h"
-#include "formats/docx.h"
+#include "formats/docx/docx.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -11,7 +11,7 @@
 #include <cstdio>
 
 #include "common/errors.h"
-#include "formats/office_session.h"
+#include "formats/office/office_session.h"
 #include "ocr/tool_discovery.h"
 
 int main(int argc, char** argv) {

@@ -16,11 +16,11 @@
 
 #include "common/errors.h"
 #include "common/page_texts.h"
-#include "formats/docx.h"
-#include "formats/pdf_page_model.h"
-#include "formats/pdf_rich_document.h"
-#include "formats/pdf_text.h"
-#include "formats/pdf_text_pages.h"
+#include "formats/docx/docx.h"
+#include "formats/pdf/pdf_page_model.h"
+#include "formats/pdf/pdf_rich_document.h"
+#include "formats/pdf/pdf_text.h"
+#include "formats/pdf/pdf_text_pages.h"
 
 namespace {
 

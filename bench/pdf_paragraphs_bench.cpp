@@ -19,8 +19,8 @@
 
 #include "common/errors.h"
 #include "common/page_texts.h"
-#include "formats/docx.h"
-#include "formats/pdf_text_pages.h"
+#include "formats/docx/docx.h"
+#include "formats/pdf/pdf_text_pages.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "common/errors.h"
-#include "formats/pdf_text.h"
+#include "formats/pdf/pdf_text.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

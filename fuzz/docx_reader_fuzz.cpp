@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <exception>
 
-#include "formats/docx.h"
+#include "formats/docx/docx.h"
 #include "formats/docx/body_text.h"
 #include "formats/docx/body_text_stream.h"
 #include "fuzz_input_file.h"

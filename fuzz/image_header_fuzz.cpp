@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "formats/image_headers.h"
-#include "ocr/exif_orientation.h"
+#include "formats/images/image_headers.h"
+#include "formats/images/exif_orientation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <exception>
 
-#include "formats/mupdf_document.h"
-#include "formats/pdf_page_model.h"
-#include "formats/pdf_rich_document.h"
-#include "formats/pdf_text.h"
+#include "formats/pdf/mupdf_document.h"
+#include "formats/pdf/pdf_page_model.h"
+#include "formats/pdf/pdf_rich_document.h"
+#include "formats/pdf/pdf_text.h"
 #include "fuzz_input_file.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <exception>
 
 #include "common/errors.h"
-#include "formats/pdf_writer.h"
-#include "formats/pdf_writer_cid.h"
-#include "formats/pdf_writer_qt.h"
+#include "formats/pdf/pdf_writer.h"
+#include "formats/pdf/pdf_writer_cid.h"
+#include "formats/pdf/pdf_writer_qt.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

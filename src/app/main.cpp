@@ -7,7 +7,7 @@
 #include "app/shutdown.h"
 #include "common/scratch_dir.h"
 #include "common/startup_values.h"
-#include "formats/word_automation.h"
+#include "formats/office/word_automation.h"
 #include "ocr/tool_discovery.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "cli/tools_report.h"
 #include "common/errors.h"
 #include "common/startup_values.h"
-#include "formats/word_automation.h"
+#include "formats/office/word_automation.h"
 #include "ocr/tool_discovery.h"
 
 namespace lx::cli {

@@ -7,10 +7,10 @@
 #include "common/file_names.h"
 #include "common/scratch_dir.h"
 #include "common/text.h"
-#include "formats/pdf_page_images.h"
-#include "formats/pdf_page_model.h"
-#include "formats/pdf_rich_document.h"
-#include "formats/pdf_text_pages.h"
+#include "formats/pdf/pdf_page_images.h"
+#include "formats/pdf/pdf_page_model.h"
+#include "formats/pdf/pdf_rich_document.h"
+#include "formats/pdf/pdf_text_pages.h"
 #include "ocr/pdf_page_ocr.h"
 
 namespace lx {

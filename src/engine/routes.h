@@ -11,7 +11,7 @@
 #include "engine/batch_plan.h"
 #include "engine/file_result.h"
 #include "engine/source_kind.h"
-#include "formats/office_session.h"
+#include "formats/office/office_session.h"
 #include "ocr/ocr_language.h"
 
 namespace lx {

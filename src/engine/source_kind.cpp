@@ -2,7 +2,7 @@
 
 #include "common/errors.h"
 #include "common/file_names.h"
-#include "formats/doc_sniff.h"
+#include "formats/office/doc_sniff.h"
 #include "tasks/file_expansion.h"
 
 namespace lx {

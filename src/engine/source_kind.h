@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "formats/doc_sniff.h"
+#include "formats/office/doc_sniff.h"
 
 namespace lx {
 

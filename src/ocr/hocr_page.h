@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 
-#include "formats/ocr_text_layer.h"
+#include "formats/pdf/ocr_text_layer.h"
 
 namespace lx {
 

@@ -4,7 +4,7 @@
 #include <QSizeF>
 #include <QString>
 
-#include "formats/mupdf_document.h"
+#include "formats/pdf/mupdf_document.h"
 
 namespace lx {
 

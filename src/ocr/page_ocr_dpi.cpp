@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "formats/mupdf_document.h"
+#include "formats/pdf/mupdf_document.h"
 #include "ocr/page_render_limit.h"
 
 namespace lx {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "common/errors.h"
-#include "ocr/image.h"
+#include "formats/images/image.h"
 
 namespace lx {
 

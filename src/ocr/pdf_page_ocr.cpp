@@ -11,7 +11,7 @@
 #include "common/scratch_dir.h"
 #include "common/text.h"
 #include "common/write_file_bytes.h"
-#include "ocr/image.h"
+#include "formats/images/image.h"
 #include "ocr/mupdf_page_renderer.h"
 #include "ocr/ocr_defaults.h"
 #include "ocr/ocr_queue.h"

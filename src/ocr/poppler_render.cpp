@@ -9,7 +9,7 @@
 #include "common/process.h"
 #include "common/text.h"
 #include "common/text_decoding.h"
-#include "formats/pdf_file_check.h"
+#include "formats/pdf/pdf_file_check.h"
 
 namespace lx {
 

@@ -6,26 +6,24 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
 // The layers, lowest first, by folder below src/. A folder's rank is that of the longest
-// entry its path starts with, so a split folder ("formats/pdf", "formats/docx") gets rows of
-// its own here; folders of equal rank may not include each other.
+// entry its path starts with; folders of equal rank may not include each other. Within
+// formats/: PDF reading and writing and plain text at the bottom, the Image type with EXIF and
+// image PDFs on the PDF writers, DOCX (whose pictures use the image headers) above them, and
+// DOC/Word/LibreOffice on DOCX.
 const std::pair<const char*, int> kLayers[] = {
-    {"common", 0}, {"formats", 1}, {"ocr", 2}, {"tasks", 3}, {"engine", 4}, {"app", 5}, {"cli", 5},
+    {"common", 0},         {"formats/pdf", 1}, {"formats/text", 1}, {"formats/images", 2},
+    {"formats/docx", 3},   {"formats/office", 4}, {"ocr", 5},       {"tasks", 6},
+    {"engine", 7},         {"app", 8},          {"cli", 8},
 };
 
-// Includes that still cross a layer the wrong way, each until a move of files ends it: the
-// Image type and the EXIF orientation live in ocr/ but are read by formats/'s image PDFs. When
-// they move below formats/ (an images/ folder), this list empties; an entry that no longer
-// matches an include fails, so the list can only shrink.
-const std::pair<const char*, const char*> kKnownUpward[] = {
-    {"formats/image_headers.cpp", "ocr/exif_orientation.h"},
-    {"formats/image_stream.cpp", "ocr/image.h"},
-    {"formats/image_pdf.cpp", "ocr/exif_orientation.h"},
-    {"formats/image_pdf.cpp", "ocr/image.h"},
-};
+// Includes that still cross a layer the wrong way, each until a move of files ends it; an
+// entry that no longer matches an include fails, so the list can only shrink.
+const std::vector<std::pair<const char*, const char*>> kKnownUpward = {};
 
 struct Rank {
     QString folder;  // the table's entry

@@ -10,9 +10,9 @@
 
 #include "engine/batch_request.h"
 #include "engine/batch_test_support.h"
-#include "formats/docx.h"
+#include "formats/docx/docx.h"
 #include "formats/docx/zip_writer.h"
-#include "formats/pdf_text.h"
+#include "formats/pdf/pdf_text.h"
 #include "ocr/tool_discovery.h"
 #include "support/test_support.h"
 

@@ -15,11 +15,11 @@
 
 #include "common/process.h"
 #include "engine/routes.h"
-#include "formats/docx.h"
-#include "formats/image_pdf.h"
-#include "formats/office_session.h"
-#include "formats/pdf_text_layers.h"
-#include "ocr/image.h"
+#include "formats/docx/docx.h"
+#include "formats/images/image_pdf.h"
+#include "formats/office/office_session.h"
+#include "formats/pdf/pdf_text_layers.h"
+#include "formats/images/image.h"
 #include "ocr/tool_discovery.h"
 #include "support/test_support.h"
 

@@ -8,8 +8,8 @@
 #include "engine/routes.h"
 #include "formats/docx/body_text.h"
 #include "formats/docx/docx_package.h"
-#include "formats/image_pdf.h"
-#include "ocr/image.h"
+#include "formats/images/image_pdf.h"
+#include "formats/images/image.h"
 #include "ocr/tool_discovery.h"
 #include "support/test_support.h"
 

@@ -1,6 +1,6 @@
 // Which converter a DOC file goes through: a fake Word, the batch's LibreOffice (the real one),
 // neither. How a LibreOffice run is watched is the session's test (office_session_test.cpp).
-#include "formats/doc_conversion.h"
+#include "formats/office/doc_conversion.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -10,9 +10,9 @@
 #include <optional>
 
 #include "common/errors.h"
-#include "formats/docx.h"
-#include "formats/office_session.h"
-#include "formats/word_automation.h"
+#include "formats/docx/docx.h"
+#include "formats/office/office_session.h"
+#include "formats/office/word_automation.h"
 #include "ocr/tool_discovery.h"
 #include "support/test_support.h"
 

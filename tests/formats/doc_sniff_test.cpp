@@ -1,7 +1,7 @@
 // What a file named .doc really is: real files made by LibreOffice, the same with one flag or
 // one stream name changed (a password-protected DOC, an encrypted package), and the files in
 // disguise that web systems hand out as .doc.
-#include "formats/doc_sniff.h"
+#include "formats/office/doc_sniff.h"
 
 #include <gtest/gtest.h>
 #include <QRandomGenerator>

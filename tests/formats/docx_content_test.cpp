@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "docx_test_package.h"
-#include "formats/docx.h"
+#include "formats/docx/docx.h"
 #include "support/test_support.h"
 
 using namespace lx;

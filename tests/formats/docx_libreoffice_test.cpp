@@ -7,9 +7,9 @@
 #include <QUrl>
 
 #include "common/process.h"
-#include "formats/docx.h"
+#include "formats/docx/docx.h"
 #include "formats/rich_docx_sample.h"
-#include "formats/text_file.h"
+#include "formats/text/text_file.h"
 #include "support/test_support.h"
 
 using namespace lx;

@@ -4,7 +4,7 @@
 #include <QRegularExpression>
 
 #include "docx_test_package.h"
-#include "formats/docx.h"
+#include "formats/docx/docx.h"
 #include "formats/docx/number_format.h"
 #include "support/test_support.h"
 

@@ -6,7 +6,7 @@
 
 #include "common/errors.h"
 #include "docx_test_package.h"
-#include "formats/docx.h"
+#include "formats/docx/docx.h"
 #include "formats/docx/part_names.h"
 #include "formats/docx/xml_text.h"
 #include "formats/docx/zip_package.h"

@@ -5,7 +5,7 @@
 
 #include "common/errors.h"
 #include "docx_test_package.h"
-#include "formats/docx.h"
+#include "formats/docx/docx.h"
 #include "support/test_support.h"
 
 using namespace lx;

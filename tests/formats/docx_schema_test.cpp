@@ -6,7 +6,7 @@
 #include <QFileInfo>
 
 #include "common/process.h"
-#include "formats/docx.h"
+#include "formats/docx/docx.h"
 #include "formats/docx/zip_package.h"
 #include "formats/rich_docx_sample.h"
 #include "support/test_support.h"

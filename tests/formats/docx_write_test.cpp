@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "common/errors.h"
-#include "formats/docx.h"
+#include "formats/docx/docx.h"
 #include "formats/docx/body_text.h"
 #include "formats/docx/default_style.h"
 #include "formats/docx/docx_package.h"

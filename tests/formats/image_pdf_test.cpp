@@ -1,14 +1,14 @@
 // Image files as PDF pages: JPEG and PNG data kept as stored, every other image lossless in its
 // own colour form, pages shown upright and sized from the image's resolution or fitted into A4.
 // Read back with Poppler's pdfimages, pdfinfo and pdftoppm.
-#include "formats/image_pdf.h"
+#include "formats/images/image_pdf.h"
 
 #include <gtest/gtest.h>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "ocr/image.h"
+#include "formats/images/image.h"
 #include "support/test_support.h"
 
 using lx::Image;

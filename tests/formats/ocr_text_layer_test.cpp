@@ -1,6 +1,6 @@
 // The invisible text layer made from recognised word boxes, read back by Poppler and MuPDF:
 // lines in order, CJK words unspaced, each word where its box is, nothing visible.
-#include "formats/ocr_text_layer.h"
+#include "formats/pdf/ocr_text_layer.h"
 
 #include <gtest/gtest.h>
 #include <QRegularExpression>

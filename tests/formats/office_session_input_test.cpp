@@ -1,6 +1,6 @@
 // What LibreOffice is given of a web page or an RTF named .doc: references to local files taken
 // out, everything else byte for byte as it was.
-#include "formats/office_session_input.h"
+#include "formats/office/office_session_input.h"
 
 #include <gtest/gtest.h>
 #include <QStringEncoder>

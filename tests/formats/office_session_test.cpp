@@ -1,7 +1,7 @@
 // One LibreOffice for a batch: the real LibreOffice converting DOC files (good, damaged, not a
 // DOC at all) and Word files to PDF with their layout; a stand-in soffice that hangs on one
 // file or is stopped. After every session no LibreOffice process and no scratch folder is left.
-#include "formats/office_session.h"
+#include "formats/office/office_session.h"
 
 #include <gtest/gtest.h>
 #include <QCryptographicHash>
@@ -17,8 +17,8 @@
 #include <QUrl>
 #include <thread>
 
-#include "formats/doc_conversion.h"
-#include "formats/docx.h"
+#include "formats/office/doc_conversion.h"
+#include "formats/docx/docx.h"
 #include "formats/docx/zip_package.h"
 #include "formats/docx/zip_writer.h"
 #include "formats/docx_test_package.h"

@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "common/stop_flag.h"
-#include "formats/pdf_text.h"
-#include "formats/pdf_text_pages.h"
+#include "formats/pdf/pdf_text.h"
+#include "formats/pdf/pdf_text_pages.h"
 
 namespace lx::test {
 

@@ -1,6 +1,6 @@
 // Paragraphs, headings and column order rebuilt from PDFs that LibreOffice made from known
 // paragraphs (tests/data/paragraphs), through the DOCX writer and back.
-#include "formats/pdf_paragraphs.h"
+#include "formats/pdf/pdf_paragraphs.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -10,10 +10,10 @@
 #include <QTemporaryDir>
 
 #include "common/text.h"
-#include "formats/docx.h"
+#include "formats/docx/docx.h"
 #include "formats/docx/docx_package.h"
-#include "formats/pdf_layout.h"
-#include "formats/pdf_text_pages.h"
+#include "formats/pdf/pdf_layout.h"
+#include "formats/pdf/pdf_text_pages.h"
 #include "support/test_support.h"
 
 namespace lx {

@@ -11,10 +11,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "formats/docx.h"
-#include "formats/pdf_page_model.h"
-#include "formats/pdf_rich_document.h"
-#include "formats/pdf_text_pages.h"
+#include "formats/docx/docx.h"
+#include "formats/pdf/pdf_page_model.h"
+#include "formats/pdf/pdf_rich_document.h"
+#include "formats/pdf/pdf_text_pages.h"
 #include "support/test_support.h"
 
 namespace lx {

@@ -15,8 +15,8 @@
 #endif
 
 #include "common/errors.h"
-#include "formats/pdf_text.h"
-#include "formats/pdf_text_pages.h"
+#include "formats/pdf/pdf_text.h"
+#include "formats/pdf/pdf_text_pages.h"
 #include "formats/pdf_extractors.h"
 #include "support/test_support.h"
 

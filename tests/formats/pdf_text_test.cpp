@@ -1,6 +1,6 @@
 // Both PDF text extractors on LibreOffice-made fixtures, deliberately broken files and the
 // corpus of real PDFs.
-#include "formats/pdf_text.h"
+#include "formats/pdf/pdf_text.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include "common/errors.h"
 #include "common/text.h"
 #include "formats/pdf_extractors.h"
-#include "formats/pdf_text_pages.h"
+#include "formats/pdf/pdf_text_pages.h"
 #include "support/test_support.h"
 
 namespace lx {

@@ -1,13 +1,13 @@
 // The writer with the standard CJK font, checked through what poppler reads back.
-#include "formats/pdf_writer_cid.h"
+#include "formats/pdf/pdf_writer_cid.h"
 
 #include <gtest/gtest.h>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "formats/pdf_text_measure.h"
-#include "formats/pdf_text_page.h"
+#include "formats/pdf/pdf_text_measure.h"
+#include "formats/pdf/pdf_text_page.h"
 #include "support/pdf_probe.h"
 #include "support/test_support.h"
 

@@ -1,6 +1,6 @@
 // The writer that embeds a TrueType font (Qt's PDF writer), checked through poppler.
-#include "formats/pdf_writer_qt.h"
-#include "formats/pdf_text_page.h"
+#include "formats/pdf/pdf_writer_qt.h"
+#include "formats/pdf/pdf_text_page.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "common/errors.h"
-#include "formats/pdf_writer_qt_unicode.h"
+#include "formats/pdf/pdf_writer_qt_unicode.h"
 #include "support/pdf_probe.h"
 #include "support/test_support.h"
 

@@ -1,5 +1,5 @@
 // The writing chain: the standard-font writer first, the embedding writer when it fails.
-#include "formats/pdf_writer.h"
+#include "formats/pdf/pdf_writer.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "common/errors.h"
-#include "formats/pdf_text_page.h"
-#include "formats/pdf_writer_cid.h"
-#include "formats/pdf_writer_qt.h"
+#include "formats/pdf/pdf_text_page.h"
+#include "formats/pdf/pdf_writer_cid.h"
+#include "formats/pdf/pdf_writer_qt.h"
 #include "support/pdf_probe.h"
 #include "support/test_support.h"
 

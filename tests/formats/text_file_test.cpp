@@ -1,4 +1,4 @@
-#include "formats/text_file.h"
+#include "formats/text/text_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "formats/word_automation.h"
+#include "formats/office/word_automation.h"
 
 #include <gtest/gtest.h>
 #include <QDir>

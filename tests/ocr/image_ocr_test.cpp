@@ -3,8 +3,8 @@
 // languages it checks before a batch.
 #include <gtest/gtest.h>
 
-#include "ocr/exif_orientation.h"
-#include "ocr/image.h"
+#include "formats/images/exif_orientation.h"
+#include "formats/images/image.h"
 #include "ocr/ocr_language_data.h"
 #include "ocr/ocr_test_tools.h"
 #include "ocr/tesseract_runner.h"

@@ -1,4 +1,4 @@
-#include "ocr/image.h"
+#include "formats/images/image.h"
 
 #include <gtest/gtest.h>
 #include <QTemporaryDir>

@@ -7,7 +7,7 @@
 
 #include "common/errors.h"
 #include "common/page_texts.h"
-#include "ocr/image.h"
+#include "formats/images/image.h"
 #include "ocr/ocr_test_tools.h"
 #include "ocr/page_ocr_dpi.h"
 #include "ocr/page_render_limit.h"

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "common/errors.h"
-#include "ocr/image.h"
+#include "formats/images/image.h"
 #include "ocr/ocr_test_tools.h"
 #include "ocr/page_render_limit.h"
 #include "support/test_support.h"

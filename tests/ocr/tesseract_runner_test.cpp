@@ -10,7 +10,7 @@
 
 #include "common/errors.h"
 #include "common/startup_values.h"
-#include "ocr/image.h"
+#include "formats/images/image.h"
 #include "ocr/ocr_test_tools.h"
 #include "support/test_support.h"
 

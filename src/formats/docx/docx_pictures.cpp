@@ -1,5 +1,5 @@
 // extract_docx_images: copies the pictures of the main document part into a folder.
-#include "formats/docx.h"
+#include "formats/docx/docx.h"
 
 #include <QDir>
 

@@ -1,5 +1,5 @@
 // read_docx_content: the body of the main document part as one text, then its notes.
-#include "formats/docx.h"
+#include "formats/docx/docx.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 // write_docx_file and write_docx_paragraphs: the default template filled with paragraphs,
 // written straight to the path given.
-#include "formats/docx.h"
+#include "formats/docx/docx.h"
 
 #include "formats/docx/default_style.h"
 #include "formats/docx/docx_document.h"

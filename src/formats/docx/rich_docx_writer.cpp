@@ -6,12 +6,12 @@
 #include <cmath>
 
 #include "common/write_file_bytes.h"
-#include "formats/docx.h"
+#include "formats/docx/docx.h"
 #include "formats/docx/default_style.h"
 #include "formats/docx/default_template.h"
 #include "formats/docx/docx_document.h"
 #include "formats/docx/zip_writer.h"
-#include "formats/image_headers.h"
+#include "formats/images/image_headers.h"
 
 namespace lx {
 
