@@ -157,7 +157,8 @@ PdfTextResult acquire_pdf_text(const RouteContext& ctx, const QString& src) {
             pages.done(),
             pages.page_count,
             pages.paragraphs(),
-            ocr_ran ? QStringLiteral("tesseract") : QString()};
+            ocr_ran ? QStringLiteral("tesseract") : QString(),
+            std::nullopt};
 }
 
 namespace {

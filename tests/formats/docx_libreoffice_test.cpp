@@ -136,7 +136,9 @@ TEST(DocxLibreOffice, RichDocumentHeaderAndFooterOnEveryPage) {
         EXPECT_TRUE(pages[i].contains(QStringLiteral("第 %1 页，共 %2 页").arg(i + 1).arg(count)));
     }
     const QByteArray images = lx::test::run_tool("pdfimages", {"-list", pdf});
-    if (!images.isEmpty()) EXPECT_EQ(images.count('\n') - 2, 2) << images.toStdString();
+    if (!images.isEmpty()) {
+        EXPECT_EQ(images.count('\n') - 2, 2) << images.toStdString();
+    }
 }
 
 // The text's lines stand at single spacing of the font LibreOffice shows for 微软雅黑, not
