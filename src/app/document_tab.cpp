@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "app/engine_menu.h"
 #include "app/output_folder_row.h"
 #include "app/task_list_panel.h"
 #include "app/ui_style.h"
@@ -55,7 +56,17 @@ QWidget* DocumentTab::make_ocr_settings() {
     language_->setFont(ui::font(10));
     language_->setFixedWidth(ui::char_width(language_->font(), 12) + 8);
     language_->setAcceptDrops(false);  // only the lists and output entries take drops
-    grid->addWidget(language_, 0, 1, Qt::AlignLeft);
+    // The recogniser beside the language: 识别引擎 自动 / PaddleOCR / Tesseract.
+    auto* language_row = new QWidget(ocr);
+    auto* lh = new QHBoxLayout(language_row);
+    lh->setContentsMargins(0, 0, 0, 0);
+    lh->setSpacing(0);
+    lh->addWidget(language_);
+    lh->addWidget(ui::padded(ui::make_label(QStringLiteral("识别引擎："), 10, language_row), 16,
+                             0, 6, 0));
+    engine_menu_ = make_engine_menu(10, language_row);
+    lh->addWidget(engine_menu_);
+    grid->addWidget(language_row, 0, 1, Qt::AlignLeft);
     grid->addWidget(ui::padded(ui::make_label(QStringLiteral("DPI："), 10, ocr), 16, 0, 6, 0), 0, 2,
                     Qt::AlignLeft);
     dpi_ = new QLineEdit(QString::number(kDefaultDpi), ocr);
@@ -86,6 +97,7 @@ Target DocumentTab::target() const {
 BatchRequest DocumentTab::request() const {
     BatchRequest r = base_request();
     r.lang = language_->text();
+    r.ocr_engine = engine_of(engine_menu_);
     r.dpi_text = dpi_->text();
     r.force_ocr = force_ocr_->isChecked();
     r.extract_images = extract_images_->isChecked();

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "app/engine_menu.h"
 #include "app/output_folder_row.h"
 #include "app/task_list_panel.h"
 #include "app/ui_style.h"
@@ -22,6 +23,9 @@ ImageTab::ImageTab(const DesktopDialogs& dialogs, QWidget* parent)
                                     QStringLiteral("中文（简体）"), QStringLiteral("英文")},
                                    18, row);
     h->addWidget(ui::padded(language_menu_, 6, 0, 18, 0));
+    h->addWidget(ui::make_label(QStringLiteral("识别引擎："), 11, row));
+    engine_menu_ = make_engine_menu(11, row);
+    h->addWidget(ui::padded(engine_menu_, 6, 0, 18, 0));
     h->addWidget(ui::make_label(QStringLiteral("输出："), 11, row));
     output_menu_ = ui::make_menu({QStringLiteral("TXT"), QStringLiteral("可搜索 PDF")}, 10, row);
     h->addWidget(ui::padded(output_menu_, 6, 0, 18, 0));
@@ -42,6 +46,7 @@ ImageTab::ImageTab(const DesktopDialogs& dialogs, QWidget* parent)
 BatchRequest ImageTab::request() const {
     BatchRequest r = base_request();
     r.lang = language_menu_->currentText();
+    r.ocr_engine = engine_of(engine_menu_);
     r.merge_pdf = r.target == Target::Pdf && merge_check_->isChecked();
     return r;
 }

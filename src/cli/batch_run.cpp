@@ -60,6 +60,7 @@ BatchRequest request_from(const CliOptions& o, const ToolPaths& tools) {
     r.keep_layout = o.keep_layout.value_or(tools.soffice.has_value());
     r.tools = tools;
     r.jobs = o.jobs;
+    r.ocr_engine = o.engine;
     if (!r.items.isEmpty())
         r.out_dir = o.out ? *o.out : default_output_folder(r.kind, r.items, r.target);
     return r;

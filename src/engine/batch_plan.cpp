@@ -110,7 +110,11 @@ PlannedBatch plan_batch(const BatchRequest& request) {
     // OCR is certain for images and for PDFs under forced OCR: a language without data refuses
     // the batch. Elsewhere it may never be needed; a file that needs it fails on its own.
     const bool may_ocr = !documents || has_pdf(plan.items);
-    if (may_ocr) {
+    const OcrEngineChoice engine = choose_ocr_engine(request.ocr_engine, plan.ocr_lang, plan.tools);
+    plan.ocr_engine = engine.engine;
+    if (may_ocr && !engine.warning.isEmpty()) plan.notes.append(engine.warning);
+    // PaddleOCR needs no Tesseract language data.
+    if (may_ocr && !uses_paddle(plan.tools)) {
         if (const std::optional<QStringList> installed = installed_ocr_languages(plan.tools)) {
             plan.missing_language = missing_ocr_language_message(plan.ocr_lang, *installed);
         }

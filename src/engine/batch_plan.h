@@ -8,6 +8,7 @@
 #include "common/tool_paths.h"
 #include "engine/batch_kind.h"
 #include "ocr/ocr_defaults.h"
+#include "ocr/ocr_engine.h"
 
 // What a batch will do, decided once: the front ends fill a BatchRequest (the window from its
 // widgets, the command line from its arguments) and plan_batch turns it into a BatchPlan or a
@@ -38,6 +39,7 @@ struct BatchRequest {
     int refused_paths = 0;  // paths the front end refused with a "[跳过]" note: counted skipped
     ToolPaths tools;
     int jobs = 0;  // recognitions at once; 0: one per core, at most 8
+    OcrEngine ocr_engine = OcrEngine::Auto;  // the recogniser asked for
 };
 
 // A batch as it runs. The job never reads a window or the command line again.
@@ -47,6 +49,9 @@ struct BatchPlan {
     QStringList items;
     QString out_dir;   // trimmed, as entered
     QString ocr_lang;  // Tesseract's "-l" value
+    // The recogniser that reads this batch's pages, Paddle or Tesseract (choose_ocr_engine;
+    // tools.ppocr_models is set only for Paddle).
+    OcrEngine ocr_engine = OcrEngine::Tesseract;
     int dpi = kDefaultDpi;
     int jobs = 1;
     bool force_ocr = false;

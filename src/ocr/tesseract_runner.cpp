@@ -22,14 +22,16 @@
 #include "ocr/hocr_page.h"
 #include "ocr/image.h"
 #include "ocr/ocr_language.h"
+#include "ocr/ocr_engine.h"
 #include "ocr/ocr_language_data.h"
+#include "ocr/ocr_notes.h"
 
 namespace lx {
 
 namespace {
 
 void require_tesseract(const ToolPaths& tools) {
-    if (!tools.tesseract) throw Error(tesseract_missing_message());
+    if (!tools.tesseract && !uses_paddle(tools)) throw Error(tesseract_missing_message());
 }
 
 // A plain copy first, with the source's times; when that fails for any reason (a file
@@ -290,6 +292,18 @@ namespace {
 QString recognise_page(const ToolPaths& tools, const QString& image, const ScratchDir& scratch,
                        const QString& lang, std::optional<int> dpi, Orientation orientation,
                        const StopFlag* cancel, const PdfPageOutput* pdf) {
+    if (uses_paddle(tools)) {
+        try {
+            return paddle_read_file(tools, image, dpi.value_or(0), cancel,
+                                    pdf ? &pdf->path : nullptr);
+        } catch (const Error& e) {
+            if (stop_requested(cancel)) throw;
+            // Read once more by Tesseract, which fails the page with its own words if need be.
+            post_ocr_note(
+                QStringLiteral("PaddleOCR 识别失败（%1），已改用 Tesseract 识别").arg(e.message()));
+            if (!tools.tesseract) throw;
+        }
+    }
     const QString language = lang.isEmpty() ? kDefaultOcrLang : lang;
     const QString out_base = scratch.file_path(QStringLiteral("out"));
     const bool osd = orientation != Orientation::AsIs && ocr_orientation_available(tools);
