@@ -62,8 +62,8 @@ QWidget* DocumentTab::make_ocr_settings() {
     lh->setContentsMargins(0, 0, 0, 0);
     lh->setSpacing(0);
     lh->addWidget(language_);
-    lh->addWidget(ui::padded(ui::make_label(QStringLiteral("识别引擎："), 10, language_row), 16,
-                             0, 6, 0));
+    lh->addWidget(
+        ui::padded(ui::make_label(QStringLiteral("识别引擎："), 10, language_row), 16, 0, 6, 0));
     engine_menu_ = make_engine_menu(10, language_row);
     lh->addWidget(engine_menu_);
     grid->addWidget(language_row, 0, 1, Qt::AlignLeft);

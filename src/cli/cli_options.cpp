@@ -99,7 +99,8 @@ void apply_option(CliOptions& o, const QString& name, const QString& value) {
         const std::optional<OcrEngine> engine = parse_ocr_engine(value);
         if (!engine) {
             throw UsageError(
-                QStringLiteral("--engine must be auto, paddle or tesseract, not \"%1\"").arg(value));
+                QStringLiteral("--engine must be auto, paddle or tesseract, not \"%1\"")
+                    .arg(value));
         }
         o.engine = *engine;
     } else if (name == QLatin1String("--dpi")) {

@@ -24,7 +24,7 @@ struct CliOptions {
     bool keep_folders = false;  // files found in a folder keep their subfolders in the output
     // --pdf-layout keep|text; absent: keep where LibreOffice is found
     std::optional<bool> keep_layout;
-    int jobs = 0;  // --jobs; 0: one recognition per core, at most 8
+    int jobs = 0;                        // --jobs; 0: one recognition per core, at most 8
     OcrEngine engine = OcrEngine::Auto;  // --engine
     QStringList paths;
 };

@@ -244,7 +244,8 @@ void BatchJob::run_images(BatchResult& r) {
             const QString page_pdf = pdf_of(index);
             const QString text = queue.take();
             for (const QString& note : take_ocr_notes()) {
-                Q_EMIT logLine(QStringLiteral("[INFO] %1：%2").arg(escape_controls(name), escape_controls(note)));
+                Q_EMIT logLine(QStringLiteral("[INFO] %1：%2")
+                                   .arg(escape_controls(name), escape_controls(note)));
             }
             QString out;
             const QString folder = plan_.merge_pdf ? plan_.out_dir : output_folder_of(src);

@@ -38,7 +38,7 @@ struct BatchRequest {
     QStringList notes;  // lines logged right after the header ("[跳过] …" for refused paths)
     int refused_paths = 0;  // paths the front end refused with a "[跳过]" note: counted skipped
     ToolPaths tools;
-    int jobs = 0;  // recognitions at once; 0: one per core, at most 8
+    int jobs = 0;                            // recognitions at once; 0: one per core, at most 8
     OcrEngine ocr_engine = OcrEngine::Auto;  // the recogniser asked for
 };
 

@@ -126,8 +126,7 @@ PageTexts ocr_pdf_pages(const RouteContext& ctx, const QString& src, const QList
         return pages;
     } catch (const std::exception&) {
         log_notes();
-        PageTexts pages =
-            ocr_pdf_pages_by_poppler(run, src, ctx.ocr_lang, ctx.dpi, ctx.stop, only);
+        PageTexts pages = ocr_pdf_pages_by_poppler(run, src, ctx.ocr_lang, ctx.dpi, ctx.stop, only);
         log_notes();
         return pages;
     }

@@ -21,8 +21,8 @@
 #include "ocr/exif_orientation.h"
 #include "ocr/hocr_page.h"
 #include "ocr/image.h"
-#include "ocr/ocr_language.h"
 #include "ocr/ocr_engine.h"
+#include "ocr/ocr_language.h"
 #include "ocr/ocr_language_data.h"
 #include "ocr/ocr_notes.h"
 
