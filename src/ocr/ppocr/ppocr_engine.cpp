@@ -31,6 +31,9 @@ constexpr int kDetMinSize = 3;
 constexpr int kRecHeight = 48;
 constexpr int kRecMinWidth = 320;
 constexpr int kRecBatch = 6;
+// Lines recognised in one run take at most this many input columns together (about 0.4 s on one
+// core), so that a stop waits for no more than that.
+constexpr int kRecBatchColumns = 3200;
 constexpr float kDropScore = 0.5f;
 constexpr int kClsWidth = 192;
 constexpr float kClsThresh = 0.9f;
@@ -412,14 +415,16 @@ std::vector<std::pair<QString, float>> Engine::Impl::recognise(
                      [&](size_t a, size_t b) { return ratio(a) < ratio(b); });
     std::vector<std::pair<QString, float>> results(lines.size());
     chars.assign(lines.size(), {});
-    for (size_t start = 0; start < order.size(); start += kRecBatch) {
+    for (size_t start = 0, end = 0; start < order.size(); start = end) {
         throw_if_cancelled(cancel);
-        const size_t end = std::min(order.size(), start + kRecBatch);
+        // Lines of like width together, padded to the widest.
         double max_ratio = double(kRecMinWidth) / kRecHeight;
         std::vector<const cv::Mat*> batch;
-        for (size_t k = start; k < end; ++k) {
-            max_ratio = std::max(max_ratio, ratio(order[k]));
-            batch.push_back(&lines[order[k]].image);
+        for (end = start; end < order.size() && end - start < size_t(kRecBatch); ++end) {
+            const double r = std::max(max_ratio, ratio(order[end]));
+            if (end > start && (end - start + 1) * kRecHeight * r > kRecBatchColumns) break;
+            max_ratio = r;
+            batch.push_back(&lines[order[end]].image);
         }
         const int width = static_cast<int>(kRecHeight * max_ratio);
         std::vector<int> widths;
@@ -499,8 +504,34 @@ PageReading Engine::Impl::read_upright(const cv::Mat& img, const StopFlag* cance
     for (const LineCrop& l : lines) *flipped_lines += l.flipped ? 1 : 0;
     if (*flipped_lines * 2 > int(lines.size()) && lines.size() >= 2) return reading;
     std::vector<std::vector<Char>> chars;
-    const auto texts = recognise(lines, chars, cancel);
+    auto texts = recognise(lines, chars, cancel);
+    // The classifier sees a long line squeezed to 192 columns and now and then takes it for
+    // upside down: a line it turned is read the other way too, and the surer reading kept.
+    std::vector<LineCrop> unturned;
+    std::vector<size_t> which;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!lines[i].flipped) continue;
+        LineCrop copy = lines[i];
+        cv::rotate(lines[i].image, copy.image, cv::ROTATE_180);
+        copy.flipped = false;
+        unturned.push_back(std::move(copy));
+        which.push_back(i);
+    }
+    if (!unturned.empty()) {
+        std::vector<std::vector<Char>> other_chars;
+        const auto other = recognise(unturned, other_chars, cancel);
+        for (size_t k = 0; k < which.size(); ++k) {
+            const size_t i = which[k];
+            if (other[k].second > texts[i].second) {
+                texts[i] = other[k];
+                chars[i] = std::move(other_chars[k]);
+                lines[i] = std::move(unturned[k]);
+            }
+        }
+    }
     QList<OcrLine> found;
+    QStringList found_text;
+    QList<LineShape> shapes;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (texts[i].first.trimmed().isEmpty() || texts[i].second < kDropScore) continue;
         OcrLine line;
@@ -510,17 +541,39 @@ PageReading Engine::Impl::read_upright(const cv::Mat& img, const StopFlag* cance
         line.angle = lines[i].turned ? (lines[i].flipped ? 90 : 270) : (lines[i].flipped ? 180 : 0);
         line.descent = line.angle == 0 ? line.box.height() * 0.12 : 0;
         found.append(line);
+        found_text.append(texts[i].first.trimmed());
+        const Quad& q = lines[i].quad;
+        if (lines[i].turned) {
+            const QRectF& b = line.box;
+            shapes.append({QPointF(b.left(), b.center().y()), QPointF(b.right(), b.center().y()),
+                           b.height()});
+        } else {
+            const auto mid = [](cv::Point2f a, cv::Point2f b) {
+                return QPointF((a.x + b.x) / 2.0, (a.y + b.y) / 2.0);
+            };
+            shapes.append({mid(q.p[0], q.p[3]), mid(q.p[1], q.p[2]),
+                           (dist(q.p[0], q.p[3]) + dist(q.p[1], q.p[2])) / 2});
+        }
     }
     cv::Mat grey;
     cv::cvtColor(img, grey, cv::COLOR_BGR2GRAY);
     QStringList blocks;
-    for (const QList<OcrLine>& block : in_reading_order(found, find_rules(grey))) {
-        QStringList texts_of_block;
-        for (const OcrLine& l : block) {
-            reading.page.lines.append(l);
-            texts_of_block.append(ocr_line_text(l));
+    for (const QList<int>& block : in_reading_order(shapes, find_rules(grey))) {
+        QString text;
+        for (int k = 0; k < block.size(); ++k) {
+            const int i = block[k];
+            reading.page.lines.append(found[i]);
+            if (k > 0) {
+                // The next cell of a table's row stays on the row's line.
+                const LineShape& a = shapes[block[k - 1]];
+                const LineShape& b = shapes[i];
+                const bool level = std::abs((a.left.y() + a.right.y()) - (b.left.y() + b.right.y())) <
+                                   std::max(a.height, b.height);
+                text += level && b.left.x() > a.right.x() ? QLatin1Char('\t') : QLatin1Char('\n');
+            }
+            text += found_text[i];
         }
-        blocks.append(texts_of_block.join(QLatin1Char('\n')));
+        blocks.append(text);
     }
     reading.text = blocks.join(QStringLiteral("\n\n"));
     return reading;
