@@ -45,8 +45,12 @@ QString ocr_engine_label(OcrEngine engine) {
 
 std::optional<QString> detect_ppocr_models() {
     QStringList candidates;
-    const QString env = qEnvironmentVariable("LX_PPOCR_DIR");
-    if (!env.isEmpty()) candidates.append(env);
+    // LX_PPOCR_DIR, when set, is the only place looked in (an empty value: nowhere).
+    if (qEnvironmentVariableIsSet("LX_PPOCR_DIR")) {
+        const QString env = qEnvironmentVariable("LX_PPOCR_DIR");
+        if (ppocr::models_complete(env)) return QDir::cleanPath(QDir(env).absolutePath());
+        return std::nullopt;
+    }
     if (QCoreApplication::instance() != nullptr) {
         candidates.append(QDir(QCoreApplication::applicationDirPath())
                               .filePath(QStringLiteral("../share/lanxu-docconv/ppocr")));

@@ -19,7 +19,8 @@ QString ocr_engine_key(OcrEngine engine);
 // As the drop-down shows it: "自动", "PaddleOCR", "Tesseract".
 QString ocr_engine_label(OcrEngine engine);
 
-// The folder of the prepared PP-OCR models: LX_PPOCR_DIR when set, then share/lanxu-docconv/ppocr
+// The folder of the prepared PP-OCR models: LX_PPOCR_DIR when set (and then only there), else
+// share/lanxu-docconv/ppocr
 // beside the program's folder (an installed program, the .deb), then /usr/share and
 // /usr/local/share (where scripts/install-deps.sh puts them). Nothing when no folder holds every
 // file.

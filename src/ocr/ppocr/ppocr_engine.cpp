@@ -567,8 +567,9 @@ PageReading Engine::Impl::read_upright(const cv::Mat& img, const StopFlag* cance
                 // The next cell of a table's row stays on the row's line.
                 const LineShape& a = shapes[block[k - 1]];
                 const LineShape& b = shapes[i];
-                const bool level = std::abs((a.left.y() + a.right.y()) - (b.left.y() + b.right.y())) <
-                                   std::max(a.height, b.height);
+                const bool level =
+                    std::abs((a.left.y() + a.right.y()) - (b.left.y() + b.right.y())) <
+                    std::max(a.height, b.height);
                 text += level && b.left.x() > a.right.x() ? QLatin1Char('\t') : QLatin1Char('\n');
             }
             text += found_text[i];

@@ -75,8 +75,8 @@ QList<QList<int>> in_reading_order(const QList<LineShape>& shapes, const QList<R
     QList<Level> lines;
     for (const LineShape& s : shapes) {
         const QPointF a = level.map(s.left), b = level.map(s.right);
-        lines.append({std::min(a.x(), b.x()), std::max(a.x(), b.x()), a.x() <= b.x() ? a.y() : b.y(),
-                      a.x() <= b.x() ? b.y() : a.y(), s.height});
+        lines.append({std::min(a.x(), b.x()), std::max(a.x(), b.x()),
+                      a.x() <= b.x() ? a.y() : b.y(), a.x() <= b.x() ? b.y() : a.y(), s.height});
     }
     QList<Rule> rules;
     for (const Rule& r : rules_in) {
