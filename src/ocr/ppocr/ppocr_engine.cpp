@@ -219,9 +219,21 @@ QList<OcrWord> words_of(const LineCrop& line, const std::vector<Char>& chars) {
     }
     QString run;
     double run_lo = 0, run_hi = 0;
+    bool spaced = false;  // a space stood before the next word
+    const auto add = [&](const QString& text, double u0, double u1) {
+        // The text layer puts a space between two words unless both are Chinese: a word that
+        // would get one the reading did not have joins the word before it.
+        if (!words.isEmpty() && !spaced && !joined_without_space(words.last().text, text)) {
+            words.last().text += text;
+            words.last().box = words.last().box.united(span_box(line, u0, u1));
+        } else {
+            words.append({text, span_box(line, u0, u1)});
+        }
+        spaced = false;
+    };
     const auto flush = [&] {
         if (run.isEmpty()) return;
-        words.append({run, span_box(line, run_lo, run_hi)});
+        add(run, run_lo, run_hi);
         run.clear();
     };
     for (size_t i = 0; i < n; ++i) {
@@ -229,9 +241,10 @@ QList<OcrWord> words_of(const LineCrop& line, const std::vector<Char>& chars) {
         const char32_t c = t.toUcs4().value(0);
         if (t.trimmed().isEmpty()) {
             flush();
+            spaced = true;
         } else if (is_cjk_char(c)) {
             flush();
-            words.append({t, span_box(line, lo[i], hi[i])});
+            add(t, lo[i], hi[i]);
         } else {
             if (run.isEmpty()) run_lo = lo[i];
             run += t;
