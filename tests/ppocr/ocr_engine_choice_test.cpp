@@ -108,7 +108,7 @@ TEST_F(OcrEngineCli, WithoutModelsTesseractReadsAndTheLogSaysWhy) {
 
 TEST_F(OcrEngineCli, APagePaddleFailsOnIsReadByTesseract) {
     QTemporaryDir broken;
-    for (const QString& name :
+    for (const char* name :
          {"det.onnx", "cls.onnx", "rec_body.onnx", "rec_head.onnx", "keys.txt"}) {
         ASSERT_TRUE(QFile::copy(*test::ppocr_models_dir() + "/" + name, broken.filePath(name)));
     }

@@ -77,8 +77,9 @@ TEST_F(PpocrEngine, ReadsTwoColumnsColumnByColumn) {
     const QList<qsizetype> at = places_of(pieces, text);
     for (qsizetype i = 0; i < at.size(); ++i) {
         EXPECT_GE(at[i], 0) << pieces[i].toStdString() << "\n" << text.toStdString();
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(at[i], at[i - 1]) << pieces[i].toStdString() << "\n" << text.toStdString();
+        }
     }
 }
 
@@ -91,7 +92,9 @@ TEST_F(PpocrEngine, ReadsATableRowByRow) {
     const QList<qsizetype> at = places_of(rows, text);
     for (qsizetype i = 0; i < at.size(); ++i) {
         EXPECT_GE(at[i], 0) << rows[i].toStdString() << "\n" << text.toStdString();
-        if (i > 0) EXPECT_GT(at[i], at[i - 1]) << rows[i].toStdString();
+        if (i > 0) {
+            EXPECT_GT(at[i], at[i - 1]) << rows[i].toStdString();
+        }
     }
     // A row's cells share its line.
     EXPECT_TRUE(
