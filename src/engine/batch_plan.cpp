@@ -113,8 +113,9 @@ PlannedBatch plan_batch(const BatchRequest& request) {
     const OcrEngineChoice engine = choose_ocr_engine(request.ocr_engine, plan.ocr_lang, plan.tools);
     plan.ocr_engine = engine.engine;
     if (may_ocr && !engine.warning.isEmpty()) plan.notes.append(engine.warning);
-    // PaddleOCR needs no Tesseract language data.
-    if (may_ocr && !uses_paddle(plan.tools)) {
+    // Tesseract's language data is needed with PaddleOCR too: it reads the pages PaddleOCR fails
+    // on.
+    if (may_ocr) {
         if (const std::optional<QStringList> installed = installed_ocr_languages(plan.tools)) {
             plan.missing_language = missing_ocr_language_message(plan.ocr_lang, *installed);
         }

@@ -231,10 +231,11 @@ TEST(WindowLayout, FooterReportsTheTools) {
     };
     const Case cases[] = {
         {"/usr/bin/tesseract", "/td", "/usr/bin",
-         "Tesseract: FOUND | Tessdata: FOUND | Poppler: FOUND"},
+         "Tesseract: FOUND | Tessdata: FOUND | Poppler: FOUND | PaddleOCR 模型: NOT FOUND"},
         {std::nullopt, std::nullopt, "/usr/bin",
-         "Tesseract: NOT FOUND | Tessdata: NOT FOUND | Poppler: FOUND"},
-        {"", "/td", std::nullopt, "Tesseract: NOT FOUND | Tessdata: FOUND | Poppler: NOT FOUND"},
+         "Tesseract: NOT FOUND | Tessdata: NOT FOUND | Poppler: FOUND | PaddleOCR 模型: NOT FOUND"},
+        {"", "/td", std::nullopt,
+         "Tesseract: NOT FOUND | Tessdata: FOUND | Poppler: NOT FOUND | PaddleOCR 模型: NOT FOUND"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);

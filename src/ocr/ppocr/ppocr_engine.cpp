@@ -198,7 +198,79 @@ QRectF span_box(const LineCrop& line, double u0, double u1) {
 struct Char {
     QString text;
     double center = 0;  // along the crop, 0..1
+    int step = 0;       // the CTC step it was read at
 };
+
+bool is_latin(const QString& c) {
+    return c.size() == 1 && c[0].unicode() < 0x80 && c[0].isLetterOrNumber();
+}
+
+// Small and capital c, o, s, v, w, x and z differ only in size, and the model mixes them up
+// ("OcR"): in a word of capitals, such a small letter is a capital too.
+void fix_letter_case(std::vector<Char>& chars) {
+    static const QString alike = QStringLiteral("cosvwxz");
+    for (size_t start = 0; start < chars.size();) {
+        size_t end = start;
+        while (end < chars.size() && is_latin(chars[end].text)) ++end;
+        int capitals = 0, other_small = 0;
+        for (size_t i = start; i < end; ++i) {
+            const QChar c = chars[i].text[0];
+            capitals += c.isUpper();
+            other_small += c.isLower() && !alike.contains(c);
+        }
+        if (capitals >= 2 && other_small == 0) {
+            for (size_t i = start; i < end; ++i) chars[i].text = chars[i].text.toUpper();
+        }
+        start = end == start ? end + 1 : end;
+    }
+}
+
+// PP-OCR's Chinese model seldom writes the space between two Latin words: where two letters or
+// digits stand further apart than the line's usual pitch and its picture between them has a
+// blank gap as wide as a space (a fifth of the line's height), a space is put in.
+void restore_spaces(std::vector<Char>& chars, const cv::Mat& crop) {
+    bool latin_pair = false;
+    for (size_t i = 1; i < chars.size() && !latin_pair; ++i) {
+        latin_pair = is_latin(chars[i - 1].text) && is_latin(chars[i].text);
+    }
+    if (!latin_pair) return;
+    std::vector<int> gaps;
+    for (size_t i = 1; i < chars.size(); ++i) {
+        if (is_latin(chars[i - 1].text) && is_latin(chars[i].text)) {
+            gaps.push_back(chars[i].step - chars[i - 1].step);
+        }
+    }
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    const double wide = 1.3 * gaps[gaps.size() / 2];
+    cv::Mat grey, ink;
+    cv::cvtColor(crop, grey, cv::COLOR_BGR2GRAY);
+    cv::threshold(grey, ink, 0, 1, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+    cv::Mat columns;
+    cv::reduce(ink, columns, 0, cv::REDUCE_SUM, CV_32S);
+    const int* col = columns.ptr<int>();
+    const double space = 0.2 * crop.rows;
+    std::vector<Char> out;
+    for (size_t i = 0; i < chars.size(); ++i) {
+        if (i > 0 && is_latin(chars[i - 1].text) && is_latin(chars[i].text) &&
+            (gaps.size() < 3 || chars[i].step - chars[i - 1].step >= wide)) {
+            const int x0 = std::clamp(int(chars[i - 1].center * crop.cols), 0, crop.cols - 1);
+            const int x1 = std::clamp(int(chars[i].center * crop.cols), 0, crop.cols - 1);
+            int run = 0, longest = 0, at = x0;
+            for (int x = x0; x <= x1; ++x) {
+                run = col[x] == 0 ? run + 1 : 0;
+                if (run > longest) {
+                    longest = run;
+                    at = x - run / 2;
+                }
+            }
+            if (longest >= space) {
+                out.push_back({QStringLiteral(" "), double(at) / crop.cols, chars[i].step});
+            }
+        }
+        out.push_back(chars[i]);
+    }
+    chars.swap(out);
+}
 
 // The line's words with their boxes: each Chinese character a word of its own, other letters
 // in runs up to a space. Character extents reach halfway to their neighbours.
@@ -276,6 +348,35 @@ QList<Rule> find_rules(const cv::Mat& grey) {
     return rules;
 }
 
+// The detector parts a line at a wide space now and then ("THIRD PAGE" and "GAMMA"): two level
+// pieces of like height less than a line's height apart (their boxes, grown by the detector,
+// may overlap as much) are one line again.
+void join_split_lines(QList<OcrLine>& lines, QStringList& texts, QList<LineShape>& shapes) {
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (qsizetype a = 0; a < lines.size() && !joined; ++a) {
+            for (qsizetype b = 0; b < lines.size() && !joined; ++b) {
+                if (a == b || lines[a].angle != 0 || lines[b].angle != 0) continue;
+                const LineShape& l = shapes[a];
+                const LineShape& r = shapes[b];
+                const double h = std::max(l.height, r.height);
+                const double gap = r.left.x() - l.right.x();
+                if (gap < -1.0 * h || gap > 1.0 * h || r.left.x() < l.left.x() + h) continue;
+                if (std::abs(l.right.y() - r.left.y()) > 0.3 * h) continue;
+                if (std::min(l.height, r.height) < 0.7 * h) continue;
+                const bool spaced = !joined_without_space(texts[a], texts[b]);
+                texts[a] += (spaced ? QStringLiteral(" ") : QString()) + texts[b];
+                lines[a].words.append(lines[b].words);
+                lines[a].box = lines[a].box.united(lines[b].box);
+                shapes[a] = {l.left, r.right, h};
+                lines.removeAt(b);
+                texts.removeAt(b);
+                shapes.removeAt(b);
+                joined = true;
+            }
+        }
+    }
+}
 }  // namespace
 
 QStringList model_file_names() {
@@ -483,10 +584,14 @@ std::vector<std::pair<QString, float>> Engine::Impl::recognise(
                     ++count;
                     // The step's centre in the padded input, then along the crop.
                     const double x = (step + 0.5) * double(width) / t;
-                    line_chars.push_back({ch, x / widths[k]});
+                    line_chars.push_back({ch, x / widths[k], step});
                 }
                 previous = best;
             }
+            restore_spaces(line_chars, *batch[k]);
+            fix_letter_case(line_chars);
+            text.clear();
+            for (const Char& c : line_chars) text += c.text;
             results[order[start + k]] = {text, count ? float(score / count) : 0.0f};
         }
     }
@@ -568,6 +673,7 @@ PageReading Engine::Impl::read_upright(const cv::Mat& img, const StopFlag* cance
                            (dist(q.p[0], q.p[3]) + dist(q.p[1], q.p[2])) / 2});
         }
     }
+    join_split_lines(found, found_text, shapes);
     cv::Mat grey;
     cv::cvtColor(img, grey, cv::COLOR_BGR2GRAY);
     QStringList blocks;
