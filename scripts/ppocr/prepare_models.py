@@ -3,10 +3,13 @@
 
 OpenCV 4.6 reads neither ONNX Constant nodes in every place nor Clip bounds given as inputs, and it
 cannot run the recognizer's SVTR neck (LayerNorm and attention over 3-D tensors). So:
-  det.onnx, cls.onnx    Constant nodes made initializers, Clip bounds made attributes;
+  det.onnx, cls.onnx    Constant nodes made initializers, Clip bounds made attributes (the
+                        detector's convolutions and activations as for rec_body below);
   rec_body.onnx         the recognizer from its input (height 48) to the backbone's pooled features
                         and the neck's first two convolutions: outputs "pool" [N,480,1,T] and
-                        "neck_in" [N,120,1,T];
+                        "neck_in" [N,120,1,T]; its 5x5 depthwise convolutions and its
+                        hard-swish activations as the program's own ops LxDepthwise and
+                        LxHardSwish, the scalar affine after a convolution folded into it;
   rec_head.onnx         the rest after the two transformer blocks: inputs "pool" and "neck_out"
                         [N,120,1,T], output the CTC probabilities [N,6625,1,T] (the last linear layer
                         as a 1x1 convolution, softmax over channels);
@@ -109,6 +112,136 @@ def remove_dead_nodes(model):
     drop_unused_initializers(model)
 
 
+def fast_depthwise(model):
+    """The 5x5 depthwise convolutions (stride 1 across, pads 2) become the op LxDepthwise, which
+    the program registers with OpenCV (src/ocr/ppocr/fast_layers.cpp): OpenCV 4.6 runs them
+    at about a quarter of the speed of a plain loop."""
+    vals = inits(model)
+    for n in model.graph.node:
+        if n.op_type != "Conv" or len(n.input) != 3:
+            continue
+        a = {x.name: helper.get_attribute_value(x) for x in n.attribute}
+        w = vals[n.input[1]]
+        if (a.get("group", 1) != w.shape[0] or w.shape[1:] != (1, 5, 5)
+                or list(a.get("pads", [])) != [2, 2, 2, 2] or a.get("strides", [1, 1])[1] != 1
+                or list(a.get("dilations", [1, 1])) != [1, 1]):
+            continue
+        stride_h = a.get("strides", [1, 1])[0]
+        n.op_type = "LxDepthwise"
+        del n.attribute[:]
+        n.attribute.append(helper.make_attribute("stride_h", int(stride_h)))
+        n.attribute.append(helper.make_attribute("pad", 2))
+
+
+def consumers(model):
+    out = {}
+    for n in model.graph.node:
+        for i in n.input:
+            out.setdefault(i, []).append(n)
+    for o in model.graph.output:
+        out.setdefault(o.name, []).append(None)
+    return out
+
+
+def scalar_of(vals, node, value_input):
+    """The scalar constant among a binary node's inputs, and the other input."""
+    a, b = node.input[0], node.input[1]
+    if b in vals and vals[b].size == 1:
+        return float(vals[b].reshape(-1)[0]), a
+    if a in vals and vals[a].size == 1:
+        return float(vals[a].reshape(-1)[0]), b
+    return None, None
+
+
+def fold_conv_affine(model):
+    """Conv followed by Mul(scalar) and Add(scalar) (PP-LCNetV3's learnable affine blocks) is one
+    Conv with scaled weights and bias."""
+    vals = inits(model)
+    uses = consumers(model)
+    drop = set()
+    for c in model.graph.node:
+        if c.op_type not in ("Conv", "LxDepthwise") or len(c.input) != 3:
+            continue
+        after = uses.get(c.output[0], [])
+        if len(after) != 1 or after[0] is None or after[0].op_type != "Mul":
+            continue
+        mul = after[0]
+        a, _ = scalar_of(vals, mul, c.output[0])
+        then = uses.get(mul.output[0], [])
+        if a is None or len(then) != 1 or then[0] is None or then[0].op_type != "Add":
+            continue
+        add = then[0]
+        b, _ = scalar_of(vals, add, mul.output[0])
+        if b is None:
+            continue
+        w, bias = vals[c.input[1]], vals[c.input[2]]
+        wn, bn = c.input[1] + "_lx_affine", c.input[2] + "_lx_affine"
+        model.graph.initializer.append(numpy_helper.from_array((w * a).astype(np.float32), wn))
+        model.graph.initializer.append(
+            numpy_helper.from_array((bias * a + b).astype(np.float32), bn))
+        c.input[1], c.input[2] = wn, bn
+        c.output[0] = add.output[0]
+        drop.update({id(mul), id(add)})
+    keep = [n for n in model.graph.node if id(n) not in drop]
+    del model.graph.node[:]
+    model.graph.node.extend(keep)
+    drop_unused_initializers(model)
+
+
+def fuse_hardswish(model):
+    """x * Clip(x + 3, 0, 6) / 6, with the Mul(scalar) and Add(scalar) after it, is one op
+    LxHardSwish (src/ocr/ppocr/fast_layers.cpp) instead of six passes over the tensor."""
+    vals = inits(model)
+    uses = consumers(model)
+    drop = set()
+    new_nodes = {}
+
+    def single(name, op):
+        u = uses.get(name, [])
+        return u[0] if len(u) == 1 and u[0] is not None and u[0].op_type == op else None
+
+    for add3 in model.graph.node:
+        if add3.op_type != "Add":
+            continue
+        three, x = scalar_of(vals, add3, None)
+        if three != 3.0:
+            continue
+        clip = single(add3.output[0], "Clip")
+        if clip is None:
+            continue
+        ca = {a.name: helper.get_attribute_value(a) for a in clip.attribute}
+        if ca.get("min") != 0.0 or ca.get("max") != 6.0:
+            continue
+        mul = single(clip.output[0], "Mul")
+        if mul is None or set(mul.input) != {x, clip.output[0]}:
+            continue
+        div = single(mul.output[0], "Div")
+        if div is None or div.input[0] != mul.output[0] or div.input[1] not in vals \
+                or float(vals[div.input[1]].reshape(-1)[0]) != 6.0:
+            continue
+        chain, last, scale, shift = [add3, clip, mul, div], div, 1.0, 0.0
+        m2 = single(div.output[0], "Mul")
+        if m2 is not None:
+            a, _ = scalar_of(vals, m2, None)
+            a2 = single(m2.output[0], "Add") if a is not None else None
+            b = scalar_of(vals, a2, None)[0] if a2 is not None else None
+            if a is not None and b is not None:
+                chain += [m2, a2]
+                last, scale, shift = a2, a, b
+        node = helper.make_node("LxHardSwish", [x], [last.output[0]], scale=scale, shift=shift)
+        new_nodes[id(add3)] = node
+        drop.update(id(n) for n in chain)
+    out = []
+    for n in model.graph.node:
+        if id(n) in new_nodes:
+            out.append(new_nodes[id(n)])
+        elif id(n) not in drop:
+            out.append(n)
+    del model.graph.node[:]
+    model.graph.node.extend(out)
+    drop_unused_initializers(model)
+
+
 def set_opset(model, version):
     # Clip with attributes is the opset-9 form; the models use nothing newer than 11 otherwise.
     for o in model.opset_import:
@@ -189,6 +322,9 @@ def prepare_rec(path, out_dir):
     m = basic(path)
     body = subgraph(m, {"x": [1, 3, 48, -1]}, [REC_POOL, REC_NECK_IN], "rec_body")
     body.graph.input[0].type.tensor_type.shape.dim[3].dim_param = "w"
+    fast_depthwise(body)
+    fold_conv_affine(body)
+    fuse_hardswish(body)
     set_opset(body, 9)
     onnx.save(body, os.path.join(out_dir, "rec_body.onnx"))
 
@@ -223,6 +359,9 @@ def main():
     src, out = sys.argv[1], sys.argv[2]
     os.makedirs(out, exist_ok=True)
     det = basic(os.path.join(src, DET))
+    fast_depthwise(det)
+    fold_conv_affine(det)
+    fuse_hardswish(det)
     drop_unused_initializers(det)
     onnx.save(det, os.path.join(out, "det.onnx"))
     cls = basic(os.path.join(src, CLS))

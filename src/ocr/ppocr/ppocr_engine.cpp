@@ -12,6 +12,7 @@
 
 #include "common/errors.h"
 #include "ocr/ocr_cancel.h"
+#include "ocr/ppocr/fast_layers.h"
 #include "ocr/ppocr/reading_order.h"
 #include "ocr/ppocr/svtr_neck.h"
 
@@ -409,6 +410,7 @@ struct Engine::Impl {
 };
 
 Engine::Engine(const QString& dir) : impl_(std::make_unique<Impl>()) {
+    register_fast_layers();
     impl_->det = load_net(file_in(dir, "det.onnx"));
     impl_->cls = load_net(file_in(dir, "cls.onnx"));
     impl_->rec_body = load_net(file_in(dir, "rec_body.onnx"));
@@ -689,7 +691,16 @@ PageReading Engine::Impl::read_upright(const cv::Mat& img, const StopFlag* cance
                 const bool level =
                     std::abs((a.left.y() + a.right.y()) - (b.left.y() + b.right.y())) <
                     std::max(a.height, b.height);
-                text += level && b.left.x() > a.right.x() ? QLatin1Char('\t') : QLatin1Char('\n');
+                // A new paragraph: its first line indented, or the line before it short.
+                const double h = std::max(a.height, b.height);
+                const bool indented = b.left.x() - a.left.x() > 1.2 * h;
+                const bool short_before = a.right.x() < b.right.x() - 3.5 * h;
+                if (level && b.left.x() > a.right.x()) {
+                    text += QLatin1Char('\t');
+                } else {
+                    text +=
+                        indented || short_before ? QStringLiteral("\n\n") : QStringLiteral("\n");
+                }
             }
             text += found_text[i];
         }
