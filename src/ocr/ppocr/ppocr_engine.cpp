@@ -409,6 +409,7 @@ struct Engine::Impl {
                              int* flipped_lines);
 };
 
+
 Engine::Engine(const QString& dir) : impl_(std::make_unique<Impl>()) {
     register_fast_layers();
     impl_->det = load_net(file_in(dir, "det.onnx"));
@@ -751,6 +752,7 @@ PageReading Engine::read(const cv::Mat& bgr, const StopFlag* cancel) {
             break;
         }
         turns = (turns + more) % 4;
+        img = cv::Mat();  // never rotated in place: bgr is the caller's
         cv::rotate(bgr, img,
                    turns == 1   ? cv::ROTATE_90_CLOCKWISE
                    : turns == 2 ? cv::ROTATE_180
