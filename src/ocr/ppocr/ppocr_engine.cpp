@@ -397,6 +397,8 @@ bool models_complete(const QString& dir) {
 
 struct Engine::Impl {
     cv::dnn::Net det, cls, rec_body, rec_head;
+    QString det_path;
+    cv::Size det_size;  // of the detector's last input
     std::unique_ptr<SvtrNeck> neck;
     QStringList keys;
 
@@ -409,10 +411,10 @@ struct Engine::Impl {
                              int* flipped_lines);
 };
 
-
 Engine::Engine(const QString& dir) : impl_(std::make_unique<Impl>()) {
     register_fast_layers();
-    impl_->det = load_net(file_in(dir, "det.onnx"));
+    impl_->det_path = file_in(dir, "det.onnx");
+    impl_->det = load_net(impl_->det_path);
     impl_->cls = load_net(file_in(dir, "cls.onnx"));
     impl_->rec_body = load_net(file_in(dir, "rec_body.onnx"));
     impl_->rec_head = load_net(file_in(dir, "rec_head.onnx"));
@@ -470,6 +472,12 @@ std::vector<Quad> Engine::Impl::detect(const cv::Mat& img, const StopFlag* cance
     f -= cv::Scalar(0.485, 0.456, 0.406);
     cv::divide(f, cv::Scalar(0.229, 0.224, 0.225), f);
     const cv::Mat blob = cv::dnn::blobFromImage(f);
+    // OpenCV 4.6 reads the detector wrong on an input of another size than the one before (a
+    // landscape page after a portrait one finds nothing): a new size gets the network afresh.
+    if (det_size != cv::Size(rw, rh)) {
+        if (!det_size.empty()) det = load_net(det_path);
+        det_size = cv::Size(rw, rh);
+    }
     det.setInput(blob);
     const cv::Mat out = det.forward();
     throw_if_cancelled(cancel);
@@ -758,6 +766,26 @@ PageReading Engine::read(const cv::Mat& bgr, const StopFlag* cancel) {
                    : turns == 2 ? cv::ROTATE_180
                                 : cv::ROTATE_90_COUNTERCLOCKWISE);
         if (turns == 0) img = bgr;
+    }
+    // A page on its side may give the detector no lines it can stand upright (each character a
+    // box of its own): when little was read, the page is read turned either way and the reading
+    // with more text kept.
+    const auto chars_of = [](const PageReading& r) {
+        return r.text.size() - r.text.count(QLatin1Char(' ')) - r.text.count(QLatin1Char('\n'));
+    };
+    if (turns == 0 && chars_of(reading) < 10) {
+        for (const int side : {1, 3}) {
+            throw_if_cancelled(cancel);
+            cv::Mat turned;
+            cv::rotate(bgr, turned,
+                       side == 1 ? cv::ROTATE_90_CLOCKWISE : cv::ROTATE_90_COUNTERCLOCKWISE);
+            int tall = 0, flipped = 0;
+            PageReading other = impl_->read_upright(turned, cancel, &tall, &flipped);
+            if (chars_of(other) > chars_of(reading) + 10) {
+                reading = std::move(other);
+                turns = side;
+            }
+        }
     }
     if (turns != 0) {
         const double w = bgr.cols, h = bgr.rows;

@@ -16,6 +16,7 @@ pdftoppm -r 200 -gray -png -singlefile "$tmp/table.pdf" table
 convert clean300.png -strip -quality 40 jpeg40.jpg
 convert "$tmp/p200.png" -strip -background white -rotate 1.5 -gravity center -extent 1654x2339 skew.png
 convert "$tmp/p200.png" -strip -rotate 180 upside_down.png
+convert upside_down.png -strip -rotate 90 turned90.png  # lying on its side, landscape
 # A phone's picture of the page: seen at an angle, lit unevenly, a little blurred, noisy, in
 # colour, 72 dpi recorded in the file.
 convert "$tmp/p200.png" -strip -resize 75% -virtual-pixel white \
@@ -23,4 +24,4 @@ convert "$tmp/p200.png" -strip -resize 75% -virtual-pixel white \
   \( -size 1240x1754 radial-gradient:white-gray55 \) -compose multiply -composite \
   -colorspace sRGB -fill '#f4e8c8' -colorize 12 -blur 0x0.8 -attenuate 0.35 +noise Gaussian \
   -density 72 -units PixelsPerInch -quality 80 phone.jpg
-ls -l clean300.png jpeg40.jpg skew.png upside_down.png phone.jpg columns.png table.png
+ls -l clean300.png jpeg40.jpg skew.png upside_down.png turned90.png phone.jpg columns.png table.png
