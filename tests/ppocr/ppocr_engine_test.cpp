@@ -49,8 +49,11 @@ TEST_F(PpocrEngine, ReadsDegradedPagesOfProse) {
         const char* file;
         double accuracy;
     } cases[] = {
-        {"clean300.png", 0.98},    {"jpeg40.jpg", 0.98}, {"skew.png", 0.98},
-        {"upside_down.png", 0.98}, {"phone.jpg", 0.97},
+        {"clean300.png", 0.98},
+        {"jpeg40.jpg", 0.98},
+        {"skew.png", 0.98},
+        {"upside_down.png", 0.98},
+        {"phone.jpg", 0.97},
         // Landscape after the portrait pages: the same engine, another detector input.
         {"turned90.png", 0.98},
     };
