@@ -10,6 +10,7 @@
 #include "engine/batch_kind.h"
 #include "engine/source_kind.h"
 #include "ocr/ocr_defaults.h"
+#include "ocr/ocr_engine.h"
 
 // What a batch will do, decided once: the front ends fill a BatchRequest (the window from its
 // widgets, the command line from its arguments) and plan_batch turns it into a BatchPlan or a
@@ -40,7 +41,8 @@ struct BatchRequest {
     QStringList notes;  // lines logged right after the header ("[跳过] …" for refused paths)
     int refused_paths = 0;  // paths the front end refused with a "[跳过]" note: counted skipped
     ToolPaths tools;
-    int jobs = 0;  // recognitions at once; 0: one per core, at most 8
+    int jobs = 0;                            // recognitions at once; 0: one per core, at most 8
+    OcrEngine ocr_engine = OcrEngine::Auto;  // the recogniser asked for
     // A source whose output already exists under the name the batch gives it is skipped
     // (done_outputs.h).
     bool skip_done = false;
@@ -62,6 +64,9 @@ struct BatchPlan {
     QList<SourceInfo> sources;
     QString out_dir;   // trimmed, as entered
     QString ocr_lang;  // Tesseract's "-l" value
+    // The recogniser that reads this batch's pages, Paddle or Tesseract (choose_ocr_engine;
+    // tools.ppocr_models is set only for Paddle).
+    OcrEngine ocr_engine = OcrEngine::Tesseract;
     int dpi = kDefaultDpi;
     int jobs = 1;
     bool force_ocr = false;
