@@ -481,7 +481,8 @@ TEST_F(RealOfficeSession, AMainStreamNamedInAnotherCaseIsRead) {
 // Speaks the session's two command lines: started on the keep document it leaves the lock
 // file LibreOffice would and waits with a child of its own (as soffice.bin under its
 // launcher); with --convert-to it writes a DOCX for each file in turn, hangs (idle) at a file
-// that says HANG and works for 3 s on one that says BUSY. Every process id goes to `pids`,
+// that says HANG and works for 3 s on one that says BUSY (in the shell itself, not in the
+// short-lived `date` children, so that the work shows as the group's processor time). Every process id goes to `pids`,
 // every address space bound (`ulimit -v`) to `limits`.
 class StandInSession : public OfficeSessionTest {
 protected:
@@ -502,7 +503,9 @@ protected:
                 "  for f; do\n"
                 "    if grep -q HANG \"$f\"; then sleep 3600 & echo $$ $! >> '%1'; wait; fi\n"
                 "    if grep -q BUSY \"$f\"; then\n"
-                "      end=$(($(date +%s) + 3)); while [ $(date +%s) -lt $end ]; do :; done\n"
+                "      end=$(($(date +%s) + 3)); while [ $(date +%s) -lt $end ]; do\n"
+                "        i=0; while [ $i -lt 20000 ]; do i=$((i+1)); done\n"
+                "      done\n"
                 "    fi\n"
                 "    name=$(basename \"$f\"); cp '%2' \"$out/${name%.*}.docx\"\n"
                 "  done ;;\n"
