@@ -128,23 +128,23 @@ PlannedBatch plan_batch(const BatchRequest& request) {
     }
     const BatchKindInfo& info = kind_info(request.kind);
     BatchPlan plan;
+    static_cast<BatchSettings&>(plan) = request;
     plan.out_dir = trim_ws(request.out_dir);
-    plan.kind = request.kind;
     plan.items = request.items;
     plan.sources = classify_sources(plan.items);
-    plan.target = request.target;
     plan.notes = request.notes;
     plan.refused_paths = request.refused_paths;
-    plan.tools = request.tools;
     plan.jobs = request.jobs > 0 ? request.jobs : default_ocr_jobs();
     // The language: what was picked or typed, or the kind's default, in Tesseract's codes.
     plan.ocr_lang = normalize_ocr_lang(request.lang);
     if (plan.ocr_lang.isEmpty()) plan.ocr_lang = normalize_ocr_lang(info.default_language);
+    // The flags that do not apply to the kind and target are cleared.
     const bool documents = request.kind == BatchKind::Documents;
     plan.force_ocr = documents && request.force_ocr;
     plan.extract_images = documents && request.extract_images && request.target == Target::Txt;
     plan.merge_pdf = !documents && request.merge_pdf && request.target == Target::Pdf;
     if (request.keep_folders && !plan.merge_pdf) plan.subfolders = request.subfolders;
+    plan.keep_layout = false;
     if (documents && request.target == Target::Pdf && request.keep_layout) {
         plan.keep_layout = plan.tools.soffice.has_value();
         if (!plan.keep_layout) {

@@ -22,25 +22,31 @@ namespace lx {
 inline constexpr int kMinDpi = 72;
 inline constexpr int kMaxDpi = 1200;
 
-struct BatchRequest {
+// The settings a batch is made with, one value in the request and in its plan: plan_batch
+// copies the request's whole and clears the flags that do not apply to its kind and target.
+struct BatchSettings {
     BatchKind kind = BatchKind::Documents;
+    Target target = Target::Txt;  // documents: txt, docx or pdf; images: txt or (searchable) pdf
+    bool force_ocr = false;
+    bool extract_images = false;  // TXT from Word files: also save their pictures
+    bool merge_pdf = false;       // images to PDF: one PDF for the whole batch
+    // Word documents to PDF through LibreOffice's export, keeping their layout; in a plan only
+    // when LibreOffice was found.
+    bool keep_layout = false;
+    ToolPaths tools;
+};
+
+struct BatchRequest : BatchSettings {
     QStringList items;            // the files, in order
     QString out_dir;              // as entered; trimmed by the plan
-    Target target = Target::Txt;  // documents: txt, docx or pdf; images: txt or (searchable) pdf
     std::optional<QString> lang;  // as picked or typed; absent: the kind's default
     QString dpi_text;             // documents: the DPI as entered; empty: the default
-    bool force_ocr = false;
-    bool extract_images = false;
-    bool merge_pdf = false;  // images to PDF: one PDF for the whole batch
-    // Word documents to PDF through LibreOffice's export, keeping their layout (when found).
-    bool keep_layout = false;
     // Files found in an added folder are written under their subfolder (expand_batch_paths).
     bool keep_folders = false;
     QHash<QString, QString> subfolders;
     QStringList notes;  // lines logged right after the header ("[跳过] …" for refused paths)
     int refused_paths = 0;  // paths the front end refused with a "[跳过]" note: counted skipped
-    ToolPaths tools;
-    int jobs = 0;  // recognitions at once; 0: one per core, at most 8
+    int jobs = 0;           // recognitions at once; 0: one per core, at most 8
     // A source whose output already exists under the name the batch gives it is skipped
     // (done_outputs.h).
     bool skip_done = false;
@@ -53,9 +59,7 @@ struct DoneItem {
 };
 
 // A batch as it runs. The job never reads a window or the command line again.
-struct BatchPlan {
-    BatchKind kind = BatchKind::Documents;
-    Target target = Target::Txt;
+struct BatchPlan : BatchSettings {
     QStringList items;
     // What each item is, in the same order, classified once by plan_batch; a plan made
     // otherwise may leave it empty, and the job classifies its items then.
@@ -64,15 +68,10 @@ struct BatchPlan {
     QString ocr_lang;  // Tesseract's "-l" value
     int dpi = kDefaultDpi;
     int jobs = 1;
-    bool force_ocr = false;
-    bool extract_images = false;
-    bool merge_pdf = false;
-    bool keep_layout = false;  // DOCX and DOC to PDF through LibreOffice, as they look
     // Where each item's output goes below out_dir; empty for out_dir itself.
     QHash<QString, QString> subfolders;
     QStringList notes;      // logged right after the header lines
     int refused_paths = 0;  // counted among the skipped files
-    ToolPaths tools;
     // The system's reason when the output folder could not be made: the batch then fails every
     // file.
     std::optional<QString> folder_error;
