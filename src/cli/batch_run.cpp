@@ -15,6 +15,8 @@
 #include "common/text.h"
 #include "engine/batch_job.h"
 #include "engine/batch_request.h"
+#include "engine/batch_paths.h"
+#include "engine/output_folder.h"
 #include "tasks/file_expansion.h"
 
 namespace lx::cli {

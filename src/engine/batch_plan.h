@@ -6,8 +6,8 @@
 #include <QStringList>
 #include <optional>
 
-#include "common/tool_paths.h"
 #include "engine/batch_kind.h"
+#include "engine/batch_request.h"
 #include "engine/source_kind.h"
 #include "ocr/ocr_defaults.h"
 
@@ -21,36 +21,6 @@ namespace lx {
 // gigantic. An entry outside them is taken as the nearest (choose_dpi).
 inline constexpr int kMinDpi = 72;
 inline constexpr int kMaxDpi = 1200;
-
-// The settings a batch is made with, one value in the request and in its plan: plan_batch
-// copies the request's whole and clears the flags that do not apply to its kind and target.
-struct BatchSettings {
-    BatchKind kind = BatchKind::Documents;
-    Target target = Target::Txt;  // documents: txt, docx or pdf; images: txt or (searchable) pdf
-    bool force_ocr = false;
-    bool extract_images = false;  // TXT from Word files: also save their pictures
-    bool merge_pdf = false;       // images to PDF: one PDF for the whole batch
-    // Word documents to PDF through LibreOffice's export, keeping their layout; in a plan only
-    // when LibreOffice was found.
-    bool keep_layout = false;
-    ToolPaths tools;
-};
-
-struct BatchRequest : BatchSettings {
-    QStringList items;            // the files, in order
-    QString out_dir;              // as entered; trimmed by the plan
-    std::optional<QString> lang;  // as picked or typed; absent: the kind's default
-    QString dpi_text;             // documents: the DPI as entered; empty: the default
-    // Files found in an added folder are written under their subfolder (expand_batch_paths).
-    bool keep_folders = false;
-    QHash<QString, QString> subfolders;
-    QStringList notes;  // lines logged right after the header ("[跳过] …" for refused paths)
-    int refused_paths = 0;  // paths the front end refused with a "[跳过]" note: counted skipped
-    int jobs = 0;           // recognitions at once; 0: one per core, at most 8
-    // A source whose output already exists under the name the batch gives it is skipped
-    // (done_outputs.h).
-    bool skip_done = false;
-};
 
 // A source skipped because its output already exists.
 struct DoneItem {
@@ -113,26 +83,5 @@ struct DpiChoice {
     std::optional<QString> warning;
 };
 DpiChoice choose_dpi(const QString& text);
-
-// Makes the folder with its parents and checks that a file can be made in it (a probe file of
-// ours, created and removed). Nothing when it exists and takes files; otherwise the reason,
-// in Chinese (os_error_text).
-std::optional<QString> make_output_folder(const QString& folder);
-// "无法创建输出目录：{folder}", or "无法写入输出目录：{folder}" when the folder is there.
-QString output_folder_error_text(const QString& folder);
-// What a front end says of a plan whose folder_error is set: output_folder_error_text with the
-// reason, "无法写入输出目录：{folder}（文件系统只读）".
-QString output_folder_refusal(const BatchPlan& plan);
-
-// How a batch ended. A file cut short by a stop counts in `cut`, not in done or failed;
-// cut_unsaved of them left nothing to keep (a cancelled LibreOffice conversion).
-struct BatchResult {
-    int done = 0;
-    int skipped = 0;
-    int failed = 0;
-    bool stopped = false;
-    int cut = 0;
-    int cut_unsaved = 0;
-};
 
 }  // namespace lx

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 
 #include "engine/batch_request.h"
+#include "engine/batch_header.h"
+#include "engine/batch_paths.h"
 #include "engine/batch_test_support.h"
 #include "formats/docx/docx.h"
 #include "formats/docx/zip_writer.h"
