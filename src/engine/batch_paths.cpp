@@ -36,13 +36,8 @@ QStringList expand(BatchKind kind, const QStringList& paths, QStringList* undeco
 
 }  // namespace
 
-QStringList expand_batch_paths(BatchKind kind, const QStringList& paths, QStringList* undecodable,
-                               QHash<QString, QString>* subfolders) {
-    return expand(kind, paths, undecodable, subfolders, nullptr);
-}
-
-ExpandedPaths expand_batch_paths_noted(BatchKind kind, const QStringList& paths, bool keep_folders,
-                                       const QString& out_dir) {
+ExpandedPaths expand_batch_paths(BatchKind kind, const QStringList& paths, bool keep_folders,
+                                 const QString& out_dir) {
     ExpandedPaths e;
     QStringList undecodable;
     QList<PassedOverFolder> passed_over;

@@ -6,8 +6,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "engine/batch_request.h"
 #include "engine/batch_header.h"
+#include "engine/batch_request.h"
 #include "engine/batch_test_support.h"
 #include "ocr/tool_discovery.h"
 #include "support/test_support.h"
