@@ -317,10 +317,6 @@ SourceFile SourceFile::at(const SourceInfo& source, const QString& out_dir) {
             source.reason};
 }
 
-SourceFile SourceFile::at(const QString& path, const QString& out_dir) {
-    return at(classify_source(path), out_dir);
-}
-
 std::optional<OfficeTarget> office_target(SourceKind kind, Target target, bool keep_layout) {
     if (target == Target::Pdf && keep_layout && is_word_kind(kind)) return OfficeTarget::Pdf;
     if (needs_doc_conversion(kind)) return OfficeTarget::Docx;
