@@ -251,7 +251,7 @@ TEST(PdfPageOcr, APdfWithoutPagesGivesEmptyText) {
 // What is not a readable PDF fails on both paths with a message that says why, and no path
 // leaves a scratch folder or page image behind, whether it succeeded or failed.
 TEST(PdfPageOcr, UnreadablePdfsFailReadablyAndNothingIsLeftBehind) {
-    lx::test::PrivateTemp temp;
+    const lx::test::PrivateTempFolder temp;
     FakeTesseract fake(kWritesText);
     const ToolPaths tools = tools_of(fake.path(), std::nullopt, QStringLiteral("/usr/bin"));
     QTemporaryDir tmp;
@@ -278,7 +278,7 @@ TEST(PdfPageOcr, UnreadablePdfsFailReadablyAndNothingIsLeftBehind) {
                   QStringLiteral("text\n\ntext\n\ntext"));
     }
     EXPECT_EQ(fake.calls(), 6);
-    EXPECT_EQ(temp.leftovers(), "");
+    EXPECT_EQ(temp.entries({QStringLiteral("lx*")}), QStringList());
 }
 
 TEST(PdfPageOcr, WithoutTesseractOrPoppler) {
