@@ -6,7 +6,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "batch converter of PDF, Word and text files, with OCR (岚序文档格式互转工具)")
 set(CPACK_PACKAGE_DESCRIPTION
     "Converts piles of PDF, Word (DOCX, DOC) and text files to txt, docx or pdf, and reads\n\
-scanned PDFs and photos by OCR with Tesseract. A window for the desktop and\n\
+scanned PDFs and photos by OCR: Chinese with PaddleOCR's PP-OCRv4 models (included), run\n\
+inside the program by OpenCV, other languages with Tesseract. A window for the desktop and\n\
 lanxu-docconv-cli for scripts. DOC files go through LibreOffice when it is installed.")
 set(CPACK_PACKAGE_CONTACT "lanxu-docconv maintainers <maintainers@users.noreply.c-seed-50ba90b5.example>")
 set(CPACK_STRIP_FILES ON)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs build-package/lanxu-docconv_*.deb (scripts/package.sh) into a brand-new minimal
 # Debian 12 made by debootstrap in a temporary folder, and runs both programs there: the CLI's
-# version and tool report, a DOCX and a scanned PDF to TXT, an image OCR, the menu entry, and the
+# version and tool report, a DOCX and a scanned PDF to TXT, an image OCR, a Chinese phone photo
+# read by PaddleOCR with the models the package carries, the menu entry, and the
 # window under Xvfb for a few seconds. Only the package's Depends are installed, so a missing
 # dependency shows. Needs root, debootstrap and the Debian mirror; takes several minutes and is
 # not part of test.sh.
@@ -48,7 +49,7 @@ mount -t devpts devpts "$root/dev/pts"
 mkdir -p "$root/check"
 cp "$deb" "$root/check/"
 cp tests/data/docx/rich.docx tests/data/doc/rich.doc tests/data/ocr/scan3.pdf \
-  tests/data/ocr/zh_en.png "$root/check/"
+  tests/data/ocr/zh_en.png tests/data/ppocr/phone.jpg "$root/check/"
 
 in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
   LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"; }
@@ -69,6 +70,15 @@ in_root grep -q . /check/txt/scan3.txt
 echo "== ocr: a PNG"
 in_root lanxu-docconv-cli ocr --out /check/ocr /check/zh_en.png
 in_root grep -qi 'hello' /check/ocr/zh_en.txt
+
+echo "== ocr: a phone photo of a Chinese page, by PaddleOCR (the models the package carries)"
+in_root lanxu-docconv-cli tools | grep -q '^PaddleOCR models: /usr/share/lanxu-docconv/ppocr'
+in_root lanxu-docconv-cli ocr --engine paddle --out /check/phone /check/phone.jpg | tee "$work/phone.log"
+if grep -q 'PaddleOCR' "$work/phone.log"; then
+  echo "check-package: PaddleOCR did not read the photo" >&2
+  exit 1
+fi
+in_root grep -q '档案室的王老师说' /check/phone/phone.txt
 
 echo "== menu entry and manual page"
 in_root test -f /usr/share/applications/lanxu-docconv.desktop

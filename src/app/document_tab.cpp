@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "app/engine_menu.h"
 #include "app/output_folder_row.h"
 #include "app/task_list_panel.h"
 #include "app/ui_style.h"
@@ -55,7 +56,15 @@ QWidget* DocumentTab::make_ocr_settings() {
     language_->setFixedWidth(ui::char_width(language_->font(), 12) + 8);
     language_->setAcceptDrops(false);  // only the lists and output entries take drops
     grid->addWidget(language_, 0, 1, Qt::AlignLeft);
-    // Column kOcrFreeColumn is kept free for one more setting beside the language.
+    // The recogniser beside the language: 识别引擎 自动 / PaddleOCR / Tesseract.
+    auto* engine_cell = new QWidget(ocr);
+    auto* eh = new QHBoxLayout(engine_cell);
+    eh->setContentsMargins(16, 0, 0, 0);
+    eh->setSpacing(6);
+    eh->addWidget(ui::make_label(QStringLiteral("识别引擎："), 10, engine_cell));
+    engine_menu_ = make_engine_menu(10, engine_cell);
+    eh->addWidget(engine_menu_);
+    grid->addWidget(engine_cell, 0, kOcrFreeColumn, Qt::AlignLeft);
     grid->addWidget(ui::padded(ui::make_label(QStringLiteral("DPI："), 10, ocr), 16, 0, 6, 0), 0,
                     kOcrFreeColumn + 1, Qt::AlignLeft);
     dpi_ = new QLineEdit(QString::number(kDefaultDpi), ocr);
@@ -87,6 +96,7 @@ Target DocumentTab::target() const {
 BatchRequest DocumentTab::request() const {
     BatchRequest r = base_request();
     r.lang = language_->text();
+    r.ocr_engine = engine_of(engine_menu_);
     r.dpi_text = dpi_->text();
     r.force_ocr = force_ocr_->isChecked();
     r.extract_images = extract_images_->isChecked();

@@ -19,6 +19,8 @@ public:
     QComboBox* format_menu() const { return format_menu_; }
     QCheckBox* extract_images_check() const { return extract_images_; }
     QLineEdit* language_entry() const { return language_; }
+    // 识别引擎: "自动", "PaddleOCR", "Tesseract".
+    QComboBox* engine_menu() const { return engine_menu_; }
     QLineEdit* dpi_entry() const { return dpi_; }
     QCheckBox* force_ocr_check() const { return force_ocr_; }
     // "保留原版式", shown for target pdf: Word documents through LibreOffice's PDF export.
@@ -43,6 +45,7 @@ private:
     QComboBox* format_menu_ = nullptr;
     QCheckBox* extract_images_ = nullptr;
     QLineEdit* language_ = nullptr;
+    QComboBox* engine_menu_ = nullptr;
     QLineEdit* dpi_ = nullptr;
     QCheckBox* force_ocr_ = nullptr;
     QCheckBox* keep_layout_ = nullptr;

@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QLabel>
 
+#include "app/engine_menu.h"
 #include "app/output_folder_row.h"
 #include "app/task_list_panel.h"
 #include "app/ui_style.h"
@@ -14,12 +15,15 @@ namespace lx {
 
 ImageTab::ImageTab(const DesktopDialogs& dialogs, QWidget* parent)
     : BatchTab(BatchKind::Images, dialogs, parent) {
-    // Row 0: OCR 语言, with column 1 free for one more setting beside it; row 1: 输出 and the
+    // Row 0: OCR 语言 and 识别引擎; row 1: 输出 and the
     // merge tick that goes with it; below them the common ticks.
     QWidget* frame = make_options_frame(2);
     QGridLayout* grid = options_grid();
     language_menu_ = ui::make_menu(ocr_menu_language_names(), 0, frame);
     grid->addWidget(labelled(QStringLiteral("OCR 语言："), language_menu_), 0, 0, Qt::AlignLeft);
+    engine_menu_ = make_engine_menu(11, frame);
+    grid->addWidget(labelled(QStringLiteral("识别引擎："), engine_menu_), 0, kLanguageFreeColumn,
+                    Qt::AlignLeft);
     output_menu_ = ui::make_menu({QStringLiteral("TXT"), QStringLiteral("可搜索 PDF")}, 0, frame);
     grid->addWidget(labelled(QStringLiteral("输出："), output_menu_), 1, 0, Qt::AlignLeft);
     merge_check_ = ui::make_check(QStringLiteral("合并为一个 PDF"), 11, frame);
@@ -36,6 +40,7 @@ ImageTab::ImageTab(const DesktopDialogs& dialogs, QWidget* parent)
 BatchRequest ImageTab::request() const {
     BatchRequest r = base_request();
     r.lang = language_menu_->currentText();
+    r.ocr_engine = engine_of(engine_menu_);
     r.merge_pdf = r.target == Target::Pdf && merge_check_->isChecked();
     return r;
 }

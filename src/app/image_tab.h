@@ -17,6 +17,8 @@ public:
     Target target() const override;
 
     QComboBox* language_menu() const { return language_menu_; }
+    // 识别引擎: "自动", "PaddleOCR", "Tesseract".
+    QComboBox* engine_menu() const { return engine_menu_; }
     // "TXT" or "可搜索 PDF".
     QComboBox* output_menu() const { return output_menu_; }
     // "合并为一个 PDF": open only while the output is a PDF.
@@ -27,6 +29,7 @@ public:
 
 private:
     QComboBox* language_menu_ = nullptr;
+    QComboBox* engine_menu_ = nullptr;
     QComboBox* output_menu_ = nullptr;
     QCheckBox* merge_check_ = nullptr;
 };

@@ -51,10 +51,11 @@ MainWindow::MainWindow(const ToolPaths& tools, QWidget* parent)
     tabs_->addTab(image_tab_, QStringLiteral("图片文字提取"));
     tabs_->setCurrentWidget(document_tab_);
 
-    footer_ = new QLabel(QStringLiteral("Tesseract: %1 | Tessdata: %2 | Poppler: %3")
-                             .arg(tool_state(tools.tesseract), tool_state(tools.tessdata),
-                                  tool_state(tools.poppler_bin)),
-                         this);
+    footer_ =
+        new QLabel(QStringLiteral("Tesseract: %1 | Tessdata: %2 | Poppler: %3 | PaddleOCR 模型: %4")
+                       .arg(tool_state(tools.tesseract), tool_state(tools.tessdata),
+                            tool_state(tools.poppler_bin), tool_state(tools.ppocr_models)),
+                   this);
     footer_->setFont(ui::font(9));
     footer_->setStyleSheet(QStringLiteral("color: #666;"));
     root->addWidget(ui::padded(footer_, 16, 0, 16, 10), 0, Qt::AlignLeft);

@@ -90,6 +90,7 @@ CliRequest request_from(const CliOptions& o, const ToolPaths& tools) {
     r.tools = tools;
     r.jobs = o.jobs;
     r.skip_done = o.skip_done;
+    r.ocr_engine = o.engine;
     // The default folder follows the whole list, so that every shard writes into the same one.
     if (!r.items.isEmpty())
         r.out_dir = o.out ? *o.out : default_output_folder(r.kind, all_items, r.target);

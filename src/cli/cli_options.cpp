@@ -38,13 +38,13 @@ OptionSet command_options(Command command) {
                      QStringLiteral("--keep-folders")},
                     {QStringLiteral("--to"), QStringLiteral("--out"), QStringLiteral("--lang"),
                      QStringLiteral("--dpi"), QStringLiteral("--jobs"),
-                     QStringLiteral("--pdf-layout")}};
+                     QStringLiteral("--pdf-layout"), QStringLiteral("--engine")}};
         case Command::Summary:
             return {};
         case Command::Ocr:
             return {{QStringLiteral("--merge"), QStringLiteral("--keep-folders")},
                     {QStringLiteral("--to"), QStringLiteral("--out"), QStringLiteral("--lang"),
-                     QStringLiteral("--jobs")}};
+                     QStringLiteral("--jobs"), QStringLiteral("--engine")}};
         default:
             return {};
     }
@@ -129,6 +129,14 @@ void apply_option(CliOptions& o, const QString& name, const QString& value) {
         if (o.out->isEmpty()) throw UsageError(QStringLiteral("--out needs a folder"));
     } else if (name == QLatin1String("--lang")) {
         o.lang = value;
+    } else if (name == QLatin1String("--engine")) {
+        const std::optional<OcrEngine> engine = parse_ocr_engine(value);
+        if (!engine) {
+            throw UsageError(
+                QStringLiteral("--engine must be auto, paddle or tesseract, not \"%1\"")
+                    .arg(value));
+        }
+        o.engine = *engine;
     } else if (name == QLatin1String("--dpi")) {
         // Read by the window's rule (choose_dpi): a value it cannot use as it stands is
         // replaced by the nearest usable one, with a [WARN] line.
@@ -258,9 +266,10 @@ QString usage_text() {
         "Usage:\n"
         "  lanxu-docconv-cli convert --to txt|docx|pdf [--out DIR] [--lang LANG] [--dpi N]\n"
         "                            [--force-ocr] [--extract-images] [--keep-folders]\n"
-        "                            [--pdf-layout keep|text] [--jobs N] PATH...\n"
+        "                            [--pdf-layout keep|text] [--jobs N]\n"
+        "                            [--engine auto|paddle|tesseract] PATH...\n"
         "  lanxu-docconv-cli ocr [--to txt|pdf [--merge]] [--out DIR] [--lang LANG] [--jobs N]\n"
-        "                        [--keep-folders] PATH...\n"
+        "                        [--engine auto|paddle|tesseract] [--keep-folders] PATH...\n"
         "      both also: [--shard K/N] [--files-from LIST [--null]] [--skip-done]\n"
         "                 [--report FILE]\n"
         "  lanxu-docconv-cli summary REPORT...\n"
@@ -280,6 +289,9 @@ QString usage_text() {
         "                    LibreOffice's PDF export, as they look (keep, the default\n"
         "                    where LibreOffice is found), or their text laid out (text)\n"
         "          --jobs   pages recognised at once (default: one per core, at most 8)\n"
+        "          --engine auto|paddle|tesseract  the recogniser: auto (the default) reads\n"
+        "                    Chinese with PaddleOCR (PP-OCRv4) when its models are installed\n"
+        "                    and everything else with Tesseract\n"
         "          --keep-folders    files found in a folder go to the same subfolders of\n"
         "                    the output folder (一月/报告.docx -> 输出/一月/报告.txt)\n"
         "ocr       writes the text of PNG, JPEG, BMP, TIFF and WebP images as TXT files.\n"
@@ -289,6 +301,7 @@ QString usage_text() {
         "          --merge   with --to pdf, all images in one PDF, 图片OCR合并.pdf, in order\n"
         "          --lang   OCR language (default 中文（简体+英文）; also eng, chi_sim+eng ...)\n"
         "          --jobs   images recognised at once (default: one per core, at most 8)\n"
+        "          --engine auto|paddle|tesseract  as for convert\n"
         "convert and ocr, for batches shared between machines (docs/scaling.md):\n"
         "          --shard K/N  only the K-th of N parts of the files (K from 0 to N-1); a\n"
         "                    file's part follows from its path relative to the folder it\n"
@@ -302,8 +315,8 @@ QString usage_text() {
         "                    ocr_engine, seconds, message\n"
         "summary   merges the report files of the parts into the final status line; exit\n"
         "          status 1 when a file failed.\n"
-        "tools     shows where Tesseract, its language data, Poppler and LibreOffice were\n"
-        "          found.\n"
+        "tools     shows where Tesseract, its language data, Poppler, LibreOffice and the\n"
+        "          PaddleOCR models were found.\n"
         "\n"
         "Log lines go to standard output, ending with the final status; progress goes to\n"
         "standard error. Exit status: 0 all files done, 1 some file failed, 2 usage error,\n"

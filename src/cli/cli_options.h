@@ -5,6 +5,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "ocr/ocr_engine.h"
+
 namespace lx::cli {
 
 enum class Command { Convert, Ocr, Tools, Summary, Help, Version };
@@ -29,6 +31,7 @@ struct CliOptions {
     // --pdf-layout keep|text; absent: keep where LibreOffice is found
     std::optional<bool> keep_layout;
     int jobs = 0;  // --jobs; 0: one recognition per core, at most 8
+    OcrEngine engine = OcrEngine::Auto;  // --engine
     std::optional<Shard> shard;
     QString files_from;           // --files-from: a list of paths ("-": standard input)
     bool null_separated = false;  // --null: that list is NUL-separated

@@ -18,7 +18,8 @@ QString line(const char* label, const std::optional<QString>& value) {
 
 QStringList tools_report(const ToolPaths& tools) {
     return {line("Tesseract", tools.tesseract), line("tessdata", tools.tessdata),
-            line("Poppler", tools.poppler_bin), line("LibreOffice", tools.soffice)};
+            line("Poppler", tools.poppler_bin), line("LibreOffice", tools.soffice),
+            line("PaddleOCR models", tools.ppocr_models)};
 }
 
 }  // namespace lx::cli

@@ -21,6 +21,7 @@
 #include "formats/pdf/pdf_text.h"
 #include "formats/pdf/pdf_text_layers.h"
 #include "formats/text/text_file.h"
+#include "ocr/ocr_notes.h"
 #include "ocr/ocr_queue.h"
 #include "ocr/page_prefetch.h"
 #include "ocr/tesseract_runner.h"
@@ -322,6 +323,10 @@ void BatchJob::run_images(BatchResult& r) {
         [&](qsizetype index, const QString& src, const QString& name) {
             const QString page_pdf = pdf_of(index);
             const QString text = queue.take();
+            for (const QString& note : take_ocr_notes()) {
+                Q_EMIT logLine(QStringLiteral("[INFO] %1：%2")
+                                   .arg(escape_controls(name), escape_controls(note)));
+            }
             QString out;
             const QString folder = plan_.merge_pdf ? plan_.out_dir : output_folder_of(src);
             if (!pdf) {

@@ -104,6 +104,11 @@ PlannedBatch plan_batch(const BatchRequest& request) {
     // OCR is certain for images and for PDFs under forced OCR: a language without data refuses
     // the batch. Elsewhere it may never be needed; a file that needs it fails on its own.
     const bool may_ocr = !documents || has_pdf(plan.sources);
+    const OcrEngineChoice engine = choose_ocr_engine(request.ocr_engine, plan.ocr_lang, plan.tools);
+    plan.ocr_engine = engine.engine;
+    if (may_ocr && !engine.warning.isEmpty()) plan.notes.append(engine.warning);
+    // Tesseract's language data is needed with PaddleOCR too: it reads the pages PaddleOCR fails
+    // on.
     if (may_ocr) {
         plan.missing_language = unknown_ocr_language_message(plan.ocr_lang);
         // Asked once for the batch; the orientation check reads the same list.

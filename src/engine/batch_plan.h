@@ -10,6 +10,7 @@
 #include "engine/batch_request.h"
 #include "engine/source_kind.h"
 #include "ocr/ocr_defaults.h"
+#include "ocr/ocr_engine.h"
 
 // What a batch will do, decided once: the front ends fill a BatchRequest (the window from its
 // widgets, the command line from its arguments) and plan_batch turns it into a BatchPlan or a
@@ -36,6 +37,9 @@ struct BatchPlan : BatchSettings {
     QList<SourceInfo> sources;
     QString out_dir;   // trimmed, as entered
     QString ocr_lang;  // Tesseract's "-l" value
+    // The recogniser that reads this batch's pages, Paddle or Tesseract (choose_ocr_engine;
+    // tools.ppocr_models is set only for Paddle).
+    OcrEngine ocr_engine = OcrEngine::Tesseract;
     int dpi = kDefaultDpi;
     int jobs = 1;
     // Where each item's output goes below out_dir; empty for out_dir itself.

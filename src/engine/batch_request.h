@@ -7,6 +7,7 @@
 
 #include "common/tool_paths.h"
 #include "engine/batch_kind.h"
+#include "ocr/ocr_engine.h"
 
 // What a front end asks of a batch: the window fills a BatchRequest from its widgets, the
 // command line from its arguments; plan_batch (batch_plan.h) turns it into a BatchPlan or a
@@ -38,6 +39,7 @@ struct BatchRequest : BatchSettings {
     QStringList notes;  // lines logged right after the header ("[跳过] …" for refused paths)
     int refused_paths = 0;  // paths the front end refused with a "[跳过]" note: counted skipped
     int jobs = 0;           // recognitions at once; 0: one per core, at most 8
+    OcrEngine ocr_engine = OcrEngine::Auto;  // the recogniser asked for
     // A source whose output already exists under the name the batch gives it is skipped
     // (done_outputs.h).
     bool skip_done = false;

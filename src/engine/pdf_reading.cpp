@@ -11,6 +11,7 @@
 #include "formats/pdf/pdf_page_model.h"
 #include "formats/pdf/pdf_rich_document.h"
 #include "formats/pdf/pdf_text_pages.h"
+#include "ocr/ocr_notes.h"
 #include "ocr/pdf_page_ocr.h"
 
 namespace lx {
@@ -110,10 +111,21 @@ PageTexts ocr_pdf_pages(const RouteContext& ctx, const QString& src, const QList
         .text_layer_folder = text_layer_folder,
         .prefetch = only.isEmpty() ? ctx.prefetch : nullptr,
     };
+    // What the recognitions noted (a page PaddleOCR failed on, read again by Tesseract).
+    const auto log_notes = [&ctx, name = shown_name(ctx, src)] {
+        for (const QString& note : take_ocr_notes()) {
+            ctx.log(QStringLiteral("[INFO] %1：%2").arg(name, escape_controls(note)));
+        }
+    };
     try {
-        return ocr_pdf_pages_by_mupdf(run, src, ctx.ocr_lang, ctx.dpi, ctx.stop, only);
+        PageTexts pages = ocr_pdf_pages_by_mupdf(run, src, ctx.ocr_lang, ctx.dpi, ctx.stop, only);
+        log_notes();
+        return pages;
     } catch (const std::exception&) {
-        return ocr_pdf_pages_by_poppler(run, src, ctx.ocr_lang, ctx.dpi, ctx.stop, only);
+        log_notes();
+        PageTexts pages = ocr_pdf_pages_by_poppler(run, src, ctx.ocr_lang, ctx.dpi, ctx.stop, only);
+        log_notes();
+        return pages;
     }
 }
 

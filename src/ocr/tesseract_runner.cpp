@@ -21,15 +21,17 @@
 #include "formats/images/exif_orientation.h"
 #include "ocr/hocr_page.h"
 #include "formats/images/image.h"
+#include "ocr/ocr_engine.h"
 #include "ocr/ocr_language.h"
 #include "ocr/ocr_language_data.h"
+#include "ocr/ocr_notes.h"
 
 namespace lx {
 
 namespace {
 
 void require_tesseract(const ToolPaths& tools) {
-    if (!tools.tesseract) throw Error(tesseract_missing_message());
+    if (!tools.tesseract && !uses_paddle(tools)) throw Error(tesseract_missing_message());
 }
 
 // A plain copy first, with the source's times; when that fails for any reason (a file
@@ -285,12 +287,62 @@ int quarter_turns_to_upright(const ToolPaths& tools, const QString& in_png,
 
 namespace {
 
+constexpr int kTesseractDpi = 200;
+
+// By how much an image is scaled before Tesseract reads it, when at all: to 200 dpi when it is
+// finer than 250 or coarser than 150 (at most twice), taking it for an A4 page of its size.
+// Pages the program renders are not: their resolution is chosen for them (effective_ocr_dpi).
+// Images smaller than a page (a cut-out line, an icon) are read as they are.
+std::optional<double> tesseract_scale(const QString& image, std::optional<int> dpi) {
+    if (dpi.value_or(0) > 0) return std::nullopt;
+    QFile file(image);
+    const QSize size = file.open(QIODevice::ReadOnly) ? image_header_size(file.readAll()) : QSize();
+    const int longest = std::max(size.width(), size.height());
+    if (longest < 1000) return std::nullopt;
+    const double equivalent = longest / 11.69;
+    if (equivalent >= 150 && equivalent <= 250) return std::nullopt;
+    return std::min(2.0, kTesseractDpi / equivalent);
+}
+
+QString recognise_page_as_is(const ToolPaths& tools, const QString& image,
+                             const ScratchDir& scratch, const QString& language,
+                             std::optional<int> dpi, Orientation orientation,
+                             const StopFlag* cancel, const PdfPageOutput* pdf);
+
 // One page recognised as run_tesseract says, from `image`, a file Tesseract can open; its
 // outputs go to `scratch`.
 QString recognise_page(const ToolPaths& tools, const QString& image, const ScratchDir& scratch,
                        const QString& lang, std::optional<int> dpi, Orientation orientation,
                        const StopFlag* cancel, const PdfPageOutput* pdf) {
+    if (uses_paddle(tools)) {
+        try {
+            return paddle_read_file(tools, image, dpi.value_or(0), cancel,
+                                    pdf ? &pdf->path : nullptr);
+        } catch (const Error& e) {
+            if (stop_requested(cancel)) throw;
+            // Read once more by Tesseract, which fails the page with its own words if need be.
+            post_ocr_note(
+                QStringLiteral("PaddleOCR 识别失败（%1），已改用 Tesseract 识别").arg(e.message()));
+            if (!tools.tesseract) throw;
+        }
+    }
     const QString language = lang.isEmpty() ? kDefaultOcrLang : lang;
+    const QString out_base = scratch.file_path(QStringLiteral("out"));
+    // Tesseract reads best at about 200 dpi: a fine scanned image is scaled down, a coarse photo
+    // up, and Tesseract is told the resolution it then has.
+    if (const std::optional<double> factor = tesseract_scale(image, dpi)) {
+        const QString scaled = scratch.file_path(QStringLiteral("scaled.png"));
+        Image::open_file(image).scaled(*factor, kTesseractDpi).save_png(scaled);
+        return recognise_page_as_is(tools, scaled, scratch, language, kTesseractDpi, orientation,
+                                    cancel, pdf);
+    }
+    return recognise_page_as_is(tools, image, scratch, language, dpi, orientation, cancel, pdf);
+}
+
+QString recognise_page_as_is(const ToolPaths& tools, const QString& image,
+                             const ScratchDir& scratch, const QString& language,
+                             std::optional<int> dpi, Orientation orientation,
+                             const StopFlag* cancel, const PdfPageOutput* pdf) {
     const QString out_base = scratch.file_path(QStringLiteral("out"));
     const bool osd = orientation != Orientation::AsIs && ocr_orientation_available(tools);
     const bool check = osd && orientation == Orientation::CheckWhenDoubtful;

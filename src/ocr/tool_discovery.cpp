@@ -1,4 +1,6 @@
 #include "ocr/tool_discovery.h"
+
+#include "ocr/ocr_engine.h"
 #include "ocr/tool_discovery_detail.h"
 
 #include <QDir>
@@ -331,6 +333,7 @@ ToolPaths discover_tools() {
     tools.tessdata = detail::ensure_tessdata_ready(tools.tesseract);
     tools.poppler_bin = detect_poppler_bin();
     tools.soffice = detect_soffice_cmd();
+    tools.ppocr_models = detect_ppocr_models();
     return tools;
 }
 

@@ -4,6 +4,7 @@
 // it ends it.
 #include <gtest/gtest.h>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -62,7 +63,8 @@ TEST(CloseDuringBatch, ChildSide) {
     ASSERT_TRUE(QFile::copy(lx::test::data_path("ocr/scan3.pdf"), scan));
     f.window->add_paths({scan});
     f.doc().force_ocr_check()->setChecked(true);
-    f.doc().dpi_entry()->setText("1200");  // slow enough to be caught in the middle of a page
+    f.doc().engine_menu()->setCurrentIndex(2);  // Tesseract: the child process this test is about
+    f.doc().dpi_entry()->setText("1200");       // slow enough to be caught in the middle of a page
     f.doc().start_stop()->start_button()->click();
     QElapsedTimer t;
     t.start();

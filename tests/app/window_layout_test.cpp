@@ -243,10 +243,11 @@ TEST(WindowLayout, FooterReportsTheTools) {
     };
     const Case cases[] = {
         {"/usr/bin/tesseract", "/td", "/usr/bin",
-         "Tesseract: FOUND | Tessdata: FOUND | Poppler: FOUND"},
+         "Tesseract: FOUND | Tessdata: FOUND | Poppler: FOUND | PaddleOCR 模型: NOT FOUND"},
         {std::nullopt, std::nullopt, "/usr/bin",
-         "Tesseract: NOT FOUND | Tessdata: NOT FOUND | Poppler: FOUND"},
-        {"", "/td", std::nullopt, "Tesseract: NOT FOUND | Tessdata: FOUND | Poppler: NOT FOUND"},
+         "Tesseract: NOT FOUND | Tessdata: NOT FOUND | Poppler: FOUND | PaddleOCR 模型: NOT FOUND"},
+        {"", "/td", std::nullopt,
+         "Tesseract: NOT FOUND | Tessdata: FOUND | Poppler: NOT FOUND | PaddleOCR 模型: NOT FOUND"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -368,23 +369,21 @@ TEST(WindowLayout, At860By830EveryOptionIsWholeAndNoneMovesWithTheFormat) {
 // The cells kept free take what is planned for them — a recognition-engine menu beside the
 // language on both tabs, a third common tick — and the window still opens at 860 × 830 with
 // every option whole.
-TEST(WindowLayout, TheFreeCellsTakeTheComingOptions) {
+TEST(WindowLayout, TheEngineMenusAndTheSkipTickFitBesideTheOthers) {
     AppFixture f;
     MainWindow& w = *f.window;
-    auto engine = [](QWidget* parent) {
-        auto* cell = new QWidget(parent);
-        auto* h = new QHBoxLayout(cell);
-        h->setContentsMargins(16, 0, 0, 0);
-        h->addWidget(ui::make_label(QStringLiteral("识别引擎："), 10, cell));
-        h->addWidget(
-            ui::make_menu({QStringLiteral("Tesseract"), QStringLiteral("PaddleOCR")}, 0, cell));
-        return cell;
-    };
-    QGridLayout* ocr = f.doc().ocr_grid();
-    ocr->addWidget(engine(ocr->parentWidget()), 0, DocumentTab::kOcrFreeColumn, Qt::AlignLeft);
-    QGridLayout* image = f.img().options_grid();
-    image->addWidget(engine(image->parentWidget()), 0, ImageTab::kLanguageFreeColumn,
-                     Qt::AlignLeft);
+    for (BatchTab* tab : {static_cast<BatchTab*>(&f.doc()), static_cast<BatchTab*>(&f.img())}) {
+        bool engine = false;
+        for (QComboBox* menu : tab->findChildren<QComboBox*>()) {
+            engine = engine || menu->findText(QStringLiteral("PaddleOCR")) >= 0;
+        }
+        EXPECT_TRUE(engine);
+        bool skip = false;
+        for (QCheckBox* check : tab->findChildren<QCheckBox*>()) {
+            skip = skip || check->text() == QStringLiteral("跳过已转换的文件");
+        }
+        EXPECT_TRUE(skip);
+    }
     w.show();
     QApplication::processEvents();
     EXPECT_EQ(w.size(), QSize(860, 830));

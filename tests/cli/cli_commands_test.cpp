@@ -165,13 +165,14 @@ TEST(CliCommands, HelpAndVersionGoToStandardOutput) {
 TEST(CliCommands, ToolsPrintsTheLookUps) {
     const CliRun found = run_cli({QStringLiteral("tools")});
     EXPECT_EQ(found.exit_code, 0);
-    ASSERT_EQ(found.out_lines.size(), 4);
+    ASSERT_EQ(found.out_lines.size(), 5);
     EXPECT_TRUE(found.out_lines[0].startsWith(QStringLiteral("Tesseract: /")));
     EXPECT_TRUE(found.out_lines[0].endsWith(QStringLiteral("tesseract")));
     EXPECT_TRUE(found.out_lines[1].startsWith(QStringLiteral("tessdata: /")));
     EXPECT_TRUE(found.out_lines[2].startsWith(QStringLiteral("Poppler: /")));
     EXPECT_TRUE(found.out_lines[3].startsWith(QStringLiteral("LibreOffice: /")));
     EXPECT_TRUE(found.out_lines[3].endsWith(QStringLiteral("soffice")));
+    EXPECT_TRUE(found.out_lines[4].startsWith(QStringLiteral("PaddleOCR models: ")));
 
     // Nothing on the search path and no variables: Tesseract, and with it its data, are missing.
     QTemporaryDir empty;
@@ -182,7 +183,7 @@ TEST(CliCommands, ToolsPrintsTheLookUps) {
                 {QStringLiteral("SOFFICE_CMD"), QString()}};
     const CliRun missing = run_cli({QStringLiteral("tools")}, bare);
     EXPECT_EQ(missing.exit_code, 0);
-    ASSERT_EQ(missing.out_lines.size(), 4);
+    ASSERT_EQ(missing.out_lines.size(), 5);
     EXPECT_EQ(missing.out_lines[0], QStringLiteral("Tesseract: NOT FOUND"));
     EXPECT_EQ(missing.out_lines[1], QStringLiteral("tessdata: NOT FOUND"));
     EXPECT_EQ(missing.out_lines[3], QStringLiteral("LibreOffice: NOT FOUND"));

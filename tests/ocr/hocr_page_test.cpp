@@ -20,21 +20,6 @@ using lx::test::run_tool;
 
 namespace {
 
-// A line's words as a reader of the layer sees them: no space between CJK neighbours, one
-// between all other words.
-QString line_text(const lx::OcrLine& line) {
-    QString text;
-    QString previous;
-    for (const lx::OcrWord& w : line.words) {
-        const QString word = w.text.trimmed();
-        if (word.isEmpty()) continue;
-        if (!previous.isEmpty() && !lx::joined_without_space(previous, word)) text += ' ';
-        text += word;
-        previous = word;
-    }
-    return text;
-}
-
 // Lines, angles, baselines and words as Tesseract's hOCR writes them.
 TEST(Hocr, ReadsLinesWordsAnglesAndBaselines) {
     const QByteArray hocr = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -64,7 +49,7 @@ TEST(Hocr, ReadsLinesWordsAnglesAndBaselines) {
     EXPECT_EQ(page.lines[0].words[1].box, QRectF(25, 105, 24, 61));
     EXPECT_EQ(page.lines[1].angle, 0);
     EXPECT_DOUBLE_EQ(page.lines[1].descent, 5 - 0.01 * 50);  // in the middle of the line
-    EXPECT_EQ(line_text(page.lines[1]), QStringLiteral("会议纪要"));
+    EXPECT_EQ(lx::test::ocr_line_text(page.lines[1]), QStringLiteral("会议纪要"));
     EXPECT_THROW(lx::parse_hocr("<html><body><span class='ocr_line'>"), lx::Error);
 }
 
@@ -157,7 +142,7 @@ TEST(TextLayerOcr, TheLayerHoldsTheSameReadingWhereItWasRead) {
         lx::run_tesseract(tools, image, "chi_sim+eng", 200, lx::Orientation::AsIs, nullptr, &layer);
     QStringList lines;
     for (const lx::OcrLine& line : page.lines) {
-        if (!line_text(line).isEmpty()) lines << line_text(line);
+        if (!lx::test::ocr_line_text(line).isEmpty()) lines << lx::test::ocr_line_text(line);
     }
     const QString raw = QString::fromUtf8(run_tool("pdftotext", {"-raw", layer.path, "-"}));
     EXPECT_EQ(raw.split('\n', Qt::SkipEmptyParts).join('\n').remove('\f').trimmed(),

@@ -305,6 +305,14 @@ Image Image::turned_clockwise(int quarter_turns) const {
     return Image(turned);
 }
 
+Image Image::scaled(double factor, int resolution) const {
+    MessageCapture capture;
+    Pix* out = pixScale(pix_, static_cast<l_float32>(factor), static_cast<l_float32>(factor));
+    if (out == nullptr) throw Error(capture.explained(QStringLiteral("无法处理图片：无法缩放")));
+    pixSetResolution(out, resolution, resolution);
+    return Image(out);
+}
+
 QByteArray Image::png_bytes() const {
     const Pixels own = pixels();
     Pix* const pix = own.get();

@@ -68,6 +68,8 @@ public:
     Image converted_to_rgb() const;
     // A copy turned clockwise by quarter_turns quarters (0 to 3), its resolution kept.
     Image turned_clockwise(int quarter_turns) const;
+    // A copy scaled by `factor` (smoothly), recording `resolution` dots per inch.
+    Image scaled(double factor, int resolution) const;
 
     // PNG bytes of the image as it is, with its resolution when it has one (a pHYs chunk),
     // so that Tesseract reads the image at its real size rather than guessing.
