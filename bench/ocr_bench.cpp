@@ -42,8 +42,11 @@ int main(int argc, char** argv) {
     QElapsedTimer timer;
     timer.start();
     try {
-        const QString text = args[1] == "mupdf" ? lx::ocr_pdf_by_mupdf(tools, args[2], lang, dpi)
-                                                : lx::ocr_pdf_by_poppler(tools, args[2], lang, dpi);
+        const lx::OcrRun run{.tools = tools};
+        const QString text =
+            (args[1] == "mupdf" ? lx::ocr_pdf_pages_by_mupdf(run, args[2], lang, dpi)
+                                : lx::ocr_pdf_pages_by_poppler(run, args[2], lang, dpi))
+                .joined();
         std::printf("%.3f %lld\n", timer.elapsed() / 1000.0, static_cast<long long>(text.size()));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", lx::error_text(e).toLocal8Bit().constData());

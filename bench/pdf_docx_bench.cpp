@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (args.size() == 2 && args[0] == QLatin1String("layout")) {
-            std::fputs(lx::extract_pdf_text_by_layout(args[1]).toUtf8().constData(), stdout);
+            std::fputs(lx::read_pdf_pages_by_layout(args[1], nullptr).joined().toUtf8().constData(),
+                       stdout);
             return 0;
         }
         if (args.size() == 2 && args[0] == QLatin1String("dump")) {

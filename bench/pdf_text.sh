@@ -76,6 +76,6 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) b = 1; printf "%.2f", a /
 printf '%-28s %8s  %s\n' "program" "ms/run" "ratio"
 printf '%-28s %8d\n' "pdftotext" "$t_pdftotext"
 printf '%-28s %8d\n' "mutool draw -F txt" "$t_mutool"
-printf '%-28s %8d  %sx pdftotext\n' "extract_pdf_text_by_layout" "$t_layout" "$(ratio "$t_layout" "$t_pdftotext")"
+printf '%-28s %8d  %sx pdftotext\n' "read_pdf_pages_by_layout" "$t_layout" "$(ratio "$t_layout" "$t_pdftotext")"
 printf '%-28s %8d  %sx mutool, %sx pdftotext\n' "extract_pdf_text_by_mupdf" "$t_mupdf" \
     "$(ratio "$t_mupdf" "$t_mutool")" "$(ratio "$t_mupdf" "$t_pdftotext")"

@@ -6,6 +6,7 @@
 
 #include "common/errors.h"
 #include "formats/pdf/pdf_text.h"
+#include "formats/pdf/pdf_text_pages.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
     try {
         QString text;
         if (mode == QLatin1String("layout")) {
-            text = lx::extract_pdf_text_by_layout(path);
+            text = lx::read_pdf_pages_by_layout(path, nullptr).joined();
         } else if (mode == QLatin1String("mupdf")) {
             text = lx::extract_pdf_text_by_mupdf(path);
         } else {

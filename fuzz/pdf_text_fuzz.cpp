@@ -13,6 +13,7 @@
 #include "formats/pdf/pdf_page_model.h"
 #include "formats/pdf/pdf_rich_document.h"
 #include "formats/pdf/pdf_text.h"
+#include "formats/pdf/pdf_text_pages.h"
 #include "fuzz_input_file.h"
 
 namespace {
@@ -72,7 +73,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString path = lx::fuzz::write_input_file(".pdf", data, size);
     try {
-        lx::extract_pdf_text_by_layout(path);
+        lx::read_pdf_pages_by_layout(path, nullptr);
     } catch (const std::exception&) {
     }
     try {

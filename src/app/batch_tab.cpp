@@ -13,6 +13,7 @@
 #include "app/task_list_panel.h"
 #include "app/ui_style.h"
 #include "engine/batch_job.h"
+#include "engine/output_folder.h"
 
 namespace lx {
 

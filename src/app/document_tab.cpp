@@ -11,6 +11,7 @@
 #include "app/output_folder_row.h"
 #include "app/task_list_panel.h"
 #include "app/ui_style.h"
+#include "ocr/ocr_defaults.h"
 
 namespace lx {
 

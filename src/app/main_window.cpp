@@ -17,6 +17,7 @@
 #include "common/text.h"
 #include "engine/batch_job.h"
 #include "engine/batch_request.h"
+#include "engine/output_folder.h"
 
 namespace lx {
 

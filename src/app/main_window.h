@@ -7,6 +7,7 @@
 #include "app/desktop_dialogs.h"
 #include "common/tool_paths.h"
 #include "engine/batch_plan.h"
+#include "engine/batch_result.h"
 
 class QLabel;
 class QTabWidget;

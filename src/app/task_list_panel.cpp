@@ -109,7 +109,7 @@ TaskListPanel::TaskListPanel(BatchKind kind, const DesktopDialogs& dialogs, QWid
 
 void TaskListPanel::add_paths(const QStringList& paths) {
     if (paths.isEmpty()) return;
-    const ExpandedPaths found = expand_batch_paths_noted(kind_, paths, true);
+    const ExpandedPaths found = expand_batch_paths(kind_, paths, true);
     const QHash<QString, QString>& found_in = found.subfolders;
     const QStringList added = append_new_paths(paths_, found.items);
     for (const QString& path : added) {

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "engine/batch_request.h"
+#include "engine/batch_paths.h"
 
 class QListWidget;
 class QPushButton;

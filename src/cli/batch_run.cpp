@@ -14,7 +14,9 @@
 #include "common/errors.h"
 #include "common/text.h"
 #include "engine/batch_job.h"
+#include "engine/batch_paths.h"
 #include "engine/batch_request.h"
+#include "engine/output_folder.h"
 #include "tasks/file_expansion.h"
 
 namespace lx::cli {
@@ -66,7 +68,7 @@ CliRequest request_from(const CliOptions& o, const ToolPaths& tools) {
         if (!why.isEmpty()) refuse(path, why);
     }
     ExpandedPaths found =
-        expand_batch_paths_noted(r.kind, paths, o.keep_folders, o.out.value_or(QString()));
+        expand_batch_paths(r.kind, paths, o.keep_folders, o.out.value_or(QString()));
     r.items = std::move(found.items);
     const QStringList all_items = r.items;
     cli.all_items = all_items.size();

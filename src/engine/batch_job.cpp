@@ -13,8 +13,9 @@
 #include "common/scratch_dir.h"
 #include "common/text.h"
 #include "common/write_file_bytes.h"
-#include "engine/batch_request.h"
+#include "engine/batch_header.h"
 #include "engine/output_files.h"
+#include "engine/output_folder.h"
 #include "engine/routes.h"
 #include "formats/office/office_session.h"
 #include "formats/pdf/pdf_text.h"
@@ -397,6 +398,14 @@ void BatchJob::write_merged_pdf(const QStringList& pdfs, QList<FileResult> image
         (image.outcome == FileOutcome::Done ? r.done : r.failed) += 1;
         Q_EMIT fileFinished(image);
     }
+}
+
+std::shared_ptr<BatchJob> make_batch_job(BatchPlan plan) {
+    return std::make_shared<BatchJob>(std::move(plan));
+}
+
+QString stopping_status_text() {
+    return QStringLiteral("正在停止…");
 }
 
 }  // namespace lx

@@ -11,6 +11,7 @@
 
 #include "common/stop_flag.h"
 #include "engine/batch_plan.h"
+#include "engine/batch_result.h"
 #include "engine/file_result.h"
 
 namespace lx {
@@ -102,5 +103,11 @@ private:
     std::atomic<bool> running_{false};
     QSet<QString> swept_;  // subfolders cleared of stale temporaries
 };
+
+// The job for the plan. Its first signals are the two header lines, then the notes.
+std::shared_ptr<BatchJob> make_batch_job(BatchPlan plan);
+
+// The status shown from a stop request until the batch has ended.
+QString stopping_status_text();
 
 }  // namespace lx

@@ -19,6 +19,7 @@
 #include "common/os_error_text.h"
 #include "common/text.h"
 #include "engine/done_outputs.h"
+#include "engine/output_folder.h"
 #include "ocr/ocr_language.h"
 #include "ocr/ocr_language_data.h"
 #include "ocr/ocr_queue.h"
@@ -58,64 +59,6 @@ DpiChoice choose_dpi(const QString& text) {
                              QString::number(usable))};
 }
 
-namespace {
-
-// Creates and removes a file of ours in the folder: nothing when that worked, else why not.
-std::optional<QString> probe_writable(const QString& folder) {
-    const QString probe = QDir(folder).filePath(
-        QStringLiteral(".lx-probe-%1.tmp").arg(QCoreApplication::applicationPid()));
-#ifndef Q_OS_WIN
-    const int fd =
-        ::open(QFile::encodeName(probe).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        const int why = errno;
-        if (why != EEXIST) return os_error_text(why);
-    } else {
-        ::close(fd);
-    }
-    ::unlink(QFile::encodeName(probe).constData());
-    return std::nullopt;
-#else
-    QFile file(probe);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        if (file.exists()) return std::nullopt;
-        return QStringLiteral("无法在其中创建文件（%1）").arg(file.errorString());
-    }
-    file.close();
-    file.remove();
-    return std::nullopt;
-#endif
-}
-
-}  // namespace
-
-std::optional<QString> make_output_folder(const QString& folder) {
-    const QFileInfo link(folder);
-    if (link.isSymLink() && !link.exists()) {
-        // The system would only say "File exists" for a link to nowhere.
-        return QStringLiteral("它是一个链接，指向的位置不存在：%1")
-            .arg(QDir::toNativeSeparators(link.symLinkTarget()));
-    }
-    std::error_code error;
-    const std::filesystem::path path(folder.toStdU16String());
-    std::filesystem::create_directories(path, error);
-    if (!error && std::filesystem::is_directory(path, error)) return probe_writable(folder);
-    if (!error) error = std::make_error_code(std::errc::not_a_directory);
-    return os_error_text(error.value());
-}
-
-QString output_folder_error_text(const QString& folder) {
-    const QString shown = QDir::toNativeSeparators(folder);
-    return QFileInfo(folder).isDir() ? QStringLiteral("无法写入输出目录：%1").arg(shown)
-                                     : QStringLiteral("无法创建输出目录：%1").arg(shown);
-}
-
-QString output_folder_refusal(const BatchPlan& plan) {
-    return QStringLiteral("%1（%2）")
-        .arg(escape_controls(output_folder_error_text(plan.out_dir)),
-             plan.folder_error.value_or(QString()));
-}
-
 std::optional<QString> check_request(const BatchRequest& request) {
     if (request.items.isEmpty()) return kind_info(request.kind).empty_list_text;
     if (trim_ws(request.out_dir).isEmpty()) return QStringLiteral("请设置输出目录");
@@ -128,23 +71,23 @@ PlannedBatch plan_batch(const BatchRequest& request) {
     }
     const BatchKindInfo& info = kind_info(request.kind);
     BatchPlan plan;
+    static_cast<BatchSettings&>(plan) = request;
     plan.out_dir = trim_ws(request.out_dir);
-    plan.kind = request.kind;
     plan.items = request.items;
     plan.sources = classify_sources(plan.items);
-    plan.target = request.target;
     plan.notes = request.notes;
     plan.refused_paths = request.refused_paths;
-    plan.tools = request.tools;
     plan.jobs = request.jobs > 0 ? request.jobs : default_ocr_jobs();
     // The language: what was picked or typed, or the kind's default, in Tesseract's codes.
     plan.ocr_lang = normalize_ocr_lang(request.lang);
     if (plan.ocr_lang.isEmpty()) plan.ocr_lang = normalize_ocr_lang(info.default_language);
+    // The flags that do not apply to the kind and target are cleared.
     const bool documents = request.kind == BatchKind::Documents;
     plan.force_ocr = documents && request.force_ocr;
     plan.extract_images = documents && request.extract_images && request.target == Target::Txt;
     plan.merge_pdf = !documents && request.merge_pdf && request.target == Target::Pdf;
     if (request.keep_folders && !plan.merge_pdf) plan.subfolders = request.subfolders;
+    plan.keep_layout = false;
     if (documents && request.target == Target::Pdf && request.keep_layout) {
         plan.keep_layout = plan.tools.soffice.has_value();
         if (!plan.keep_layout) {

@@ -6,8 +6,8 @@
 #include <QStringList>
 #include <optional>
 
-#include "common/tool_paths.h"
 #include "engine/batch_kind.h"
+#include "engine/batch_request.h"
 #include "engine/source_kind.h"
 #include "ocr/ocr_defaults.h"
 #include "ocr/ocr_engine.h"
@@ -23,31 +23,6 @@ namespace lx {
 inline constexpr int kMinDpi = 72;
 inline constexpr int kMaxDpi = 1200;
 
-struct BatchRequest {
-    BatchKind kind = BatchKind::Documents;
-    QStringList items;            // the files, in order
-    QString out_dir;              // as entered; trimmed by the plan
-    Target target = Target::Txt;  // documents: txt, docx or pdf; images: txt or (searchable) pdf
-    std::optional<QString> lang;  // as picked or typed; absent: the kind's default
-    QString dpi_text;             // documents: the DPI as entered; empty: the default
-    bool force_ocr = false;
-    bool extract_images = false;
-    bool merge_pdf = false;  // images to PDF: one PDF for the whole batch
-    // Word documents to PDF through LibreOffice's export, keeping their layout (when found).
-    bool keep_layout = false;
-    // Files found in an added folder are written under their subfolder (expand_batch_paths).
-    bool keep_folders = false;
-    QHash<QString, QString> subfolders;
-    QStringList notes;  // lines logged right after the header ("[跳过] …" for refused paths)
-    int refused_paths = 0;  // paths the front end refused with a "[跳过]" note: counted skipped
-    ToolPaths tools;
-    int jobs = 0;                            // recognitions at once; 0: one per core, at most 8
-    OcrEngine ocr_engine = OcrEngine::Auto;  // the recogniser asked for
-    // A source whose output already exists under the name the batch gives it is skipped
-    // (done_outputs.h).
-    bool skip_done = false;
-};
-
 // A source skipped because its output already exists.
 struct DoneItem {
     QString source;
@@ -55,9 +30,7 @@ struct DoneItem {
 };
 
 // A batch as it runs. The job never reads a window or the command line again.
-struct BatchPlan {
-    BatchKind kind = BatchKind::Documents;
-    Target target = Target::Txt;
+struct BatchPlan : BatchSettings {
     QStringList items;
     // What each item is, in the same order, classified once by plan_batch; a plan made
     // otherwise may leave it empty, and the job classifies its items then.
@@ -69,15 +42,10 @@ struct BatchPlan {
     OcrEngine ocr_engine = OcrEngine::Tesseract;
     int dpi = kDefaultDpi;
     int jobs = 1;
-    bool force_ocr = false;
-    bool extract_images = false;
-    bool merge_pdf = false;
-    bool keep_layout = false;  // DOCX and DOC to PDF through LibreOffice, as they look
     // Where each item's output goes below out_dir; empty for out_dir itself.
     QHash<QString, QString> subfolders;
     QStringList notes;      // logged right after the header lines
     int refused_paths = 0;  // counted among the skipped files
-    ToolPaths tools;
     // The system's reason when the output folder could not be made: the batch then fails every
     // file.
     std::optional<QString> folder_error;
@@ -119,26 +87,5 @@ struct DpiChoice {
     std::optional<QString> warning;
 };
 DpiChoice choose_dpi(const QString& text);
-
-// Makes the folder with its parents and checks that a file can be made in it (a probe file of
-// ours, created and removed). Nothing when it exists and takes files; otherwise the reason,
-// in Chinese (os_error_text).
-std::optional<QString> make_output_folder(const QString& folder);
-// "无法创建输出目录：{folder}", or "无法写入输出目录：{folder}" when the folder is there.
-QString output_folder_error_text(const QString& folder);
-// What a front end says of a plan whose folder_error is set: output_folder_error_text with the
-// reason, "无法写入输出目录：{folder}（文件系统只读）".
-QString output_folder_refusal(const BatchPlan& plan);
-
-// How a batch ended. A file cut short by a stop counts in `cut`, not in done or failed;
-// cut_unsaved of them left nothing to keep (a cancelled LibreOffice conversion).
-struct BatchResult {
-    int done = 0;
-    int skipped = 0;
-    int failed = 0;
-    bool stopped = false;
-    int cut = 0;
-    int cut_unsaved = 0;
-};
 
 }  // namespace lx

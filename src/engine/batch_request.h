@@ -3,52 +3,46 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
-#include <memory>
+#include <optional>
 
-#include "engine/batch_plan.h"
+#include "common/tool_paths.h"
+#include "engine/batch_kind.h"
+#include "ocr/ocr_engine.h"
 
-// The one way a front end starts a batch: it fills a BatchRequest (the window from its widgets,
-// the command line from its arguments), turns it into a plan with plan_batch (batch_plan.h) and
-// gets a BatchJob for the plan.
+// What a front end asks of a batch: the window fills a BatchRequest from its widgets, the
+// command line from its arguments; plan_batch (batch_plan.h) turns it into a BatchPlan or a
+// refusal, and make_batch_job (batch_job.h) gives the job for the plan.
 namespace lx {
 
-class BatchJob;
-
-// The files of a kind in the given paths: files as they are, folders searched recursively.
-// Paths whose names cannot be decoded are left out and, when asked, listed in undecodable.
-// When asked, subfolders receives, for each file found inside a given folder, the folder it
-// lies in relative to that one ("一月" for 报告/一月/a.docx found by adding 报告); files given
-// as they are get none.
-QStringList expand_batch_paths(BatchKind kind, const QStringList& paths,
-                               QStringList* undecodable = nullptr,
-                               QHash<QString, QString>* subfolders = nullptr);
-
-// The same with the "[跳过] …" lines for what the walk passed over: the program's own output
-// folders (with the number of files in them), this batch's output folder `out_dir` when it is
-// known and a walk met it (files given as they are stay), and names that cannot be decoded;
-// `skipped` gets the number of entries named.
-struct ExpandedPaths {
-    QStringList items;
-    QHash<QString, QString> subfolders;  // filled when asked for
-    QStringList notes;
-    int skipped = 0;
+// The settings a batch is made with, one value in the request and in its plan: plan_batch
+// copies the request's whole and clears the flags that do not apply to its kind and target.
+struct BatchSettings {
+    BatchKind kind = BatchKind::Documents;
+    Target target = Target::Txt;  // documents: txt, docx or pdf; images: txt or (searchable) pdf
+    bool force_ocr = false;
+    bool extract_images = false;  // TXT from Word files: also save their pictures
+    bool merge_pdf = false;       // images to PDF: one PDF for the whole batch
+    // Word documents to PDF through LibreOffice's export, keeping their layout; in a plan only
+    // when LibreOffice was found.
+    bool keep_layout = false;
+    ToolPaths tools;
 };
-ExpandedPaths expand_batch_paths_noted(BatchKind kind, const QStringList& paths, bool keep_folders,
-                                       const QString& out_dir = {});
 
-// The default output folder for these items: default_output_folder_name(kind, target) beside
-// them; empty for no items.
-QString default_output_folder(BatchKind kind, const QStringList& items, Target target);
-
-// The job for the plan. Its first signals are the two header lines, then the notes.
-std::shared_ptr<BatchJob> make_batch_job(BatchPlan plan);
-
-// The two lines a batch's log starts with: a rule of 50 "=", then what runs where (the folder
-// made absolute).
-QStringList document_batch_header(Target target, const QString& out_dir);
-QStringList image_batch_header(const QString& out_dir);
-
-// The status shown from a stop request until the batch has ended.
-QString stopping_status_text();
+struct BatchRequest : BatchSettings {
+    QStringList items;            // the files, in order
+    QString out_dir;              // as entered; trimmed by the plan
+    std::optional<QString> lang;  // as picked or typed; absent: the kind's default
+    QString dpi_text;             // documents: the DPI as entered; empty: the default
+    // Files found in an added folder are written under their subfolder (expand_batch_paths).
+    bool keep_folders = false;
+    QHash<QString, QString> subfolders;
+    QStringList notes;  // lines logged right after the header ("[跳过] …" for refused paths)
+    int refused_paths = 0;  // paths the front end refused with a "[跳过]" note: counted skipped
+    int jobs = 0;           // recognitions at once; 0: one per core, at most 8
+    OcrEngine ocr_engine = OcrEngine::Auto;  // the recogniser asked for
+    // A source whose output already exists under the name the batch gives it is skipped
+    // (done_outputs.h).
+    bool skip_done = false;
+};
 
 }  // namespace lx

@@ -94,18 +94,22 @@ bool ocr_blank_image_pages(const RouteContext& ctx, const QString& src, PageText
 PageTexts ocr_pdf_pages(const RouteContext& ctx, const QString& src, const QList<int>& only,
                         int page_count, const QString& text_layer_folder) {
     if (ctx.missing_language) throw Error(*ctx.missing_language);
-    OcrRun run(ctx.tools);
-    run.jobs = ctx.ocr_jobs;
-    if (ctx.on_ocr_page) {
-        const int of = only.isEmpty() ? 0 : page_count;
-        run.on_page = [&ctx, of](int k, int count) { ctx.on_ocr_page(k, count, of); };
-    }
-    run.text_layer_folder = text_layer_folder;
-    if (only.isEmpty()) run.prefetch = ctx.prefetch;
-    // A page too big for the pixel limit is read at the largest resolution that fits.
-    run.on_page_reduced = [&ctx, name = shown_name(ctx, src)](int number, int dpi) {
-        ctx.log(QStringLiteral("[INFO] %1 第 %2 页过大，按 %3 DPI 识别")
-                    .arg(name, QString::number(number), QString::number(dpi)));
+    const int of = only.isEmpty() ? 0 : page_count;
+    const OcrRun run{
+        .tools = ctx.tools,
+        .jobs = ctx.ocr_jobs,
+        .on_page = ctx.on_ocr_page ? std::function<void(int, int)>([&ctx, of](int k, int count) {
+            ctx.on_ocr_page(k, count, of);
+        })
+                                   : nullptr,
+        // A page too big for the pixel limit is read at the largest resolution that fits.
+        .on_page_reduced =
+            [&ctx, name = shown_name(ctx, src)](int number, int dpi) {
+                ctx.log(QStringLiteral("[INFO] %1 第 %2 页过大，按 %3 DPI 识别")
+                            .arg(name, QString::number(number), QString::number(dpi)));
+            },
+        .text_layer_folder = text_layer_folder,
+        .prefetch = only.isEmpty() ? ctx.prefetch : nullptr,
     };
     // What the recognitions noted (a page PaddleOCR failed on, read again by Tesseract).
     const auto log_notes = [&ctx, name = shown_name(ctx, src)] {

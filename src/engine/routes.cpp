@@ -14,8 +14,8 @@
 #include "common/text_detection.h"
 #include "engine/output_files.h"
 #include "engine/pdf_reading.h"
-#include "formats/office/doc_conversion.h"
 #include "formats/docx/docx.h"
+#include "formats/office/doc_conversion.h"
 #include "formats/office/office_session.h"
 #include "formats/pdf/pdf_text_layers.h"
 #include "formats/pdf/pdf_writer.h"
@@ -47,7 +47,9 @@ class TemporaryDocx {
 public:
     // The content was checked when the batch was planned (SourceKind): not again here.
     TemporaryDocx(const RouteContext& ctx, const SourceFile& file)
-        : path_(convert_doc_to_docx(file.path, ctx.office, ctx.stop, doc_kind_of(file.kind))) {}
+        : path_(convert_doc_with_system_word(
+              file.path,
+              {.session = ctx.office, .stop = ctx.stop, .known = doc_kind_of(file.kind)})) {}
     ~TemporaryDocx() { remove_with_folder(path_); }
     TemporaryDocx(const TemporaryDocx&) = delete;
     TemporaryDocx& operator=(const TemporaryDocx&) = delete;
@@ -181,7 +183,8 @@ QString read_word_text(const RouteContext& ctx, const QString& name, const QStri
         ctx.log(QStringLiteral("[WARN] %1 没有可读取的文字（仅含嵌入对象或图片）").arg(name));
     }
     if (content.text_only_outside_body) {
-        ctx.log(QStringLiteral("[WARN] %1 正文没有文字（页眉、页脚或批注中的文字不转换）").arg(name));
+        ctx.log(
+            QStringLiteral("[WARN] %1 正文没有文字（页眉、页脚或批注中的文字不转换）").arg(name));
     }
     if (content.unknown_symbols > 0) {
         ctx.log(QStringLiteral("[WARN] %1 有 %2 个符号字符无法识别，已替换为 \uFFFD")
@@ -314,10 +317,6 @@ SourceFile SourceFile::at(const SourceInfo& source, const QString& out_dir) {
             source.reason};
 }
 
-SourceFile SourceFile::at(const QString& path, const QString& out_dir) {
-    return at(classify_source(path), out_dir);
-}
-
 std::optional<OfficeTarget> office_target(SourceKind kind, Target target, bool keep_layout) {
     if (target == Target::Pdf && keep_layout && is_word_kind(kind)) return OfficeTarget::Pdf;
     if (needs_doc_conversion(kind)) return OfficeTarget::Docx;
@@ -365,11 +364,12 @@ FileResult convert_to_docx(const RouteContext& ctx, const SourceFile& file) {
         case SourceKind::Text: {
             const std::optional<QString> text = read_text(ctx, file);
             if (!text) return skipped(src, kNotText);
-            return done(src,
-                        save_text_as(ctx, file.shown, QStringLiteral("docx"), out_dir, base, *text));
+            return done(
+                src, save_text_as(ctx, file.shown, QStringLiteral("docx"), out_dir, base, *text));
         }
         case SourceKind::Pdf:
-            return write_pdf_text(ctx, file, QStringLiteral("docx"), acquire_pdf_document(ctx, src));
+            return write_pdf_text(ctx, file, QStringLiteral("docx"),
+                                  acquire_pdf_document(ctx, src));
         case SourceKind::Image:
             break;
         case SourceKind::Unsupported:

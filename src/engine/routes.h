@@ -75,8 +75,6 @@ struct SourceFile {
 
     // The planned source written into out_dir under its own base name.
     static SourceFile at(const SourceInfo& source, const QString& out_dir);
-    // The same for a file not classified yet (classify_source).
-    static SourceFile at(const QString& path, const QString& out_dir);
 };
 
 // Which Word files LibreOffice (or Word) sees, and as what: a Word document of any kind to

@@ -238,14 +238,4 @@ PageTexts ocr_pdf_pages_by_poppler(const OcrRun& run, const QString& pdf_path, c
     return loop.finish();
 }
 
-QString ocr_pdf_by_mupdf(const OcrRun& run, const QString& pdf_path, const QString& lang,
-                         std::optional<int> dpi, const StopFlag* stop_evt) {
-    return ocr_pdf_pages_by_mupdf(run, pdf_path, lang, dpi, stop_evt).joined();
-}
-
-QString ocr_pdf_by_poppler(const OcrRun& run, const QString& pdf_path, const QString& lang,
-                           std::optional<int> dpi, const StopFlag* stop_evt) {
-    return ocr_pdf_pages_by_poppler(run, pdf_path, lang, dpi, stop_evt).joined();
-}
-
 }  // namespace lx

@@ -18,19 +18,19 @@ class PagePrefetch;
 
 // What the page loops take besides the document: the tools, how many pages are recognised at
 // once (pages are still taken in order, so the result never depends on it), and who hears
-// which page is being waited for.
+// which page is being waited for. A plain value made in one expression ({.tools = …,
+// .jobs = …}); {.tools = t} is a one-job run.
 struct OcrRun {
-    OcrRun(const ToolPaths& paths) : tools(paths) {}  // NOLINT: plain tools are a one-job run
     ToolPaths tools;
     int jobs = 1;
     // Called before the k-th (1-based) of the `count` pages to recognise is waited for.
-    std::function<void(int k, int count)> on_page;
+    std::function<void(int k, int count)> on_page = {};
     // Called when page `number` is too large to render at the run's resolution within the
     // pixel cap (see fitting_render_dpi) and is rendered and recognised at `dpi` instead.
-    std::function<void(int number, int dpi)> on_page_reduced;
+    std::function<void(int number, int dpi)> on_page_reduced = {};
     // When set, each page read also leaves its invisible text layer (a one-page PDF of the
     // rendered size, see PdfPageOutput) in this folder, at text_layer_path().
-    QString text_layer_folder;
+    QString text_layer_folder = {};
     // The batch's queue across files (MuPDF path, whole-file OCR): the loop adopts the pages
     // started ahead for its PDF, and lends its free slots to the PDFs after it.
     PagePrefetch* prefetch = nullptr;
@@ -67,11 +67,5 @@ PageTexts ocr_pdf_pages_by_mupdf(const OcrRun& run, const QString& pdf_path, con
 PageTexts ocr_pdf_pages_by_poppler(const OcrRun& run, const QString& pdf_path, const QString& lang,
                                    std::optional<int> dpi, const StopFlag* stop_evt = nullptr,
                                    const QList<int>& only = {});
-
-// The same, joined into the document's text.
-QString ocr_pdf_by_mupdf(const OcrRun& run, const QString& pdf_path, const QString& lang,
-                         std::optional<int> dpi, const StopFlag* stop_evt = nullptr);
-QString ocr_pdf_by_poppler(const OcrRun& run, const QString& pdf_path, const QString& lang,
-                           std::optional<int> dpi, const StopFlag* stop_evt = nullptr);
 
 }  // namespace lx

@@ -11,6 +11,7 @@
 
 #include "common/process.h"
 #include "engine/batch_request.h"
+#include "engine/output_folder.h"
 #include "ocr/tool_discovery.h"
 #include "support/test_support.h"
 

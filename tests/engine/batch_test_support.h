@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/batch_plan.h"
+#include "engine/batch_result.h"
 #include "engine/file_result.h"
 
 namespace lx::test {

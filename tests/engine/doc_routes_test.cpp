@@ -9,17 +9,17 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
-#include <optional>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "common/process.h"
 #include "engine/routes.h"
 #include "formats/docx/docx.h"
+#include "formats/images/image.h"
 #include "formats/images/image_pdf.h"
 #include "formats/office/office_session.h"
 #include "formats/pdf/pdf_text_layers.h"
-#include "formats/images/image.h"
 #include "ocr/tool_discovery.h"
 #include "support/test_support.h"
 
@@ -74,8 +74,8 @@ protected:
 
 TEST_F(DocRoutes, DocToDocxIsLibreOfficesDocx) {
     const QString src = source("paragraphs.doc", "段落.doc");
-    const FileResult r =
-        through_session([&] { return convert_to_docx(ctx_, SourceFile::at(src, out_)); });
+    const FileResult r = through_session(
+        [&] { return convert_to_docx(ctx_, SourceFile::at(classify_source(src), out_)); });
     EXPECT_EQ(r.outcome, FileOutcome::Done);
     EXPECT_EQ(r.output, out_ + "/段落.docx");
     EXPECT_EQ(file_result_line(r), QStringLiteral("[OK] 段落.doc -> 段落.docx（DOC->DOCX）"));
@@ -88,8 +88,8 @@ TEST_F(DocRoutes, DocToDocxIsLibreOfficesDocx) {
 TEST_F(DocRoutes, DocToTxtReadsTheTextAndThePictures) {
     const QString src = source("rich.doc", "rich.doc");
     ctx_.extract_images = true;
-    const FileResult r =
-        through_session([&] { return convert_to_txt(ctx_, SourceFile::at(src, out_)); });
+    const FileResult r = through_session(
+        [&] { return convert_to_txt(ctx_, SourceFile::at(classify_source(src), out_)); });
     EXPECT_EQ(r.outcome, FileOutcome::Done);
     EXPECT_EQ(r.output, out_ + "/rich.txt");
     const QString pictures = QDir::toNativeSeparators(out_ + "/rich_images");
@@ -112,7 +112,7 @@ TEST_F(DocRoutes, ADocxNamedDocIsReadDirectly) {
     const QString text = read_docx_text(test::data_path("docx/paragraphs.docx"));
     OfficeSession office(*ctx_.tools.soffice);
     ctx_.office = &office;
-    const SourceFile file = SourceFile::at(src, out_);
+    const SourceFile file = SourceFile::at(classify_source(src), out_);
     EXPECT_EQ(file.kind, SourceKind::DisguisedDocx);
     const QString info = QStringLiteral("[INFO] 伪装.doc 实为 DOCX 文件，按其实际格式转换");
     for (const Target target : {Target::Txt, Target::Docx, Target::Pdf}) {
@@ -135,8 +135,10 @@ TEST_F(DocRoutes, WithoutLibreOfficeEveryTargetNamesBothConverters) {
     const QString src = source("paragraphs.doc", "a.doc");
     for (const QString target : {"txt", "docx", "pdf"}) {
         SCOPED_TRACE(target.toStdString());
-        const QString error = test::error_of(
-            [&] { convert_file(ctx_, *target_from_name(target), SourceFile::at(src, out_)); });
+        const QString error = test::error_of([&] {
+            convert_file(ctx_, *target_from_name(target),
+                         SourceFile::at(classify_source(src), out_));
+        });
         EXPECT_TRUE(error.contains("Microsoft Word") && error.contains("LibreOffice"))
             << error.toStdString();
     }
@@ -158,19 +160,22 @@ TEST_F(DocRoutes, WordToPdfKeepsTheLayoutThroughTheSession) {
     {
         OfficeSession& office = *office_;
         ctx_.keep_layout = true;
-        const FileResult from_docx = convert_to_pdf(ctx_, SourceFile::at(docx, out_));
-        const FileResult from_doc = convert_to_pdf(ctx_, SourceFile::at(doc, out_));
+        const FileResult from_docx =
+            convert_to_pdf(ctx_, SourceFile::at(classify_source(docx), out_));
+        const FileResult from_doc =
+            convert_to_pdf(ctx_, SourceFile::at(classify_source(doc), out_));
         EXPECT_EQ(file_result_line(from_docx),
                   QStringLiteral("[OK] 版式.docx -> 版式.pdf（保留版式）"));
         EXPECT_EQ(from_doc.outcome, FileOutcome::Done);
         EXPECT_EQ(from_doc.output, out_ + "/版式(1).pdf");
         EXPECT_EQ(from_doc.note, QStringLiteral("（保留版式）"));
-        const QString error =
-            test::error_of([&] { convert_to_pdf(ctx_, SourceFile::at(noise, out_)); });
+        const QString error = test::error_of(
+            [&] { convert_to_pdf(ctx_, SourceFile::at(classify_source(noise), out_)); });
         EXPECT_TRUE(error.contains(QStringLiteral("不是有效的 DOC 文件"))) << error.toStdString();
         EXPECT_EQ(office.starts(), 1);
         ctx_.keep_layout = false;
-        const FileResult rendered = convert_to_pdf(ctx_, SourceFile::at(docx, out_));
+        const FileResult rendered =
+            convert_to_pdf(ctx_, SourceFile::at(classify_source(docx), out_));
         EXPECT_EQ(rendered.output, out_ + "/版式(2).pdf");
         EXPECT_EQ(rendered.note, QStringLiteral("（文本渲染）"));
     }
@@ -196,15 +201,16 @@ TEST_F(DocRoutes, AWordFileLibreOfficeCannotLayOutFallsBackToItsText) {
     OfficeSession office(*ctx_.tools.soffice, no_time);
     ctx_.office = &office;
     ctx_.keep_layout = true;
-    const FileResult r = convert_to_pdf(ctx_, SourceFile::at(docx, out_));
+    const FileResult r = convert_to_pdf(ctx_, SourceFile::at(classify_source(docx), out_));
     const QStringList said = lines();
     ASSERT_EQ(said.size(), 1) << said.join('\n').toStdString();
     EXPECT_TRUE(
         said[0].startsWith(QStringLiteral("[WARN] 长文.docx 无法保留版式（LibreOffice 转换超时")))
         << said[0].toStdString();
     EXPECT_EQ(file_result_line(r), QStringLiteral("[OK] 长文.docx -> 长文.pdf（文本渲染）"));
-    EXPECT_FALSE(
-        test::error_of([&] { convert_to_pdf(ctx_, SourceFile::at(doc, out_)); }).isEmpty());
+    EXPECT_FALSE(test::error_of([&] {
+                     convert_to_pdf(ctx_, SourceFile::at(classify_source(doc), out_));
+                 }).isEmpty());
     ctx_.office = nullptr;
 }
 
@@ -276,9 +282,12 @@ TEST_F(DocRoutes, AFullDiskFailsAndLeavesNoOutput) {
         ctx_.keep_layout = true;
         for (const auto& [name, convert] :
              std::vector<std::pair<const char*, std::function<void()>>>{
-                 {"DOC -> DOCX", [&] { convert_to_docx(ctx_, SourceFile::at(doc, full)); }},
-                 {"DOC -> PDF", [&] { convert_to_pdf(ctx_, SourceFile::at(doc, full)); }},
-                 {"DOCX -> PDF", [&] { convert_to_pdf(ctx_, SourceFile::at(docx, full)); }},
+                 {"DOC -> DOCX",
+                  [&] { convert_to_docx(ctx_, SourceFile::at(classify_source(doc), full)); }},
+                 {"DOC -> PDF",
+                  [&] { convert_to_pdf(ctx_, SourceFile::at(classify_source(doc), full)); }},
+                 {"DOCX -> PDF",
+                  [&] { convert_to_pdf(ctx_, SourceFile::at(classify_source(docx), full)); }},
              }) {
             SCOPED_TRACE(name);
             const QString error = test::error_of(convert);

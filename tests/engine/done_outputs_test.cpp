@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "engine/batch_paths.h"
 #include "engine/batch_request.h"
 #include "engine/batch_test_support.h"
 #include "ocr/tool_discovery.h"
@@ -31,7 +32,7 @@ TEST(DoneOutputs, PlannedNamesAreThoseARunWrites) {
     copy(QStringLiteral("docx/tables.docx"), QStringLiteral("一月/表格.docx"));
     for (const bool keep : {false, true}) {
         SCOPED_TRACE(keep ? "subfolders kept" : "one folder");
-        ExpandedPaths found = expand_batch_paths_noted(BatchKind::Documents, {in}, keep);
+        ExpandedPaths found = expand_batch_paths(BatchKind::Documents, {in}, keep);
         BatchRequest request;
         request.items = found.items;
         request.keep_folders = keep;

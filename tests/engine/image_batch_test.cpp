@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "engine/batch_header.h"
 #include "engine/batch_request.h"
 #include "engine/batch_test_support.h"
 #include "ocr/tool_discovery.h"

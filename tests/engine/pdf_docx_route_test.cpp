@@ -8,8 +8,8 @@
 #include "engine/routes.h"
 #include "formats/docx/body_text.h"
 #include "formats/docx/docx_package.h"
-#include "formats/images/image_pdf.h"
 #include "formats/images/image.h"
+#include "formats/images/image_pdf.h"
 #include "ocr/tool_discovery.h"
 #include "support/test_support.h"
 
@@ -67,7 +67,8 @@ TEST(PdfDocxRoute, ParagraphsAndHeadingsReachTheDocument) {
         plan.ocr_lang = QStringLiteral("eng");
         RouteContext ctx(plan);
         ctx.log_sink = [&log](const QString& line) { log.append(line); };
-        const FileResult r = convert_to_docx(ctx, SourceFile::at(data_path(c.pdf), out.path()));
+        const FileResult r =
+            convert_to_docx(ctx, SourceFile::at(classify_source(data_path(c.pdf)), out.path()));
         EXPECT_EQ(r.outcome, FileOutcome::Done);
         const QStringList got = marked_paragraphs(r.output);
         EXPECT_EQ(got.mid(0, c.paragraphs.size()), c.paragraphs) << got.join("\n").toStdString();
@@ -86,7 +87,7 @@ TEST(PdfDocxRoute, PicturesOnlyAndTables) {
     RouteContext ctx(plan);
     ctx.log_sink = [&log](const QString& line) { log.append(line); };
     const auto at = [&](const QString& pdf, const QString& base) {
-        SourceFile file = SourceFile::at(pdf, out.path());
+        SourceFile file = SourceFile::at(classify_source(pdf), out.path());
         file.base = base;
         return file;
     };
@@ -125,7 +126,8 @@ TEST(PdfDocxRoute, ScannedPagesGetHeadingsAndParagraphs) {
     plan.tools = discover_tools();
     plan.ocr_lang = QStringLiteral("eng");
     RouteContext ctx(plan);
-    ASSERT_EQ(convert_to_docx(ctx, SourceFile::at(pdf, out.path())).outcome, FileOutcome::Done);
+    ASSERT_EQ(convert_to_docx(ctx, SourceFile::at(classify_source(pdf), out.path())).outcome,
+              FileOutcome::Done);
     const QStringList got = marked_paragraphs(out.filePath("scan.docx"));
     QStringList headings;
     for (const QString& p : got) {

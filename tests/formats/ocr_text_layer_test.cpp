@@ -46,11 +46,24 @@ TEST(OcrTextLayer, OnlyCjkNeighboursGoUnspaced) {
         {{"问", ":", "何时"}, "问 : 何时"},
         {{" ", "a", ""}, "a"},
     };
+    // Each case one line of a layer, words 30 pixels a character wide and 20 apart, as a
+    // reader takes it out of the written page.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("line.pdf");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words.join('|').toStdString());
-        OcrLine line;
-        for (const QString& w : c.words) line.words.append({w, QRectF()});
-        EXPECT_EQ(lx::ocr_line_text(line), QString::fromUtf8(c.text));
+        QList<OcrWord> words;
+        double left = 20;
+        for (const QString& w : c.words) {
+            const double right = left + 30 * std::max<qsizetype>(w.size(), 1);
+            words.append({w, QRectF(QPointF(left, 40), QPointF(right, 80))});
+            left = right + 20;
+        }
+        OcrPage page;
+        page.size = QSizeF(1000, 120);
+        page.lines = {line_of(words)};
+        lx::write_ocr_text_layer(page, 144, pdf);
+        EXPECT_EQ(lx::test::pdf_text(pdf).remove('\f').trimmed(), QString::fromUtf8(c.text));
     }
 }
 

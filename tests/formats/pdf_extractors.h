@@ -5,12 +5,12 @@
 #include <functional>
 
 #include "common/stop_flag.h"
-#include "formats/pdf/pdf_text.h"
 #include "formats/pdf/pdf_text_pages.h"
 
 namespace lx::test {
 
-// The two PDF text extractors, for tests that hold both to the same rule.
+// The two PDF page readers, their pages joined and one by one, for tests that hold both to the
+// same rule.
 struct Extractor {
     const char* name;
     std::function<QString(const QString&, const StopFlag*)> extract;
@@ -18,11 +18,17 @@ struct Extractor {
 };
 
 inline const Extractor kExtractors[] = {
-    {"layout", extract_pdf_text_by_layout,
+    {"layout",
+     [](const QString& pdf, const StopFlag* stop) {
+         return read_pdf_pages_by_layout(pdf, stop).joined();
+     },
      [](const QString& pdf, const StopFlag* stop, const PdfPageHook& hook) {
          return read_pdf_pages_by_layout(pdf, stop, hook).texts();
      }},
-    {"mupdf", extract_pdf_text_by_mupdf,
+    {"mupdf",
+     [](const QString& pdf, const StopFlag* stop) {
+         return read_pdf_pages_by_mupdf(pdf, stop).joined();
+     },
      [](const QString& pdf, const StopFlag* stop, const PdfPageHook& hook) {
          return read_pdf_pages_by_mupdf(pdf, stop, hook).texts();
      }},

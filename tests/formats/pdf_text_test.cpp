@@ -13,8 +13,8 @@
 
 #include "common/errors.h"
 #include "common/text.h"
-#include "formats/pdf_extractors.h"
 #include "formats/pdf/pdf_text_pages.h"
+#include "formats/pdf_extractors.h"
 #include "support/test_support.h"
 
 namespace lx {
@@ -49,7 +49,7 @@ TEST(PdfText, BlankMiddlePageGivesPageOneTwoLfsAndPageThree) {
     }
     // The layout reader's form is ours: each line ends with exactly one LF.
     EXPECT_EQ(
-        extract_pdf_text_by_layout(pdf),
+        read_pdf_pages_by_layout(pdf, nullptr).joined(),
         "第一页：你好，世界。\nPage one: hello world.\n\n\n第三页：再见。\nPage three: goodbye.\n");
 }
 
@@ -177,7 +177,7 @@ TEST(PdfText, LayoutTextMatchesPdftotextCharacters) {
         const QString printed =
             squeeze(QString::fromUtf8(test::run_tool("pdftotext", {f.pdf, "-"})));
         ASSERT_FALSE(printed.isEmpty());
-        const QString ours = squeeze(extract_pdf_text_by_layout(f.pdf));
+        const QString ours = squeeze(read_pdf_pages_by_layout(f.pdf, nullptr).joined());
         if (f.same_order) {
             EXPECT_EQ(ours, printed);
         } else {

@@ -132,28 +132,11 @@ const QStringList kAllCalls = {"create",
 // "doc_to_docx_" folders made (or not made) can be counted exactly.
 class WordAutomation : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(tmp_.isValid());
-        saved_tmpdir_ = qgetenv("TMPDIR");
-        had_tmpdir_ = qEnvironmentVariableIsSet("TMPDIR");
-        qputenv("TMPDIR", tmp_.path().toLocal8Bit());
-        ASSERT_EQ(QDir::tempPath(), QDir(tmp_.path()).canonicalPath());
-    }
-    void TearDown() override {
-        if (had_tmpdir_) {
-            qputenv("TMPDIR", saved_tmpdir_);
-        } else {
-            qunsetenv("TMPDIR");
-        }
-        COM_AVAILABLE = false;
-    }
-    QStringList work_folders() const {
-        return QDir(tmp_.path()).entryList({QStringLiteral("doc_to_docx_*")}, QDir::AllEntries);
-    }
+    void SetUp() override { ASSERT_EQ(QDir::tempPath(), QDir(tmp_.path()).canonicalPath()); }
+    void TearDown() override { COM_AVAILABLE = false; }
+    QStringList work_folders() const { return tmp_.entries({QStringLiteral("doc_to_docx_*")}); }
 
-    QTemporaryDir tmp_;
-    QByteArray saved_tmpdir_;
-    bool had_tmpdir_ = false;
+    test::PrivateTempFolder tmp_;
     WordLog log_;
     FakeFactory factory_{log_};
 };
@@ -280,7 +263,7 @@ TEST_F(WordAutomation, AFailedStartNeitherQuitsNorMakesAFolder) {
 
 TEST_F(WordAutomation, AFolderThatCannotBeMadeQuitsWordBeforeOpening) {
     // The temporary folder is a plain file, so nothing can be made inside it.
-    const QString blocker = tmp_.filePath("not-a-folder");
+    const QString blocker = QDir(tmp_.path()).filePath("not-a-folder");
     test::write_file(blocker, "x");
     qputenv("TMPDIR", blocker.toLocal8Bit());
 

@@ -194,26 +194,4 @@ TimeLimitScope::~TimeLimitScope() {
     set_tesseract_time_limit({base_ms_, ms_per_megapixel_});
 }
 
-PrivateTemp::PrivateTemp() {
-    had_old_ = qEnvironmentVariableIsSet("TMPDIR");
-    old_ = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(dir_.path()));
-    EXPECT_TRUE(QDir(QDir::tempPath()) == QDir(dir_.path()));
-}
-
-PrivateTemp::~PrivateTemp() {
-    if (had_old_) {
-        qputenv("TMPDIR", old_);
-    } else {
-        qunsetenv("TMPDIR");
-    }
-}
-
-std::string PrivateTemp::leftovers() const {
-    return QDir(dir_.path())
-        .entryList({QStringLiteral("lx*")}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
-        .join(QStringLiteral(", "))
-        .toStdString();
-}
-
 }  // namespace lx::test

@@ -62,20 +62,4 @@ private:
     qint64 ms_per_megapixel_;
 };
 
-// Points the system temporary folder at a private folder while it lives, so that a test can
-// see every scratch folder ("lx…") the code under test leaves behind.
-class PrivateTemp {
-public:
-    PrivateTemp();
-    ~PrivateTemp();
-    PrivateTemp(const PrivateTemp&) = delete;
-    PrivateTemp& operator=(const PrivateTemp&) = delete;
-    std::string leftovers() const;  // names joined with ", "
-
-private:
-    QTemporaryDir dir_;
-    QByteArray old_;
-    bool had_old_ = false;
-};
-
 }  // namespace lx::test

@@ -22,15 +22,28 @@ using lx::test::tools_of;
 
 namespace {
 
-using OcrFn = QString (*)(const lx::OcrRun&, const QString&, const QString&, std::optional<int>,
-                          const lx::StopFlag*);
+using OcrFn = lx::PageTexts (*)(const lx::OcrRun&, const QString&, const QString&,
+                                std::optional<int>, const lx::StopFlag*, const QList<int>&);
 
+// One of the batch's two page loops, its pages joined into the document's text.
 struct OcrPath {
     const char* name;
-    OcrFn run;
+    OcrFn pages;
+
+    QString run(const lx::OcrRun& run, const QString& file, const QString& lang,
+                std::optional<int> dpi, const lx::StopFlag* stop = nullptr) const {
+        return pages(run, file, lang, dpi, stop, {}).joined();
+    }
+    QString run(const ToolPaths& tools, const QString& file, const QString& lang,
+                std::optional<int> dpi, const lx::StopFlag* stop = nullptr) const {
+        return run(lx::OcrRun{.tools = tools}, file, lang, dpi, stop);
+    }
 };
 
-const OcrPath kPaths[] = {{"mupdf", &lx::ocr_pdf_by_mupdf}, {"poppler", &lx::ocr_pdf_by_poppler}};
+const OcrPath kPaths[] = {{"mupdf", &lx::ocr_pdf_pages_by_mupdf},
+                          {"poppler", &lx::ocr_pdf_pages_by_poppler}};
+const OcrPath& kMupdf = kPaths[0];
+const OcrPath& kPoppler = kPaths[1];
 
 const char kWritesText[] = "printf 'text\\n' > \"$2.txt\"";
 
@@ -191,8 +204,8 @@ TEST(PdfPageOcr, StopFlagSetBeforeTheCall) {
     QTemporaryDir tmp;
     const QString junk = tmp.filePath(QStringLiteral("junk.pdf"));
     lx::test::write_file(junk, "not a pdf");
-    EXPECT_THROW(lx::ocr_pdf_by_mupdf(tools, junk, QStringLiteral("eng"), 0, &stop), lx::Error);
-    EXPECT_EQ(lx::ocr_pdf_by_poppler(tools, junk, QStringLiteral("eng"), 0, &stop), QString());
+    EXPECT_THROW(kMupdf.run(tools, junk, QStringLiteral("eng"), 0, &stop), lx::Error);
+    EXPECT_EQ(kPoppler.run(tools, junk, QStringLiteral("eng"), 0, &stop), QString());
 }
 
 // Tesseract failing on every page fails the document on both paths (never an empty text), with
@@ -215,7 +228,7 @@ TEST(PdfPageOcr, AnUnreadablePageIsSkipped) {
     FakeTesseract fake(kWritesText);
     const ToolPaths tools = tools_of(fake.path(), std::nullopt, QStringLiteral("/usr/bin"));
     const lx::PageTexts pages = lx::ocr_pdf_pages_by_mupdf(
-        tools, data_path(QStringLiteral("pdf/bad_page.pdf")), "eng", 72, nullptr, {});
+        {.tools = tools}, data_path(QStringLiteral("pdf/bad_page.pdf")), "eng", 72, nullptr, {});
     EXPECT_EQ(pages.joined(), QStringLiteral("text\n\ntext"));
     EXPECT_EQ(pages.page_count, 3);
     const QList<lx::PageText> bad = pages.unreadable();
@@ -238,7 +251,7 @@ TEST(PdfPageOcr, APdfWithoutPagesGivesEmptyText) {
 // What is not a readable PDF fails on both paths with a message that says why, and no path
 // leaves a scratch folder or page image behind, whether it succeeded or failed.
 TEST(PdfPageOcr, UnreadablePdfsFailReadablyAndNothingIsLeftBehind) {
-    lx::test::PrivateTemp temp;
+    const lx::test::PrivateTempFolder temp;
     FakeTesseract fake(kWritesText);
     const ToolPaths tools = tools_of(fake.path(), std::nullopt, QStringLiteral("/usr/bin"));
     QTemporaryDir tmp;
@@ -265,7 +278,7 @@ TEST(PdfPageOcr, UnreadablePdfsFailReadablyAndNothingIsLeftBehind) {
                   QStringLiteral("text\n\ntext\n\ntext"));
     }
     EXPECT_EQ(fake.calls(), 6);
-    EXPECT_EQ(temp.leftovers(), "");
+    EXPECT_EQ(temp.entries({QStringLiteral("lx*")}), QStringList());
 }
 
 TEST(PdfPageOcr, WithoutTesseractOrPoppler) {
@@ -280,8 +293,7 @@ TEST(PdfPageOcr, WithoutTesseractOrPoppler) {
     }
     FakeTesseract fake(kWritesText);
     const ToolPaths tools = tools_of(fake.path(), std::nullopt, no_tools.path());
-    const QString message =
-        error_of([&] { lx::ocr_pdf_by_poppler(tools, pdf("scan3.pdf"), "eng", 0); });
+    const QString message = error_of([&] { kPoppler.run(tools, pdf("scan3.pdf"), "eng", 0); });
     EXPECT_TRUE(message.contains(QStringLiteral("Poppler"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("POPLER_BIN"))) << message.toStdString();
 }
@@ -310,7 +322,7 @@ TEST(PdfPageOcr, APageTooLargeIsRenderedAtTheLargestResolutionThatFits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.path.name) + " " + c.file.toStdString());
-        lx::OcrRun run(tools_of(fake.path(), std::nullopt, QStringLiteral("/usr/bin")));
+        lx::OcrRun run{.tools = tools_of(fake.path(), std::nullopt, QStringLiteral("/usr/bin"))};
         QList<std::pair<int, int>> heard;
         run.on_page_reduced = [&](int number, int dpi) { heard.append({number, dpi}); };
         EXPECT_EQ(c.path.run(run, c.file, QStringLiteral("eng"), 200, nullptr),
@@ -326,7 +338,7 @@ TEST(PdfPageOcr, APageTooLargeIsRenderedAtTheLargestResolutionThatFits) {
     const QString huge = tmp.filePath(QStringLiteral("huge.pdf"));
     lx::test::write_file(huge, lx::test::blank_page_pdf(14400, 14400, 75000));
     EXPECT_TRUE(error_of([&] {
-                    lx::ocr_pdf_by_mupdf(tools_of(fake.path()), huge, "eng", 200, nullptr);
+                    kMupdf.run(tools_of(fake.path()), huge, "eng", 200, nullptr);
                 }).startsWith(QStringLiteral("页面过大：")));
 }
 
@@ -349,8 +361,9 @@ TEST(PdfPageOcr, APageWhoseRecognitionDiesIsTriedOnceMore) {
         FakeTesseract fake(QStringLiteral("case \"$(cat \"$(dirname \"$0\")/calls\")\" in %1) "
                                           "kill -9 $$;; esac\nexec /usr/bin/tesseract \"$@\"")
                                .arg(QLatin1String(c.dying_calls)));
-        const lx::PageTexts pages = lx::ocr_pdf_pages_by_mupdf(
-            tools_of(fake.path()), pdf("scan3.pdf"), QStringLiteral("eng"), std::nullopt, nullptr);
+        const lx::PageTexts pages =
+            lx::ocr_pdf_pages_by_mupdf({.tools = tools_of(fake.path())}, pdf("scan3.pdf"),
+                                       QStringLiteral("eng"), std::nullopt, nullptr);
         EXPECT_EQ(pages.joined(), c.text);
         QList<int> unreadable;
         for (const lx::PageText& page : pages.unreadable()) {

@@ -79,7 +79,8 @@ TEST(PpocrSearchablePdf, ReadersFindEveryPhraseInItsPlace) {
         bool inside = false;
         for (const OcrLine& line : reading.page.lines) {
             if (!line.box.adjusted(-4, -4, 4, 4).contains(centre)) continue;
-            if (!test::without_space(ocr_line_text(line)).contains(test::without_space(w.text))) {
+            if (!test::without_space(test::ocr_line_text(line))
+                     .contains(test::without_space(w.text))) {
                 continue;
             }
             const double x0 = w.x_min / scale, x1 = w.x_max / scale;

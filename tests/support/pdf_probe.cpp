@@ -86,4 +86,17 @@ QString without_space(const QString& s) {
     return out;
 }
 
+QString ocr_line_text(const OcrLine& line) {
+    QString text;
+    QString previous;
+    for (const OcrWord& w : line.words) {
+        const QString word = w.text.trimmed();
+        if (word.isEmpty()) continue;
+        if (!previous.isEmpty() && !joined_without_space(previous, word)) text += ' ';
+        text += word;
+        previous = word;
+    }
+    return text;
+}
+
 }  // namespace lx::test

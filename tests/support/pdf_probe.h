@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include "formats/pdf/ocr_text_layer.h"
+
 // What real PDF readers (poppler-utils) see in a written file.
 namespace lx::test {
 
@@ -26,6 +28,10 @@ struct PdfFont {
     bool embedded = false, subset = false;
 };
 QList<PdfFont> pdf_fonts(const QString& pdf);
+
+// A recognised line as a reader takes it out of the invisible text layer written for it: its
+// words with no space between CJK neighbours (joined_without_space), one between all others.
+QString ocr_line_text(const OcrLine& line);
 
 // Text with all white space removed, for comparisons that ignore layout.
 QString without_space(const QString& s);

@@ -85,8 +85,9 @@ PrivateTempFolder::~PrivateTempFolder() {
     }
 }
 
-QStringList PrivateTempFolder::entries() const {
-    return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+QStringList PrivateTempFolder::entries(const QStringList& name_filters) const {
+    return QDir(dir_.path())
+        .entryList(name_filters, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 }
 
 namespace {

@@ -45,7 +45,8 @@ private:
 };
 
 // Points the system temporary folder (TMPDIR) at a new, empty folder for one scope, so that
-// what a conversion leaves there can be seen; entries() lists it.
+// what a conversion leaves there can be seen; entries() lists it, or the names that match one
+// of the filters ("lx*").
 class PrivateTempFolder {
 public:
     PrivateTempFolder();
@@ -53,7 +54,7 @@ public:
     PrivateTempFolder(const PrivateTempFolder&) = delete;
     PrivateTempFolder& operator=(const PrivateTempFolder&) = delete;
     QString path() const { return dir_.path(); }
-    QStringList entries() const;
+    QStringList entries(const QStringList& name_filters = {}) const;
 
 private:
     QTemporaryDir dir_;

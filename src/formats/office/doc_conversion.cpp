@@ -72,12 +72,7 @@ QString convert_doc_to_docx(const QString& doc_path, const DocConverters& conver
     return converters.session->convert(doc_path, OfficeTarget::Docx, converters.stop, kind);
 }
 
-QString convert_doc_to_docx(const QString& doc_path, OfficeSession* session, const StopFlag* stop,
-                            std::optional<DocKind> known) {
-    DocConverters converters;
-    converters.known = known;
-    converters.session = session;
-    converters.stop = stop;
+QString convert_doc_with_system_word(const QString& doc_path, DocConverters converters) {
 #ifdef Q_OS_WIN
     std::unique_ptr<WordAutomationFactory> word;
     if (word_automation_available()) {

@@ -18,7 +18,7 @@ struct DocConverters {
     OfficeSession* session = nullptr;       // the batch's LibreOffice; null: none was found
     const StopFlag* stop = nullptr;         // cancels a LibreOffice conversion (ConversionStopped)
     // The content check's answer when the caller has it: the file is not read again.
-    std::optional<DocKind> known;
+    std::optional<DocKind> known = {};
 };
 
 // A new folder for a DOCX handed to a caller, who removes it: "lx_docx_{pid}_XXXXXX" in the
@@ -35,11 +35,9 @@ QString new_handover_folder();
 // set during LibreOffice's conversion.
 QString convert_doc_to_docx(const QString& doc_path, const DocConverters& converters);
 
-// The same with this system's converters: Word on Windows when COM_AVAILABLE, then the
-// batch's LibreOffice session when there is one.
-QString convert_doc_to_docx(const QString& doc_path, OfficeSession* session,
-                            const StopFlag* stop = nullptr,
-                            std::optional<DocKind> known = std::nullopt);
+// The same with this system's Word (on Windows when COM_AVAILABLE) in converters.word, then
+// the batch's LibreOffice session when there is one.
+QString convert_doc_with_system_word(const QString& doc_path, DocConverters converters);
 
 // True when convert_doc_to_docx has a converter to try: Word's automation, or the session.
 bool doc_conversion_available(const OfficeSession* session);

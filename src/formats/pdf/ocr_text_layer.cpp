@@ -158,19 +158,6 @@ bool joined_without_space(const QString& before, const QString& after) {
     return is_cjk(last_char(before)) && is_cjk(first_char(after));
 }
 
-QString ocr_line_text(const OcrLine& line) {
-    QString text;
-    QString previous;
-    for (const OcrWord& w : line.words) {
-        const QString word = w.text.trimmed();
-        if (word.isEmpty()) continue;
-        if (!previous.isEmpty() && !joined_without_space(previous, word)) text += QLatin1Char(' ');
-        text += word;
-        previous = word;
-    }
-    return text;
-}
-
 QByteArray ocr_text_layer_content(const OcrPage& page, double scale, double page_height) {
     QByteArray out = "3 Tr\n";
     for (const OcrLine& line : page.lines) {

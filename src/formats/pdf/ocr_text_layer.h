@@ -34,10 +34,6 @@ struct OcrPage {
 // Chinese, Japanese or full-width (Han, kana, CJK punctuation), which are written unspaced.
 bool joined_without_space(const QString& before, const QString& after);
 
-// A line's text as the layer holds it: its words with no space between CJK characters and
-// one space between all other words.
-QString ocr_line_text(const OcrLine& line);
-
 // The content stream of the invisible text of a page `page_height` points high, the image's
 // pixels scaled by `scale` points: one text object per line, in reading order, each word put
 // at its box and stretched to its width (a run of unspaced words fills the gaps between

@@ -4,10 +4,6 @@
 
 namespace lx {
 
-QString extract_pdf_text_by_layout(const QString& pdf_path, const StopFlag* stop_evt) {
-    return read_pdf_pages_by_layout(pdf_path, stop_evt).joined();
-}
-
 QString extract_pdf_text_by_mupdf(const QString& pdf_path, const StopFlag* stop_evt) {
     return read_pdf_pages_by_mupdf(pdf_path, stop_evt).joined();
 }

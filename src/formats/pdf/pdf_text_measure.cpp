@@ -126,13 +126,4 @@ double string_width(QStringView s, CidFont font, double size) {
     return static_cast<double>(units) * size / 1000.0;
 }
 
-qsizetype longest_fitting_prefix(QStringView s, CidFont font, double size, double max_width) {
-    long long units = 0;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        units = advance(units, s[i].unicode(), font);
-        if (static_cast<double>(units) * size / 1000.0 > max_width) return i;
-    }
-    return s.size();
-}
-
 }  // namespace lx

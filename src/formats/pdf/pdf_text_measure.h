@@ -40,9 +40,4 @@ QString drawable_text(QStringView line, CidFont font);
 // tab stops included, at the given size.
 double string_width(QStringView s, CidFont font, double size);
 
-// Length of the longest prefix of s (drawn from the start of a line) no wider than max_width;
-// 0 when even one character is too wide. Only the characters that fit and one more are read,
-// so a line of any length costs what one printed line does.
-qsizetype longest_fitting_prefix(QStringView s, CidFont font, double size, double max_width);
-
 }  // namespace lx

@@ -8,11 +8,13 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
+#include "engine/batch_header.h"
+#include "engine/batch_paths.h"
 #include "engine/batch_request.h"
 #include "engine/batch_test_support.h"
 #include "formats/docx/docx.h"
 #include "formats/docx/zip_writer.h"
-#include "formats/pdf/pdf_text.h"
+#include "formats/pdf/pdf_text_pages.h"
 #include "ocr/tool_discovery.h"
 #include "support/test_support.h"
 
@@ -134,7 +136,7 @@ TEST_F(DocumentBatches, MixedSourcesToTxt) {
     EXPECT_EQ(QString::fromUtf8(read_file(out_file("report.txt"))),
               read_docx_text(src + "/report.docx"));
     const QString pdf_text = QString::fromUtf8(read_file(out_file("report(1).txt")));
-    EXPECT_EQ(pdf_text, extract_pdf_text_by_layout(src + "/report.pdf"));
+    EXPECT_EQ(pdf_text, read_pdf_pages_by_model(src + "/report.pdf", nullptr).joined());
     EXPECT_TRUE(pdf_text.contains(QStringLiteral("Page three 第三页")));
     EXPECT_EQ(QString::fromUtf8(read_file(out_file("scan.txt"))),
               QStringLiteral("FIRST PAGE ALPHA\n\nTHIRD PAGE GAMMA"));
@@ -282,8 +284,10 @@ TEST_F(DocumentBatches, KeptFoldersRepeatTheSubfolders) {
         QDir(out).removeRecursively();
         BatchRequest s = settings("docx", {});
         s.keep_folders = keep;
-        s.items = expand_batch_paths(BatchKind::Documents, {root, src + "/a.txt"}, nullptr,
-                                     &s.subfolders);
+        const ExpandedPaths found =
+            expand_batch_paths(BatchKind::Documents, {root, src + "/a.txt"}, true);
+        s.items = found.items;
+        s.subfolders = found.subfolders;
         rec.run(s);
         EXPECT_EQ(rec.result().done, 5);
         QStringList written_files;

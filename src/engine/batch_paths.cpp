@@ -1,13 +1,11 @@
-#include "engine/batch_request.h"
+#include "engine/batch_paths.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 
 #include "common/text.h"
-#include "engine/batch_job.h"
 #include "tasks/file_expansion.h"
-#include "tasks/output_folders.h"
 
 namespace lx {
 
@@ -38,13 +36,8 @@ QStringList expand(BatchKind kind, const QStringList& paths, QStringList* undeco
 
 }  // namespace
 
-QStringList expand_batch_paths(BatchKind kind, const QStringList& paths, QStringList* undecodable,
-                               QHash<QString, QString>* subfolders) {
-    return expand(kind, paths, undecodable, subfolders, nullptr);
-}
-
-ExpandedPaths expand_batch_paths_noted(BatchKind kind, const QStringList& paths, bool keep_folders,
-                                       const QString& out_dir) {
+ExpandedPaths expand_batch_paths(BatchKind kind, const QStringList& paths, bool keep_folders,
+                                 const QString& out_dir) {
     ExpandedPaths e;
     QStringList undecodable;
     QList<PassedOverFolder> passed_over;
@@ -91,31 +84,6 @@ ExpandedPaths expand_batch_paths_noted(BatchKind kind, const QStringList& paths,
         ++e.skipped;
     }
     return e;
-}
-
-QString default_output_folder(BatchKind kind, const QStringList& items, Target target) {
-    return default_output_folder_for(items, default_output_folder_name(kind, target));
-}
-
-std::shared_ptr<BatchJob> make_batch_job(BatchPlan plan) {
-    return std::make_shared<BatchJob>(std::move(plan));
-}
-
-QStringList document_batch_header(Target target, const QString& out_dir) {
-    return {QString(50, QLatin1Char('=')),
-            QStringLiteral("开始转换：目标格式 = %1  输出目录 = %2")
-                .arg(target_name(target),
-                     escape_controls(QDir::toNativeSeparators(QDir(out_dir).absolutePath())))};
-}
-
-QStringList image_batch_header(const QString& out_dir) {
-    return {QString(50, QLatin1Char('=')),
-            QStringLiteral("开始图片 OCR：输出目录 = %1")
-                .arg(escape_controls(QDir::toNativeSeparators(QDir(out_dir).absolutePath())))};
-}
-
-QString stopping_status_text() {
-    return QStringLiteral("正在停止…");
 }
 
 }  // namespace lx

@@ -10,9 +10,9 @@
 
 #include "common/errors.h"
 #include "docx_test_package.h"
-#include "formats/docx/docx.h"
 #include "formats/docx/body_text.h"
 #include "formats/docx/body_text_stream.h"
+#include "formats/docx/docx.h"
 #include "formats/docx/docx_package.h"
 #include "support/test_support.h"
 

@@ -49,7 +49,7 @@ TEST(Hocr, ReadsLinesWordsAnglesAndBaselines) {
     EXPECT_EQ(page.lines[0].words[1].box, QRectF(25, 105, 24, 61));
     EXPECT_EQ(page.lines[1].angle, 0);
     EXPECT_DOUBLE_EQ(page.lines[1].descent, 5 - 0.01 * 50);  // in the middle of the line
-    EXPECT_EQ(lx::ocr_line_text(page.lines[1]), QStringLiteral("会议纪要"));
+    EXPECT_EQ(lx::test::ocr_line_text(page.lines[1]), QStringLiteral("会议纪要"));
     EXPECT_THROW(lx::parse_hocr("<html><body><span class='ocr_line'>"), lx::Error);
 }
 
@@ -142,7 +142,7 @@ TEST(TextLayerOcr, TheLayerHoldsTheSameReadingWhereItWasRead) {
         lx::run_tesseract(tools, image, "chi_sim+eng", 200, lx::Orientation::AsIs, nullptr, &layer);
     QStringList lines;
     for (const lx::OcrLine& line : page.lines) {
-        if (!lx::ocr_line_text(line).isEmpty()) lines << lx::ocr_line_text(line);
+        if (!lx::test::ocr_line_text(line).isEmpty()) lines << lx::test::ocr_line_text(line);
     }
     const QString raw = QString::fromUtf8(run_tool("pdftotext", {"-raw", layer.path, "-"}));
     EXPECT_EQ(raw.split('\n', Qt::SkipEmptyParts).join('\n').remove('\f').trimmed(),
