@@ -16,8 +16,8 @@ struct RunStyle {
     bool bold = false;
     bool italic = false;
     bool underline = false;
-    double size_pt = 0;                 // 0: the body's size
-    std::optional<unsigned> rgb;        // 0xRRGGBB; absent: automatic (black)
+    double size_pt = 0;           // 0: the body's size
+    std::optional<unsigned> rgb;  // 0xRRGGBB; absent: automatic (black)
 
     bool operator==(const RunStyle&) const = default;
 };
@@ -43,6 +43,9 @@ struct RichParagraph {
     double first_line_indent_pt = 0;  // e.g. two ideographic spaces in Chinese text
     ParagraphAlign align = ParagraphAlign::Left;
     double line_pitch_pt = 0;  // the baseline distance measured between its lines; 0: unknown
+    // Its runs give all of the source's look: a heading is bold only where its runs are, and
+    // its text stands at their sizes (the body's where they give none), not at the style's.
+    bool source_look = false;
 
     // The runs' texts joined.
     QString text() const {

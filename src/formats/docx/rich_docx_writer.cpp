@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "common/write_file_bytes.h"
-#include "formats/docx/docx.h"
 #include "formats/docx/default_style.h"
 #include "formats/docx/default_template.h"
+#include "formats/docx/docx.h"
 #include "formats/docx/docx_document.h"
 #include "formats/docx/zip_writer.h"
 #include "formats/images/image_headers.h"
@@ -150,7 +150,19 @@ public:
 private:
     void paragraph(QByteArray& out, const RichParagraph& p, double body_size) {
         const int level = std::clamp(p.heading_level, 0, 3);
-        const double own_size = level > 0 ? kHeadingSizePt[level - 1] : body_size;
+        const double style_size = level > 0 ? kHeadingSizePt[level - 1] : body_size;
+        // A heading in the source's look: its runs' sizes and weight, the style's outline level.
+        const bool own_look = level > 0 && p.source_look;
+        double own_size = style_size;
+        if (own_look) {
+            own_size = 0;
+            for (const TextRun& r : p.runs) {
+                if (!r.text.trimmed().isEmpty())
+                    own_size =
+                        std::max(own_size, r.style.size_pt > 0 ? r.style.size_pt : body_size);
+            }
+            if (own_size <= 0) own_size = body_size;
+        }
         out += "<w:p>";
         QByteArray ppr;
         if (level > 0) ppr += "<w:pStyle w:val=\"Heading" + number(level) + "\"/>";
@@ -180,7 +192,15 @@ private:
                 break;
         }
         if (!ppr.isEmpty()) out += "<w:pPr>" + ppr + "</w:pPr>";
-        for (const TextRun& r : p.runs) run(out, r, own_size);
+        for (const TextRun& r : p.runs) {
+            if (!own_look) {
+                run(out, r, own_size);
+                continue;
+            }
+            TextRun sized = r;
+            if (sized.style.size_pt <= 0) sized.style.size_pt = body_size;
+            run(out, sized, style_size, true);
+        }
         out += "</w:p>";
     }
 
@@ -203,9 +223,11 @@ private:
         return {};
     }
 
-    static QByteArray run_properties(const RunStyle& s, double paragraph_size) {
+    // `not_bold`: a run that is not bold says so, over a bold style.
+    static QByteArray run_properties(const RunStyle& s, double paragraph_size, bool not_bold) {
         QByteArray rpr;
         if (s.bold) rpr += "<w:b/><w:bCs/>";
+        if (!s.bold && not_bold) rpr += "<w:b w:val=\"0\"/><w:bCs w:val=\"0\"/>";
         if (s.italic) rpr += "<w:i/><w:iCs/>";
         if (s.rgb && *s.rgb != 0) {
             rpr += "<w:color w:val=\"" +
@@ -244,9 +266,10 @@ private:
         flush(safe.size());
     }
 
-    static void run(QByteArray& out, const TextRun& r, double paragraph_size) {
+    static void run(QByteArray& out, const TextRun& r, double paragraph_size,
+                    bool not_bold = false) {
         if (r.text.isEmpty() && r.field == RunField::None) return;
-        const QByteArray rpr = run_properties(r.style, paragraph_size);
+        const QByteArray rpr = run_properties(r.style, paragraph_size, not_bold);
         QByteArray inner = "<w:r>";
         if (!rpr.isEmpty()) inner += "<w:rPr>" + rpr + "</w:rPr>";
         run_text(inner, r.text);

@@ -500,6 +500,55 @@ QList<RichParagraph> cell_paragraphs(QList<BodyLine> lines, const PdfPageModel& 
     return out;
 }
 
+// The width of the widest piece of a line that Word will not break: the characters between
+// spaces, a CJK character on its own.
+double widest_word(const QList<PdfChar>& chars) {
+    double widest = 0;
+    double start = 0, end = 0;
+    bool open = false;
+    for (const PdfChar& c : chars) {
+        if (is_space(c.c) || is_cjk(c.c)) {
+            if (open) widest = std::max(widest, end - start);
+            open = false;
+            if (is_cjk(c.c)) widest = std::max(widest, c.box.width());
+            continue;
+        }
+        if (!open) start = c.box.x0;
+        end = std::max(open ? end : c.box.x1, c.box.x1);
+        open = true;
+    }
+    if (open) widest = std::max(widest, end - start);
+    return widest;
+}
+
+// Widths that keep each column's widest word on one line: Word pads a cell by 5.4 pt on each
+// side and the substitute for the source's font may set a word up to a fifth wider, so a
+// column narrower than that takes the room from columns that have more than they need. The
+// table keeps its total width where the others can give enough.
+void fit_widest_words(QList<double>& widths, const QList<double>& words) {
+    constexpr double kPadding = 2 * 5.4;
+    const qsizetype n = std::min(widths.size(), words.size());
+    QList<double> need(n);
+    double deficit = 0, surplus = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        need[i] = words[i] > 0 ? 1.2 * words[i] + kPadding : 0;
+        if (widths[i] < need[i]) {
+            deficit += need[i] - widths[i];
+        } else {
+            surplus += widths[i] - need[i];
+        }
+    }
+    if (deficit <= 0) return;
+    const double give = std::min(1.0, surplus > 0 ? deficit / surplus : 0);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (widths[i] < need[i]) {
+            widths[i] = need[i];
+        } else {
+            widths[i] -= (widths[i] - need[i]) * give;
+        }
+    }
+}
+
 // The table of a grid, the page's characters inside it put in their cells (taken out of
 // `lines`, characters outside stay).
 RichTable build_table(const FoundTable& t, QList<BodyLine>& lines, const PdfPageModel& page,
@@ -582,6 +631,13 @@ RichTable build_table(const FoundTable& t, QList<BodyLine>& lines, const PdfPage
     RichTable table;
     table.ruled = true;
     for (int c = 0; c < cols; ++c) table.column_widths_pt.append(t.xs[c + 1] - t.xs[c]);
+    QList<double> words(cols, 0);
+    for (const Cell& cell : cells) {
+        if (cell.span != 1) continue;
+        for (const BodyLine& l : cell.lines)
+            words[cell.col] = std::max(words[cell.col], widest_word(l.chars));
+    }
+    fit_widest_words(table.column_widths_pt, words);
     table.rows.resize(rows);
     for (const Cell& cell : cells) {
         TableCell out;
@@ -708,6 +764,14 @@ std::optional<RichTable> band_table(const PdfRect& band, QList<QList<BodyLine>>&
         const double next = c + 1 < cols.size() ? cols[c + 1].first : band.x1;
         table.column_widths_pt.append(next - (c == 0 ? band.x0 : cols[c].first));
     }
+    QList<double> words(cols.size(), 0);
+    for (qsizetype k = 0; k < cells.size(); ++k) {
+        for (const BodyLine& l : cells[k]) {
+            double& w = words[k % cols.size()];
+            w = std::max(w, widest_word(l.chars));
+        }
+    }
+    fit_widest_words(table.column_widths_pt, words);
     for (qsizetype r = 0; r < rows.size(); ++r) {
         TableRow row;
         for (qsizetype c = 0; c < cols.size(); ++c) {
@@ -823,6 +887,7 @@ QList<GridTable> find_grid_tables(QList<QList<BodyLine>>& blocks, const PdfPageM
         }
         GridTable g;
         g.table.ruled = false;
+        QList<double> words(cols.size(), 0);
         g.box = cols.first();
         for (const PdfRect& c : cols) g.box.unite(c);
         for (qsizetype r = start; r < end; ++r) {
@@ -835,6 +900,7 @@ QList<GridTable> find_grid_tables(QList<QList<BodyLine>>& blocks, const PdfPageM
                             row.cells[c].paragraphs.append(RichParagraph{});
                         append_line_runs(row.cells[c].paragraphs.last().runs, line(ref), page, sc,
                                          !row.cells[c].paragraphs.last().runs.isEmpty());
+                        words[c] = std::max(words[c], widest_word(line(ref).chars));
                         break;
                     }
                 }
@@ -854,6 +920,7 @@ QList<GridTable> find_grid_tables(QList<QList<BodyLine>>& blocks, const PdfPageM
             g.table.column_widths_pt.append(w);
         }
         g.table.column_widths_pt.append(std::max(cols.last().width() + 12, widest));
+        fit_widest_words(g.table.column_widths_pt, words);
         out.append(g);
         start = end;
     }
@@ -1321,6 +1388,7 @@ bool centred(const QList<const BodyLine*>& lines) {
 RichParagraph make_paragraph(const QList<const BodyLine*>& lines, const QList<PdfPageModel>& pages,
                              const QList<StyleContext>& styles) {
     RichParagraph para;
+    para.source_look = true;
     bool joined = false;
     for (const BodyLine* l : lines) {
         append_line_runs(para.runs, *l, pages[l->page], styles[l->page], joined);
