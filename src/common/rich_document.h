@@ -95,7 +95,16 @@ struct Picture {
     bool operator==(const Picture&) const = default;
 };
 
-using DocumentBlock = std::variant<RichParagraph, RichTable, Picture>;
+// From here on the body is set in `count` columns `space_pt` apart (1: the full width again),
+// in a new section that goes on on the same page; the text before it stays in its columns.
+struct ColumnSection {
+    int count = 1;
+    double space_pt = 0;  // 0: the writer's usual gap
+
+    bool operator==(const ColumnSection&) const = default;
+};
+
+using DocumentBlock = std::variant<RichParagraph, RichTable, Picture, ColumnSection>;
 
 struct PageSetup {
     double width_pt = 595.3;  // A4

@@ -2,6 +2,7 @@
 // formatted runs, headings, tables, inline pictures, the running header and footer and the
 // page setup — written straight to the path given.
 #include <QDateTime>
+#include <QHash>
 #include <algorithm>
 #include <cmath>
 
@@ -92,26 +93,80 @@ struct PageGeometry {
     }
 };
 
+QByteArray section_xml(const PageGeometry& page, const QByteArray& header_id,
+                       const QByteArray& footer_id, const ColumnSection& columns = {},
+                       bool continuous = false);
+
+// The columns a section may have: at most four, the gap within a fifth of the text width.
+ColumnSection sane(ColumnSection c, const PageGeometry& page) {
+    c.count = std::clamp(c.count, 1, 4);
+    if (!(c.space_pt >= 0 && c.space_pt <= page.text_width_pt() / 5)) c.space_pt = 0;
+    if (c.count == 1) c.space_pt = 0;
+    return c;
+}
+
 // Builds the parts while walking the document; relationships and media are numbered in the
 // order they are met.
 class RichWriter {
 public:
     RichWriter(const PageGeometry& page, double body_size) : page_(page), body_size_(body_size) {}
 
-    QByteArray body_xml(const QList<DocumentBlock>& blocks) {
+    // The body's blocks and, last, the properties of its final section.
+    QByteArray body_xml(const QList<DocumentBlock>& blocks, const QByteArray& header_id,
+                        const QByteArray& footer_id) {
+        // The sections: a change of columns starts one where there is text before it and
+        // after it; one with nothing before it sets the first section's columns.
+        struct Section {
+            ColumnSection columns;
+            qsizetype last = -1;  // its last block
+        };
+        QList<Section> sections{Section{}};
+        for (qsizetype i = 0; i < blocks.size(); ++i) {
+            if (const auto* c = std::get_if<ColumnSection>(&blocks[i])) {
+                const ColumnSection next = sane(*c, page_);
+                if (next == sections.last().columns) continue;
+                if (sections.last().last < 0) {
+                    sections.last().columns = next;
+                    // Changed back before any text: the section before goes on.
+                    if (sections.size() > 1 && next == sections[sections.size() - 2].columns)
+                        sections.removeLast();
+                } else {
+                    sections.append({next, -1});
+                }
+            } else {
+                sections.last().last = i;
+            }
+        }
+        if (sections.size() > 1 && sections.last().last < 0) sections.removeLast();
+        // Columns at the end close with a break back to one column, so that Word and
+        // LibreOffice balance them as the source does rather than fill the left one first.
+        if (sections.last().columns.count > 1 && sections.last().last >= 0)
+            sections.append({ColumnSection{}, -1});
+        QHash<qsizetype, QByteArray> ends;  // a section's properties after its last block
+        for (qsizetype s = 0; s + 1 < sections.size(); ++s) {
+            ends.insert(sections[s].last,
+                        section_xml(page_, header_id, footer_id, sections[s].columns, s > 0));
+        }
+
         QByteArray out;
         bool last_was_table = false;
-        for (const DocumentBlock& block : blocks) {
+        for (qsizetype i = 0; i < blocks.size(); ++i) {
+            const DocumentBlock& block = blocks[i];
+            const QByteArray end = ends.value(i);
             if (const auto* p = std::get_if<RichParagraph>(&block)) {
-                paragraph(out, *p, body_size_);
+                paragraph(out, *p, body_size_, end);
                 last_was_table = false;
             } else if (const auto* t = std::get_if<RichTable>(&block)) {
                 // Two tables in a row would join into one.
                 if (last_was_table) out += "<w:p/>";
                 table(out, *t);
                 last_was_table = true;
+                if (!end.isEmpty()) {
+                    out += "<w:p><w:pPr>" + end + "</w:pPr></w:p>";
+                    last_was_table = false;
+                }
             } else if (const auto* pic = std::get_if<Picture>(&block)) {
-                picture(out, *pic);
+                picture(out, *pic, end);
                 last_was_table = false;
             }
         }
@@ -126,6 +181,8 @@ public:
                 out += "<w:p/>";
             }
         }
+        out +=
+            section_xml(page_, header_id, footer_id, sections.last().columns, sections.size() > 1);
         return out;
     }
 
@@ -148,7 +205,9 @@ public:
     bool has_png() const { return has_png_; }
 
 private:
-    void paragraph(QByteArray& out, const RichParagraph& p, double body_size) {
+    // `section`: the properties of the section it ends, if it ends one.
+    void paragraph(QByteArray& out, const RichParagraph& p, double body_size,
+                   const QByteArray& section = {}) {
         const int level = std::clamp(p.heading_level, 0, 3);
         const double style_size = level > 0 ? kHeadingSizePt[level - 1] : body_size;
         // A heading in the source's look: its runs' sizes and weight, the style's outline level.
@@ -191,6 +250,7 @@ private:
             case ParagraphAlign::Left:
                 break;
         }
+        ppr += section;
         if (!ppr.isEmpty()) out += "<w:pPr>" + ppr + "</w:pPr>";
         for (const TextRun& r : p.runs) {
             if (!own_look) {
@@ -364,12 +424,14 @@ private:
         out += "</w:tc>";
     }
 
-    void picture(QByteArray& out, const Picture& pic) {
+    void picture(QByteArray& out, const Picture& pic, const QByteArray& section = {}) {
         // The bytes decide the part's type; what is neither JPEG nor PNG no reader could show.
         bool jpeg = false;
         if (pic.bytes.startsWith("\xFF\xD8\xFF")) {
             jpeg = true;
         } else if (!pic.bytes.startsWith("\x89PNG\r\n\x1A\n")) {
+            // Nothing to show; the section it ended still ends here.
+            if (!section.isEmpty()) out += "<w:p><w:pPr>" + section + "</w:pPr></w:p>";
             return;
         }
         // The displayed size, or the pixels at the file's resolution (else 96 dpi) when the
@@ -414,8 +476,11 @@ private:
         const QByteArray id = number(n);
 
         out += "<w:p>";
-        if (pic.align == ParagraphAlign::Center) out += "<w:pPr><w:jc w:val=\"center\"/></w:pPr>";
-        if (pic.align == ParagraphAlign::Right) out += "<w:pPr><w:jc w:val=\"right\"/></w:pPr>";
+        QByteArray ppr;
+        if (pic.align == ParagraphAlign::Center) ppr += "<w:jc w:val=\"center\"/>";
+        if (pic.align == ParagraphAlign::Right) ppr += "<w:jc w:val=\"right\"/>";
+        ppr += section;
+        if (!ppr.isEmpty()) out += "<w:pPr>" + ppr + "</w:pPr>";
         out += "<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\">";
         out += "<wp:extent cx=\"" + cx + "\" cy=\"" + cy + "\"/>";
         out += "<wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/>";
@@ -443,8 +508,10 @@ private:
     bool has_png_ = false;
 };
 
+// A section's properties: every section has the page, its header and footer; one after the
+// first goes on on the same page.
 QByteArray section_xml(const PageGeometry& page, const QByteArray& header_id,
-                       const QByteArray& footer_id) {
+                       const QByteArray& footer_id, const ColumnSection& columns, bool continuous) {
     const PageSetup& s = page.setup;
     QByteArray out = "<w:sectPr>";
     if (!header_id.isEmpty()) {
@@ -453,6 +520,7 @@ QByteArray section_xml(const PageGeometry& page, const QByteArray& header_id,
     if (!footer_id.isEmpty()) {
         out += "<w:footerReference w:type=\"default\" r:id=\"" + footer_id + "\"/>";
     }
+    if (continuous) out += "<w:type w:val=\"continuous\"/>";
     out += "<w:pgSz w:w=\"" + number(twips(s.width_pt)) + "\" w:h=\"" + number(twips(s.height_pt)) +
            "\"";
     if (s.width_pt > s.height_pt) out += " w:orient=\"landscape\"";
@@ -465,7 +533,10 @@ QByteArray section_xml(const PageGeometry& page, const QByteArray& header_id,
            "\" w:header=\"" + number(std::min(851LL, top / 2)) + "\" w:footer=\"" +
            number(std::min(992LL, bottom / 2)) + "\" w:gutter=\"0\"/>";
     // No line grid: the lines keep the height of their font.
-    out += "<w:cols w:space=\"425\"/></w:sectPr>";
+    const long long space = columns.space_pt > 0 ? twips(columns.space_pt) : 425;
+    out += "<w:cols";
+    if (columns.count > 1) out += " w:num=\"" + number(columns.count) + "\"";
+    out += " w:space=\"" + number(space) + "\"/></w:sectPr>";
     return out;
 }
 
@@ -506,7 +577,7 @@ void write_docx_document(const QString& path, const RichDocument& doc) {
         doc.body_size_pt >= 4 && doc.body_size_pt <= 96 ? doc.body_size_pt : kTemplateBodySizePt;
     RichWriter writer(page, body_size);
 
-    const QByteArray body = writer.body_xml(doc.body);
+    // The header and footer first: every section refers to them.
     std::vector<docx::ZipEntry> extra;
     QByteArray header_id, footer_id;
     if (!doc.header.isEmpty()) {
@@ -521,9 +592,9 @@ void write_docx_document(const QString& path, const RichDocument& doc) {
                          kDeclaration + QByteArray("<w:ftr") + kMainNamespaces + ">" +
                              writer.paragraphs_xml(doc.footer) + "</w:ftr>"});
     }
+    const QByteArray body = writer.body_xml(doc.body, header_id, footer_id);
     const QByteArray document = kDeclaration + QByteArray("<w:document") + kMainNamespaces +
-                                "><w:body>" + body + section_xml(page, header_id, footer_id) +
-                                "</w:body></w:document>";
+                                "><w:body>" + body + "</w:body></w:document>";
 
     docx::DocxDocument styles;
     apply_docx_default_style(styles);

@@ -37,6 +37,7 @@ struct FlowItem {
     QList<RichParagraph> paragraphs;
     int page = -1;  // of a table or picture, with its box
     PdfRect box;
+    ColumnSection columns;  // the columns of the part of the page it stands in
 };
 
 double em_of(double size) {
@@ -1024,6 +1025,129 @@ void set_column_edges(QList<BodyLine*>& lines, double page_width) {
     }
 }
 
+// The columns each piece of a page stands in. The pieces fall into bands, each a stretch of
+// the page's height that no gap runs across, and each band into stripes of the width. Bands
+// one under another whose stripes each lie mostly within a stripe of their own of the other's (a
+// paragraphs, a column running on below the one beside it) make one part of the page; a part
+// of two to four stripes of much the same width, with gutters under a tenth of the page and
+// lines of text in each, is set in that many columns. Anything else (a label beside its value,
+// a note in the margin) is one column.
+QList<ColumnSection> piece_columns(const QList<LayoutBlock>& shapes, const QList<bool>& text,
+                                   const QList<int>& lines, double page_width) {
+    const qsizetype n = shapes.size();
+    QList<ColumnSection> out(n);
+    double x0 = 1e9, x1 = -1e9;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!text[i]) continue;
+        x0 = std::min(x0, shapes[i].box.x0);
+        x1 = std::max(x1, shapes[i].box.x1);
+    }
+    if (x1 <= x0) return out;
+    const double extent = x1 - x0;
+    QList<qsizetype> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+              [&](qsizetype a, qsizetype b) { return shapes[a].box.y0 < shapes[b].box.y0; });
+    struct Stripe {
+        double x0, x1;
+        int lines;
+    };
+    struct Part {
+        QList<Stripe> stripes;
+        QList<qsizetype> pieces;
+    };
+    QList<Part> parts;
+    // Whether each stripe of `inner` lies mostly (four fifths of its width) within its own
+    // stripe of `outer`: two of them within one would make columns one.
+    const auto inside = [](const QList<Stripe>& inner, const QList<Stripe>& outer,
+                           QList<int>* where) {
+        for (const Stripe& s : inner) {
+            int found = -1;
+            for (int k = 0; k < outer.size(); ++k) {
+                const double overlap = std::min(s.x1, outer[k].x1) - std::max(s.x0, outer[k].x0);
+                if (overlap >= 0.8 * (s.x1 - s.x0)) found = k;
+            }
+            if (found < 0 || where->contains(found)) return false;
+            where->append(found);
+        }
+        return true;
+    };
+    for (qsizetype start = 0; start < n;) {
+        double bottom = shapes[order[start]].box.y1;
+        qsizetype end = start + 1;
+        while (end < n && shapes[order[end]].box.y0 < bottom - 0.5) {
+            bottom = std::max(bottom, shapes[order[end]].box.y1);
+            ++end;
+        }
+        Part band;
+        QList<qsizetype> by_x(order.begin() + start, order.begin() + end);
+        std::sort(by_x.begin(), by_x.end(),
+                  [&](qsizetype a, qsizetype b) { return shapes[a].box.x0 < shapes[b].box.x0; });
+        for (qsizetype k : by_x) {
+            const LayoutBox& b = shapes[k].box;
+            const int l = text[k] ? lines[k] : 0;
+            if (!band.stripes.isEmpty() && b.x0 < band.stripes.last().x1) {
+                band.stripes.last().x1 = std::max(band.stripes.last().x1, b.x1);
+                band.stripes.last().lines += l;
+            } else {
+                band.stripes.append({b.x0, b.x1, l});
+            }
+            band.pieces.append(k);
+        }
+        start = end;
+        if (!parts.isEmpty()) {
+            Part& last = parts.last();
+            QList<int> where;
+            if (inside(band.stripes, last.stripes, &where)) {
+                for (qsizetype s = 0; s < band.stripes.size(); ++s) {
+                    Stripe& into = last.stripes[where[s]];
+                    into.x0 = std::min(into.x0, band.stripes[s].x0);
+                    into.x1 = std::max(into.x1, band.stripes[s].x1);
+                    into.lines += band.stripes[s].lines;
+                }
+                last.pieces += band.pieces;
+                continue;
+            }
+            where.clear();
+            if (inside(last.stripes, band.stripes, &where)) {
+                for (qsizetype s = 0; s < last.stripes.size(); ++s) {
+                    Stripe& into = band.stripes[where[s]];
+                    into.x0 = std::min(into.x0, last.stripes[s].x0);
+                    into.x1 = std::max(into.x1, last.stripes[s].x1);
+                    into.lines += last.stripes[s].lines;
+                }
+                band.pieces += last.pieces;
+                last = band;
+                continue;
+            }
+        }
+        parts.append(band);
+    }
+    for (const Part& part : parts) {
+        const QList<Stripe>& stripes = part.stripes;
+        bool columns = stripes.size() >= 2 && stripes.size() <= 4;
+        double widest = 0, narrowest = 1e9, gutters = 0;
+        for (qsizetype c = 0; c < stripes.size() && columns; ++c) {
+            const double w = stripes[c].x1 - stripes[c].x0;
+            widest = std::max(widest, w);
+            narrowest = std::min(narrowest, w);
+            if (stripes[c].lines < 2) columns = false;
+            if (c > 0) {
+                const double gutter = stripes[c].x0 - stripes[c - 1].x1;
+                if (gutter > 0.1 * page_width) columns = false;
+                gutters += gutter;
+            }
+        }
+        columns = columns && narrowest >= 0.2 * extent && narrowest >= 0.6 * widest &&
+                  stripes.first().x0 - x0 < 0.1 * extent && x1 - stripes.last().x1 < 0.1 * extent;
+        if (!columns) continue;
+        const ColumnSection c{int(stripes.size()),
+                              std::round(gutters / double(stripes.size() - 1))};
+        for (qsizetype k : part.pieces) out[k] = c;
+    }
+    return out;
+}
+
 void page_flow(const PdfPageModel& page, int p, const QSet<qsizetype>& removed,
                const StyleContext& base, QList<FlowItem>& flow, StyleContext* page_style,
                bool with_pictures = true) {
@@ -1201,16 +1325,25 @@ void page_flow(const PdfPageModel& page, int p, const QSet<qsizetype>& removed,
         }
         return item;
     };
+    QList<bool> is_text;
+    QList<int> line_counts;
+    for (const Piece& piece : pieces) {
+        is_text.append(piece.kind == FlowItem::Line);
+        line_counts.append(piece.kind == FlowItem::Line ? int(blocks[piece.index].size()) : 0);
+    }
+    const QList<ColumnSection> columns = piece_columns(shapes, is_text, line_counts, page.width);
     const qsizetype page_start = flow.size();
     for (qsizetype k : column_order(shapes)) {
         const Piece& piece = pieces[k];
         FlowItem item;
         item.kind = piece.kind;
+        item.columns = columns[k];
         if (piece.kind == FlowItem::Line) {
             for (const BodyLine& l : blocks[piece.index]) {
                 FlowItem li;
                 li.kind = FlowItem::Line;
                 li.line = l;
+                li.columns = columns[k];
                 flow.append(li);
             }
             continue;
@@ -1221,7 +1354,9 @@ void page_flow(const PdfPageModel& page, int p, const QSet<qsizetype>& removed,
             item.box = tables_boxes[piece.index];
             flow.append(item);
         } else {
-            flow.append(picture_item(piece.index));
+            FlowItem pic = picture_item(piece.index);
+            pic.columns = columns[k];
+            flow.append(pic);
         }
     }
     for (int index : beside) {
@@ -1233,7 +1368,9 @@ void page_flow(const PdfPageModel& page, int p, const QSet<qsizetype>& removed,
                 break;
             }
         }
-        flow.insert(at, picture_item(index));
+        FlowItem pic = picture_item(index);
+        if (at < flow.size()) pic.columns = flow[at].columns;
+        flow.insert(at, pic);
     }
 }
 
@@ -1583,8 +1720,17 @@ RichDocument rich_document_from_pages(const QList<PdfPageModel>& pages,
                      int(open.size())});
         open.clear();
     };
+    ColumnSection columns;  // of the text so far
     for (qsizetype i = 0; i < flow.size(); ++i) {
         const FlowItem& item = flow[i];
+        const ColumnSection wanted = item.kind == FlowItem::Ocr ? ColumnSection{} : item.columns;
+        if (wanted.count != columns.count) {
+            close();
+            last_line = nullptr;
+            doc.body.append(wanted);
+            info.append(ParaInfo{});
+            columns = wanted;
+        }
         switch (item.kind) {
             case FlowItem::Line: {
                 const auto line_at = [&flow](qsizetype k) -> const BodyLine* {
