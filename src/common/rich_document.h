@@ -11,19 +11,26 @@
 // from a page's structure; the DOCX writer turns it into Word's parts; TXT is its plain text.
 namespace lx {
 
+// The kind of typeface the source set a run in, for a font of the same look: Default is the
+// template's (微软雅黑); the East Asian ones name a Chinese face (宋体, 黑体, 楷体, 仿宋).
+enum class FontFamily { Default, Serif, Sans, Mono, Kai, FangSong };
+
 // Character formatting of a run; the defaults are the body's.
 struct RunStyle {
     bool bold = false;
     bool italic = false;
     bool underline = false;
-    double size_pt = 0;           // 0: the body's size
-    std::optional<unsigned> rgb;  // 0xRRGGBB; absent: automatic (black)
+    double size_pt = 0;                                  // 0: the body's size
+    std::optional<unsigned> rgb;                         // 0xRRGGBB; absent: automatic (black)
+    FontFamily latin_family = FontFamily::Default;       // of its Latin letters and digits
+    FontFamily east_asian_family = FontFamily::Default;  // of its CJK characters
 
     bool operator==(const RunStyle&) const = default;
 };
 
 // A field Word computes when it lays out the page; the run's text is what it shows until then.
-enum class RunField { None, Page, NumPages };
+// ColumnBreak is no field: the text after it starts the next column (the run has no text).
+enum class RunField { None, Page, NumPages, ColumnBreak };
 
 struct TextRun {
     QString text;

@@ -283,9 +283,53 @@ private:
         return {};
     }
 
+    // The fonts Word and LibreOffice know for each look: Latin text, East Asian text (a
+    // Default look leaves the template's 微软雅黑).
+    static const char* latin_font(FontFamily f) {
+        switch (f) {
+            case FontFamily::Serif:
+                return "Times New Roman";
+            case FontFamily::Sans:
+                return "Arial";
+            case FontFamily::Mono:
+                return "Courier New";
+            case FontFamily::Kai:
+                return "楷体";
+            case FontFamily::FangSong:
+                return "仿宋";
+            case FontFamily::Default:
+                break;
+        }
+        return nullptr;
+    }
+    static const char* east_asian_font(FontFamily f) {
+        switch (f) {
+            case FontFamily::Serif:
+            case FontFamily::Mono:
+                return "宋体";
+            case FontFamily::Sans:
+                return "黑体";
+            case FontFamily::Kai:
+                return "楷体";
+            case FontFamily::FangSong:
+                return "仿宋";
+            case FontFamily::Default:
+                break;
+        }
+        return nullptr;
+    }
+
     // `not_bold`: a run that is not bold says so, over a bold style.
     static QByteArray run_properties(const RunStyle& s, double paragraph_size, bool not_bold) {
         QByteArray rpr;
+        const char* latin = latin_font(s.latin_family);
+        const char* east = east_asian_font(s.east_asian_family);
+        if (latin || east) {
+            rpr += "<w:rFonts";
+            if (latin) rpr += QByteArray(" w:ascii=\"") + latin + "\" w:hAnsi=\"" + latin + "\"";
+            if (east) rpr += QByteArray(" w:eastAsia=\"") + east + "\"";
+            rpr += "/>";
+        }
         if (s.bold) rpr += "<w:b/><w:bCs/>";
         if (!s.bold && not_bold) rpr += "<w:b w:val=\"0\"/><w:bCs w:val=\"0\"/>";
         if (s.italic) rpr += "<w:i/><w:iCs/>";
@@ -328,6 +372,10 @@ private:
 
     static void run(QByteArray& out, const TextRun& r, double paragraph_size,
                     bool not_bold = false) {
+        if (r.field == RunField::ColumnBreak) {
+            out += "<w:r><w:br w:type=\"column\"/></w:r>";
+            return;
+        }
         if (r.text.isEmpty() && r.field == RunField::None) return;
         const QByteArray rpr = run_properties(r.style, paragraph_size, not_bold);
         QByteArray inner = "<w:r>";

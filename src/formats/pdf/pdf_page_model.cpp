@@ -322,6 +322,8 @@ PdfFont font_info(fz_context* ctx, fz_font* font) {
                                                 QRegularExpression::CaseInsensitiveOption);
     f.bold = fz_font_is_bold(ctx, font) || bold_name.match(f.name).hasMatch();
     f.italic = fz_font_is_italic(ctx, font) || italic_name.match(f.name).hasMatch();
+    f.serif = fz_font_is_serif(ctx, font);
+    f.mono = fz_font_is_monospaced(ctx, font);
     return f;
 }
 

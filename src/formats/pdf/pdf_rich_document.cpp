@@ -27,6 +27,7 @@ struct BodyLine {
     double left = 0;   // the column's left edge on its page
     double right = 0;  // and its right edge
     bool in_cell = false;
+    bool column_break = false;  // it starts the next column where the one before ended short
 };
 
 struct FlowItem {
@@ -55,11 +56,43 @@ struct StyleContext {
     QList<PdfRule> underlines;  // this page's rules that are no table's
 };
 
+// The look of a font by its name, else by its flags; a name of none of these looks (and
+// 微软雅黑 itself) is the template's.
+FontFamily family_of(const PdfFont& font) {
+    static const QList<std::pair<QRegularExpression, FontFamily>> names = [] {
+        const auto re = [](const char* p) {
+            return QRegularExpression(QString::fromUtf8(p),
+                                      QRegularExpression::CaseInsensitiveOption);
+        };
+        return QList<std::pair<QRegularExpression, FontFamily>>{
+            {re("yahei|微软雅黑"), FontFamily::Default},
+            {re("fangsong|仿宋|fs_gb2312"), FontFamily::FangSong},
+            {re("kaiti|楷体|stkaiti|kai_gb2312"), FontFamily::Kai},
+            {re("mono|courier|consol|menlo|^cmtt|^sfmtt"), FontFamily::Mono},
+            {re("hei|黑体|gothic|sans|arial|helvet|verdana|tahoma|calibri|segoe|roboto|"
+                "^cmss|^sfss"),
+             FontFamily::Sans},
+            {re("song|宋体|ming|serif|times|georgia|cambria|garamond|palatino|minion|"
+                "^cmr|^cmbx|^cmti|^sfrm|^sfbx|^sfti|lmroman|nimbusrom|mincho"),
+             FontFamily::Serif},
+        };
+    }();
+    for (const auto& [re, family] : names) {
+        if (re.match(font.name).hasMatch()) return family;
+    }
+    if (font.mono) return FontFamily::Mono;
+    if (font.serif) return FontFamily::Serif;
+    return FontFamily::Default;
+}
+
 RunStyle style_of(const PdfChar& c, const PdfPageModel& page, const StyleContext& sc) {
     RunStyle s;
     if (c.font >= 0 && c.font < page.fonts.size()) {
         s.bold = page.fonts[c.font].bold;
         s.italic = page.fonts[c.font].italic;
+        // A character sets the look of its own script only; a run takes the other's from
+        // the characters it joins.
+        (is_cjk(c.c) ? s.east_asian_family : s.latin_family) = family_of(page.fonts[c.font]);
     }
     if (c.stroked) s.bold = true;
     if (sc.body_size > 0 && std::abs(c.size - sc.body_size) > 0.6) {
@@ -79,8 +112,26 @@ RunStyle style_of(const PdfChar& c, const PdfPageModel& page, const StyleContext
     return s;
 }
 
+// Whether text in `next` can join a run in `style`: the same formatting, and each script's
+// look the same where both give one.
+bool joins(RunStyle style, const RunStyle& next) {
+    const auto fits = [](FontFamily a, FontFamily b) {
+        return a == b || a == FontFamily::Default || b == FontFamily::Default;
+    };
+    if (!fits(style.latin_family, next.latin_family) ||
+        !fits(style.east_asian_family, next.east_asian_family))
+        return false;
+    style.latin_family = next.latin_family;
+    style.east_asian_family = next.east_asian_family;
+    return style == next;
+}
+
 void append_text(QList<TextRun>& runs, const QString& text, const RunStyle& style) {
-    if (!runs.isEmpty() && runs.last().field == RunField::None && runs.last().style == style) {
+    if (!runs.isEmpty() && runs.last().field == RunField::None && joins(runs.last().style, style)) {
+        RunStyle& s = runs.last().style;
+        if (s.latin_family == FontFamily::Default) s.latin_family = style.latin_family;
+        if (s.east_asian_family == FontFamily::Default)
+            s.east_asian_family = style.east_asian_family;
         runs.last().text += text;
     } else {
         runs.append({text, style, RunField::None});
@@ -94,7 +145,7 @@ int weight(const RunStyle& s) {
 // A space between two runs goes with the plainer one, so a bold word does not carry it.
 void append_space(QList<TextRun>& runs, const RunStyle* next = nullptr) {
     if (runs.isEmpty()) return;
-    if (next && runs.last().style != *next && weight(*next) < weight(runs.last().style)) {
+    if (next && !joins(runs.last().style, *next) && weight(*next) < weight(runs.last().style)) {
         runs.append({QStringLiteral(" "), *next, RunField::None});
         return;
     }
@@ -130,6 +181,8 @@ void append_line_runs(QList<TextRun>& runs, const BodyLine& line, const PdfPageM
             append_space(runs);
         }
     }
+    // After the space or hyphen that joins it: the text before stays in its column.
+    if (line.column_break) runs.append({QString(), {}, RunField::ColumnBreak});
     bool pending = false;  // a space waits for the style of the text after it
     for (qsizetype i = first; i < end; ++i) {
         const PdfChar& c = line.chars[i];
@@ -523,7 +576,7 @@ double widest_word(const QList<PdfChar>& chars) {
 }
 
 // Widths that keep each column's widest word on one line: Word pads a cell by 5.4 pt on each
-// side and the substitute for the source's font may set a word up to a fifth wider, so a
+// side and the substitute for the source's font may set a word some 15 % wider, so a
 // column narrower than that takes the room from columns that have more than they need. The
 // table keeps its total width where the others can give enough.
 void fit_widest_words(QList<double>& widths, const QList<double>& words) {
@@ -532,7 +585,7 @@ void fit_widest_words(QList<double>& widths, const QList<double>& words) {
     QList<double> need(n);
     double deficit = 0, surplus = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        need[i] = words[i] > 0 ? 1.2 * words[i] + kPadding : 0;
+        need[i] = words[i] > 0 ? 1.15 * words[i] + kPadding : 0;
         if (widths[i] < need[i]) {
             deficit += need[i] - widths[i];
         } else {
@@ -1720,6 +1773,27 @@ RichDocument rich_document_from_pages(const QList<PdfPageModel>& pages,
                      int(open.size())});
         open.clear();
     };
+    // Where columns end on the page (their section ends there, the source balanced them),
+    // each column after the first starts with a break, so that the text stands in the
+    // columns it stood in, not in the first one with the rest left empty. Columns that run
+    // on to the next page fill each page by themselves.
+    QList<int> end_page(flow.size(), -1);  // the page where the columns of an item end
+    for (qsizetype i = flow.size() - 1; i >= 0; --i) {
+        const int page = flow[i].kind == FlowItem::Line ? flow[i].line.page : flow[i].page;
+        const bool more = i + 1 < flow.size() && flow[i + 1].columns.count > 1;
+        end_page[i] = flow[i].columns.count > 1 ? (more ? end_page[i + 1] : page) : -1;
+    }
+    const BodyLine* before = nullptr;
+    for (qsizetype i = 0; i < flow.size(); ++i) {
+        if (flow[i].kind != FlowItem::Line) continue;
+        BodyLine& l = flow[i].line;
+        if (before && flow[i].columns.count > 1 && end_page[i] == l.page &&
+            before->page == l.page && l.box.x0 >= before->box.x1 - 1 &&
+            l.baseline < before->baseline - em_of(l.size)) {
+            l.column_break = true;
+        }
+        before = &l;
+    }
     ColumnSection columns;  // of the text so far
     for (qsizetype i = 0; i < flow.size(); ++i) {
         const FlowItem& item = flow[i];
