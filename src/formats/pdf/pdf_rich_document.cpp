@@ -1566,17 +1566,26 @@ bool starts_paragraph(const BodyLine* before, const BodyLine& prev, const BodyLi
     return wider(pitches.of(cur.size));
 }
 
-bool centred(const QList<const BodyLine*>& lines) {
-    for (const BodyLine* l : lines) {
-        const double em = em_of(l->size);
-        if (l->box.x0 < l->left + 2 * em) return false;
-        if (std::abs((l->box.x0 - l->left) - (l->right - l->box.x1)) > 1.5 * em) return false;
-    }
-    return true;
+// Centred in its column, or, over the full width (`page`: the left and right of the page's
+// text), in that width.
+bool centred(const QList<const BodyLine*>& lines, const std::pair<double, double>* page) {
+    const auto within = [&lines](const auto& left, const auto& right) {
+        for (const BodyLine* l : lines) {
+            const double em = em_of(l->size);
+            if (l->box.x0 < left(*l) + 2 * em) return false;
+            if (std::abs((l->box.x0 - left(*l)) - (right(*l) - l->box.x1)) > 1.5 * em) return false;
+        }
+        return true;
+    };
+    if (within([](const BodyLine& l) { return l.left; }, [](const BodyLine& l) { return l.right; }))
+        return true;
+    return page && within([page](const BodyLine&) { return page->first; },
+                          [page](const BodyLine&) { return page->second; });
 }
 
 RichParagraph make_paragraph(const QList<const BodyLine*>& lines, const QList<PdfPageModel>& pages,
-                             const QList<StyleContext>& styles) {
+                             const QList<StyleContext>& styles,
+                             const std::pair<double, double>* page_extent = nullptr) {
     RichParagraph para;
     para.source_look = true;
     bool joined = false;
@@ -1591,7 +1600,7 @@ RichParagraph make_paragraph(const QList<const BodyLine*>& lines, const QList<Pd
         const double p = pair_pitch(lines[i - 1], lines[i]);
         if (p > 0 && (para.line_pitch_pt == 0 || p < para.line_pitch_pt)) para.line_pitch_pt = p;
     }
-    if (centred(lines)) {
+    if (centred(lines, page_extent)) {
         para.align = ParagraphAlign::Center;
     } else {
         const double indent = first.box.x0 - first.left;
@@ -1748,12 +1757,28 @@ RichDocument rich_document_from_pages(const QList<PdfPageModel>& pages,
     }
 
     const PitchTable pitches = measure_pitches(flow);
+    // The left and right of each page's text.
+    QHash<int, std::pair<double, double>> page_extents;
+    for (const FlowItem& item : flow) {
+        if (item.kind != FlowItem::Line) continue;
+        const auto it = page_extents.find(item.line.page);
+        if (it == page_extents.end()) {
+            page_extents.insert(item.line.page, {item.line.box.x0, item.line.box.x1});
+        } else {
+            it->first = std::min(it->first, item.line.box.x0);
+            it->second = std::max(it->second, item.line.box.x1);
+        }
+    }
+    ColumnSection columns;  // of the text so far
     QList<ParaInfo> info;
     QList<const BodyLine*> open;
     const BodyLine* last_line = nullptr;  // of the paragraph before, when nothing came between
     const auto close = [&] {
         if (open.isEmpty()) return;
-        RichParagraph para = make_paragraph(open, pages, styles);
+        const auto extent = page_extents.find(open.first()->page);
+        RichParagraph para =
+            make_paragraph(open, pages, styles,
+                           columns.count == 1 && extent != page_extents.end() ? &*extent : nullptr);
         // The gap above it: the distance from the line before less its own line pitch.
         const BodyLine& first = *open.first();
         if (last_line && last_line->page == first.page && first.baseline > last_line->baseline &&
@@ -1794,7 +1819,6 @@ RichDocument rich_document_from_pages(const QList<PdfPageModel>& pages,
         }
         before = &l;
     }
-    ColumnSection columns;  // of the text so far
     for (qsizetype i = 0; i < flow.size(); ++i) {
         const FlowItem& item = flow[i];
         const ColumnSection wanted = item.kind == FlowItem::Ocr ? ColumnSection{} : item.columns;
