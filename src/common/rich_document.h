@@ -83,6 +83,7 @@ struct TableRow {
 
 struct RichTable {
     QList<double> column_widths_pt;  // the grid; may be empty (equal widths)
+    QList<double> row_heights_pt;    // the least height of each row; missing or 0: its text's
     QList<TableRow> rows;
     bool ruled = true;  // the source drew its rules: write borders
 

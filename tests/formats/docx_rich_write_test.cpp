@@ -218,6 +218,7 @@ TEST(WriteRichDocx, TablesAreWordTablesWithTheirGridAndMergedCells) {
     RichTable unruled;
     unruled.ruled = false;
     unruled.rows = {TableRow{{cell("x"), cell("y")}}};
+    t.row_heights_pt = {24, 0};  // the third row: its text's height
     doc.body = {t, unruled};
 
     const Written w(doc);
@@ -240,6 +241,11 @@ TEST(WriteRichDocx, TablesAreWordTablesWithTheirGridAndMergedCells) {
     std::vector<pugi::xml_node> rows;
     for (pugi::xml_node r : tbl.children("w:tr")) rows.push_back(r);
     ASSERT_EQ(rows.size(), 3u);
+    const pugi::xml_node height = rows[0].child("w:trPr").child("w:trHeight");
+    EXPECT_EQ(height.attribute("w:val").as_int(), 480);
+    EXPECT_STREQ(height.attribute("w:hRule").value(), "atLeast");
+    EXPECT_FALSE(rows[1].child("w:trPr"));
+    EXPECT_FALSE(rows[2].child("w:trPr"));
     auto cells_of = [](pugi::xml_node row) {
         std::vector<pugi::xml_node> v;
         for (pugi::xml_node c : row.children("w:tc")) v.push_back(c);

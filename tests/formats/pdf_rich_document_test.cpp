@@ -351,8 +351,8 @@ TEST(PdfRichDocument, PictureWithASoftMaskKeepsItsTransparency) {
 
 // The Google Docs table: the first column keeps "Population" on one line with room for a
 // wider substitute font, taking the room from columns that have more than they need; the
-// table stays as wide as the source's. Its title is a heading as the source sets it: 26 pt,
-// not bold.
+// table stays as wide as the source's, its rows as tall. Its title is a heading as the source sets
+// it: 26 pt, not bold.
 TEST(PdfRichDocument, TableColumnsKeepTheirWidestWordAndTheTitleItsWeight) {
     const RichDocument doc = rich_document_from_pages(
         read_pdf_page_models(test::corpus_path(QStringLiteral("pdf/google-doc-document.pdf")),
@@ -369,6 +369,9 @@ TEST(PdfRichDocument, TableColumnsKeepTheirWidestWordAndTheTitleItsWeight) {
     double total = 0;
     for (double w : table->column_widths_pt) total += w;
     EXPECT_NEAR(total, 522 - 72, 3);
+    // Its rows as tall as the source's, 24 pt from rule to rule.
+    ASSERT_EQ(table->row_heights_pt.size(), 5);
+    for (double h : table->row_heights_pt) EXPECT_NEAR(h, 23.9, 1.5);
 
     const auto* title = std::get_if<RichParagraph>(&doc.body.first());
     ASSERT_TRUE(title);
@@ -429,8 +432,8 @@ TEST(PdfRichDocument, LibreOfficeShowsTheColumnsAndWholeWordsInCells) {
     EXPECT_GT(committee_x, page_width / 2) << "the right column";
     // Chinese text of the left column runs on beside and below the right column's English
     // paragraph (in one column all of it would stand above).
-    EXPECT_TRUE(std::any_of(left_ys.begin(), left_ys.end(),
-                            [&](double y) { return y > committee_y + 5; }));
+    EXPECT_TRUE(
+        std::any_of(left_ys.begin(), left_ys.end(), [&](double y) { return y > committee_y + 5; }));
 
     const QString text = QString::fromUtf8(
         test::run_tool(QStringLiteral("pdftotext"),

@@ -434,8 +434,15 @@ private:
         for (double w : widths) out += "<w:gridCol w:w=\"" + number(twips(w)) + "\"/>";
         out += "</w:tblGrid>";
 
-        for (const TableRow& row : t.rows) {
+        for (qsizetype r = 0; r < t.rows.size(); ++r) {
+            const TableRow& row = t.rows[r];
             out += "<w:tr>";
+            // At least as tall as the source's row; more text makes it taller.
+            const double height = r < t.row_heights_pt.size() ? t.row_heights_pt[r] : 0;
+            if (height >= 2 && std::isfinite(height)) {
+                out += "<w:trPr><w:trHeight w:val=\"" + number(twips(height)) +
+                       "\" w:hRule=\"atLeast\"/></w:trPr>";
+            }
             int col = 0;
             for (const TableCell& c : row.cells) {
                 const int span = std::clamp(c.col_span, 1, columns - col > 0 ? columns - col : 1);

@@ -692,6 +692,7 @@ RichTable build_table(const FoundTable& t, QList<BodyLine>& lines, const PdfPage
             words[cell.col] = std::max(words[cell.col], widest_word(l.chars));
     }
     fit_widest_words(table.column_widths_pt, words);
+    for (int r = 0; r < rows; ++r) table.row_heights_pt.append(t.ys[r + 1] - t.ys[r]);
     table.rows.resize(rows);
     for (const Cell& cell : cells) {
         TableCell out;
