@@ -351,8 +351,8 @@ TEST(PdfRichDocument, PictureWithASoftMaskKeepsItsTransparency) {
 
 // The Google Docs table: the first column keeps "Population" on one line with room for a
 // wider substitute font, taking the room from columns that have more than they need; the
-// table stays as wide as the source's, its rows as tall. Its title is a heading as the source sets
-// it: 26 pt, not bold.
+// table stays as wide as the source's, its rows as tall, its cells' text aligned alike.
+// Its title is a heading as the source sets it: 26 pt, not bold.
 TEST(PdfRichDocument, TableColumnsKeepTheirWidestWordAndTheTitleItsWeight) {
     const RichDocument doc = rich_document_from_pages(
         read_pdf_page_models(test::corpus_path(QStringLiteral("pdf/google-doc-document.pdf")),
@@ -369,6 +369,15 @@ TEST(PdfRichDocument, TableColumnsKeepTheirWidestWordAndTheTitleItsWeight) {
     double total = 0;
     for (double w : table->column_widths_pt) total += w;
     EXPECT_NEAR(total, 522 - 72, 3);
+    // Its cells' text aligned as the source's: "Asia" left, the merged "Europe" centred, the
+    // figures to the right.
+    const auto align = [&](int row, int cell) {
+        return table->rows[row].cells[cell].paragraphs.first().align;
+    };
+    EXPECT_EQ(align(1, 1), ParagraphAlign::Left);
+    EXPECT_EQ(align(1, 2), ParagraphAlign::Center);
+    EXPECT_EQ(align(4, 1), ParagraphAlign::Right);
+    EXPECT_EQ(align(4, 5), ParagraphAlign::Right);
     // Its rows as tall as the source's, 24 pt from rule to rule.
     ASSERT_EQ(table->row_heights_pt.size(), 5);
     for (double h : table->row_heights_pt) EXPECT_NEAR(h, 23.9, 1.5);

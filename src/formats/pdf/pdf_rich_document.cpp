@@ -528,8 +528,27 @@ bool horizontal_at(const FoundTable& t, double y, double x0, double x1) {
 
 // The paragraphs of a cell from its lines, top to bottom: one paragraph, a new one where the
 // gap between two lines is clearly wider than the cell's line pitch.
+double text_right(const BodyLine& l);
+
+// How a cell's paragraph stands between the cell's rules `x0` and `x1`, from its rows' left
+// and right ends: centred when the two gaps are alike, to the right when the right one is
+// the cell's padding and the left one more.
+ParagraphAlign cell_align(const QList<std::pair<double, double>>& rows, double x0, double x1) {
+    if (rows.isEmpty() || x1 <= x0) return ParagraphAlign::Left;
+    constexpr double kPadding = 8;  // Word's 5.4 pt and a little
+    bool centre = true, right = true;
+    for (const auto& [left, end] : rows) {
+        const double l = left - x0, r = x1 - end;
+        centre = centre && l > kPadding && r > kPadding &&
+                 std::abs(l - r) <= std::max(4.0, 0.15 * (l + r));
+        right = right && r <= kPadding && l > kPadding + 3;
+    }
+    return centre ? ParagraphAlign::Center : right ? ParagraphAlign::Right : ParagraphAlign::Left;
+}
+
+// `x0`, `x1`: the cell's rules, when it has them (the paragraphs take their alignment).
 QList<RichParagraph> cell_paragraphs(QList<BodyLine> lines, const PdfPageModel& page,
-                                     const StyleContext& sc) {
+                                     const StyleContext& sc, double x0 = 0, double x1 = 0) {
     std::sort(lines.begin(), lines.end(), [](const BodyLine& a, const BodyLine& b) {
         if (std::abs(a.baseline - b.baseline) > 0.3 * em_of(a.size)) return a.baseline < b.baseline;
         return a.box.x0 < b.box.x0;
@@ -541,15 +560,30 @@ QList<RichParagraph> cell_paragraphs(QList<BodyLine> lines, const PdfPageModel& 
         if (p > 0.3 * em_of(lines[i].size) && (pitch == 0 || p < pitch)) pitch = p;
     }
     const BodyLine* prev = nullptr;
+    QList<std::pair<double, double>> rows;  // of the paragraph being built
+    const auto set_align = [&] {
+        if (!out.isEmpty()) out.last().align = cell_align(rows, x0, x1);
+        rows.clear();
+    };
     for (const BodyLine& l : lines) {
         const double em = em_of(l.size);
         const bool same_row = prev && std::abs(l.baseline - prev->baseline) <= 0.3 * em;
         const bool gap =
             prev && !same_row && pitch > 0 && l.baseline - prev->baseline > 1.4 * pitch;
-        if (!prev || gap) out.append(RichParagraph{});
+        if (!prev || gap) {
+            set_align();
+            out.append(RichParagraph{});
+        }
         append_line_runs(out.last().runs, l, page, sc, prev != nullptr);
+        if (same_row && !rows.isEmpty()) {
+            rows.last().first = std::min(rows.last().first, l.box.x0);
+            rows.last().second = std::max(rows.last().second, text_right(l));
+        } else {
+            rows.append({l.box.x0, text_right(l)});
+        }
         prev = &l;
     }
+    set_align();
     if (out.isEmpty()) out.append(RichParagraph{});
     return out;
 }
@@ -698,8 +732,10 @@ RichTable build_table(const FoundTable& t, QList<BodyLine>& lines, const PdfPage
         TableCell out;
         out.col_span = cell.span;
         out.vmerge = cell.vmerge;
-        out.paragraphs = cell.vmerge == VMerge::Continue ? QList<RichParagraph>{RichParagraph{}}
-                                                         : cell_paragraphs(cell.lines, page, sc);
+        out.paragraphs =
+            cell.vmerge == VMerge::Continue
+                ? QList<RichParagraph>{RichParagraph{}}
+                : cell_paragraphs(cell.lines, page, sc, t.xs[cell.col], t.xs[cell.col + cell.span]);
         table.rows[cell.row].cells.append(out);
     }
     return table;
