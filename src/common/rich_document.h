@@ -71,6 +71,7 @@ struct TableCell {
     QList<RichParagraph> paragraphs;
     int col_span = 1;
     VMerge vmerge = VMerge::None;
+    bool v_centre = false;  // its text stands in the middle of its height, not at the top
 
     bool operator==(const TableCell&) const = default;
 };

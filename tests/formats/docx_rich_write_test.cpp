@@ -219,6 +219,7 @@ TEST(WriteRichDocx, TablesAreWordTablesWithTheirGridAndMergedCells) {
     unruled.ruled = false;
     unruled.rows = {TableRow{{cell("x"), cell("y")}}};
     t.row_heights_pt = {24, 0};  // the third row: its text's height
+    t.rows[0].cells[1].v_centre = true;
     doc.body = {t, unruled};
 
     const Written w(doc);
@@ -257,6 +258,8 @@ TEST(WriteRichDocx, TablesAreWordTablesWithTheirGridAndMergedCells) {
     EXPECT_EQ(r0[1].child("w:tcPr").child("w:gridSpan").attribute("w:val").as_int(), 2);
     EXPECT_EQ(r0[1].child("w:tcPr").child("w:tcW").attribute("w:w").as_int(), 2 * 2769);
     EXPECT_EQ(text_of(r0[1]), "B");
+    EXPECT_STREQ(r0[1].child("w:tcPr").child("w:vAlign").attribute("w:val").value(), "center");
+    EXPECT_FALSE(r0[0].child("w:tcPr").child("w:vAlign"));
     const auto r1 = cells_of(rows[1]);
     ASSERT_EQ(r1.size(), 3u) << "a short row is filled up to the grid";
     EXPECT_TRUE(r1[0].child("w:tcPr").child("w:vMerge"));

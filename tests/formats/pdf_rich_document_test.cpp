@@ -378,6 +378,7 @@ TEST(PdfRichDocument, TableColumnsKeepTheirWidestWordAndTheTitleItsWeight) {
     EXPECT_EQ(align(1, 2), ParagraphAlign::Center);
     EXPECT_EQ(align(4, 1), ParagraphAlign::Right);
     EXPECT_EQ(align(4, 5), ParagraphAlign::Right);
+    EXPECT_TRUE(table->rows[1].cells[0].v_centre) << "in the middle of its row";
     // Its rows as tall as the source's, 24 pt from rule to rule.
     ASSERT_EQ(table->row_heights_pt.size(), 5);
     for (double h : table->row_heights_pt) EXPECT_NEAR(h, 23.9, 1.5);

@@ -469,6 +469,7 @@ private:
         if (span > 1) out += "<w:gridSpan w:val=\"" + number(span) + "\"/>";
         if (c.vmerge == VMerge::Restart) out += "<w:vMerge w:val=\"restart\"/>";
         if (c.vmerge == VMerge::Continue) out += "<w:vMerge/>";
+        if (c.v_centre) out += "<w:vAlign w:val=\"center\"/>";
         out += "</w:tcPr>";
         // Every cell holds at least one paragraph; a merged-on cell has no text of its own.
         if (c.vmerge == VMerge::Continue || c.paragraphs.isEmpty()) {

@@ -50,10 +50,10 @@ bool is_space(char32_t c) {
 }
 
 // ---- styles -------------------------------------------------------------------------------
-
 struct StyleContext {
     double body_size = 0;
-    QList<PdfRule> underlines;  // this page's rules that are no table's
+    QList<PdfRule> underlines;   // this page's rules that are no table's
+    QList<FontFamily> families;  // the look of each of the page's fonts
 };
 
 // The look of a font by its name, else by its flags; a name of none of these looks (and
@@ -92,7 +92,8 @@ RunStyle style_of(const PdfChar& c, const PdfPageModel& page, const StyleContext
         s.italic = page.fonts[c.font].italic;
         // A character sets the look of its own script only; a run takes the other's from
         // the characters it joins.
-        (is_cjk(c.c) ? s.east_asian_family : s.latin_family) = family_of(page.fonts[c.font]);
+        (is_cjk(c.c) ? s.east_asian_family : s.latin_family) =
+            c.font < sc.families.size() ? sc.families[c.font] : family_of(page.fonts[c.font]);
     }
     if (c.stroked) s.bold = true;
     if (sc.body_size > 0 && std::abs(c.size - sc.body_size) > 0.6) {
@@ -736,6 +737,18 @@ RichTable build_table(const FoundTable& t, QList<BodyLine>& lines, const PdfPage
             cell.vmerge == VMerge::Continue
                 ? QList<RichParagraph>{RichParagraph{}}
                 : cell_paragraphs(cell.lines, page, sc, t.xs[cell.col], t.xs[cell.col + cell.span]);
+        // Text as far from the rule above as from the rule below, clearly apart from both, is
+        // centred in its row (a merged cell's rows are left as they are).
+        if (cell.vmerge == VMerge::None && !cell.lines.isEmpty()) {
+            double top = 1e9, bottom = -1e9;
+            for (const BodyLine& l : cell.lines) {
+                top = std::min(top, l.box.y0);
+                bottom = std::max(bottom, l.box.y1);
+            }
+            const double above = top - t.ys[cell.row], below = t.ys[cell.row + 1] - bottom;
+            out.v_centre = above > 3 && below > 3 &&
+                           std::abs(above - below) <= std::max(1.5, 0.25 * (above + below));
+        }
         table.rows[cell.row].cells.append(out);
     }
     return table;
@@ -1244,6 +1257,7 @@ void page_flow(const PdfPageModel& page, int p, const QSet<qsizetype>& removed,
     QList<PdfRule> loose;
     const QList<FoundTable> tables = find_tables(page.rules, &loose);
     StyleContext sc = base;
+    for (const PdfFont& f : page.fonts) sc.families.append(family_of(f));
     // An underline lies just under the baseline of a line and no wider than it (a table's
     // rule under a caption is wider).
     for (const PdfRule& r : loose) {
