@@ -50,6 +50,7 @@ bool is_space(char32_t c) {
 }
 
 // ---- styles -------------------------------------------------------------------------------
+
 struct StyleContext {
     double body_size = 0;
     QList<PdfRule> underlines;   // this page's rules that are no table's
@@ -737,8 +738,8 @@ RichTable build_table(const FoundTable& t, QList<BodyLine>& lines, const PdfPage
             cell.vmerge == VMerge::Continue
                 ? QList<RichParagraph>{RichParagraph{}}
                 : cell_paragraphs(cell.lines, page, sc, t.xs[cell.col], t.xs[cell.col + cell.span]);
-        // Text as far from the rule above as from the rule below, clearly apart from both, is
-        // centred in its row (a merged cell's rows are left as they are).
+        // Text as far from the rule above as from the rule below, clearly apart from both,
+        // stands in the middle (a merged cell's rows are left as they are).
         if (cell.vmerge == VMerge::None && !cell.lines.isEmpty()) {
             double top = 1e9, bottom = -1e9;
             for (const BodyLine& l : cell.lines) {
@@ -750,6 +751,15 @@ RichTable build_table(const FoundTable& t, QList<BodyLine>& lines, const PdfPage
                            std::abs(above - below) <= std::max(1.5, 0.25 * (above + below));
         }
         table.rows[cell.row].cells.append(out);
+    }
+    // A row's text at one height: centred only where every cell with text of its own is.
+    for (TableRow& row : table.rows) {
+        bool all = true;
+        for (const TableCell& c : row.cells) {
+            const bool text = !c.paragraphs.isEmpty() && !c.paragraphs.first().runs.isEmpty();
+            if (c.vmerge == VMerge::None && text && !c.v_centre) all = false;
+        }
+        for (TableCell& c : row.cells) c.v_centre = c.v_centre && all;
     }
     return table;
 }
