@@ -100,6 +100,9 @@ struct Picture {
     double width_pt = 0;
     double height_pt = 0;
     ParagraphAlign align = ParagraphAlign::Left;  // where it stands in its line
+    // Beside the text instead of in a line of its own: this far from the page's left edge,
+    // its top at the paragraph after it, the text wrapping round it.
+    std::optional<double> float_x_pt;
 
     bool operator==(const Picture&) const = default;
 };

@@ -141,6 +141,32 @@ TEST(WriteRichDocx, HeadingInTheSourcesLookOverridesTheStylesBoldAndSize) {
     EXPECT_FALSE(runs[3].node().child("w:rPr")) << "the style's look";
 }
 
+// A picture beside the text floats: anchored at the start of the paragraph after it, at its
+// distance from the page's left edge, the text wrapping round it; with no paragraph after it
+// (a table follows) it gets one of its own.
+TEST(WriteRichDocx, PictureBesideTheTextIsAnchoredToTheNextParagraph) {
+    RichDocument doc;
+    Picture snake{lx::test::read_file(lx::test::data_path("rich/pic.png")), PictureFormat::Png, 96,
+                  96};
+    snake.float_x_pt = 300;
+    RichTable t;
+    t.rows = {TableRow{{TableCell{{para({run("cell")})}}}}};
+    doc.body = {para({run("before")}), snake, para({run("beside")}), snake, t};
+    const Written w(doc);
+    const pugi::xpath_node_set anchors = w.body().select_nodes(".//wp:anchor");
+    ASSERT_EQ(anchors.size(), 2u);
+    EXPECT_TRUE(w.body().select_nodes(".//wp:inline").empty());
+    const pugi::xml_node first = anchors[0].node();
+    EXPECT_EQ(text_of(first.parent().parent().parent()), "beside");
+    EXPECT_STREQ(first.child("wp:positionH").attribute("relativeFrom").value(), "page");
+    EXPECT_EQ(first.child("wp:positionH").child("wp:posOffset").text().as_llong(), 300 * 12700);
+    EXPECT_TRUE(first.child("wp:wrapSquare"));
+    // The second stands in a paragraph of its own before the table.
+    const pugi::xml_node own = anchors[1].node().parent().parent().parent();
+    EXPECT_EQ(text_of(own), "");
+    EXPECT_STREQ(own.next_sibling().name(), "w:tbl");
+}
+
 // Column sections: each change of columns ends the section before it in its last paragraph
 // (an empty one after a table), the later ones go on on the same page, and columns at the end
 // close with a break back to one column so that they are balanced.

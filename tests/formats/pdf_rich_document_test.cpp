@@ -332,7 +332,7 @@ TEST(PdfRichDocument, TwoColumnPartOfAPageBecomesAColumnSection) {
 }
 
 // A picture with a soft mask (the snake of a Google Docs export) keeps it as the PNG's alpha:
-// transparent where the page shows white around it, not black.
+// transparent where the page shows white around it, not black; and it floats beside the text.
 TEST(PdfRichDocument, PictureWithASoftMaskKeepsItsTransparency) {
     const PdfPageModels models = read_pdf_page_models(
         test::corpus_path(QStringLiteral("pdf/google-doc-document.pdf")), nullptr);
@@ -347,6 +347,21 @@ TEST(PdfRichDocument, PictureWithASoftMaskKeepsItsTransparency) {
     const QRgb body = image.pixel(image.width() / 2, image.height() / 2);
     EXPECT_EQ(qAlpha(body), 255);
     EXPECT_GT(qGreen(body), 150) << "its colours stay";
+    // It stands beside the text: it floats where the page shows it, before the paragraph at
+    // its top.
+    const RichDocument doc = rich_document_from_pages(models.pages);
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < doc.body.size(); ++i) {
+        if (std::holds_alternative<Picture>(doc.body[i])) at = i;
+    }
+    ASSERT_GE(at, 0);
+    const Picture& picture = std::get<Picture>(doc.body[at]);
+    ASSERT_TRUE(picture.float_x_pt);
+    EXPECT_NEAR(*picture.float_x_pt, snake.box.x0, 0.5);
+    ASSERT_LT(at + 1, doc.body.size());
+    const auto* next = std::get_if<RichParagraph>(&doc.body[at + 1]);
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(next->text().startsWith(QStringLiteral("Complex"))) << next->text().toStdString();
 }
 
 // The Google Docs table: the first column keeps "Population" on one line with room for a

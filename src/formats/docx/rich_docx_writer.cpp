@@ -158,7 +158,7 @@ public:
                 last_was_table = false;
             } else if (const auto* t = std::get_if<RichTable>(&block)) {
                 // Two tables in a row would join into one.
-                if (last_was_table) out += "<w:p/>";
+                if (!flush_floating(out) && last_was_table) out += "<w:p/>";
                 table(out, *t);
                 last_was_table = true;
                 if (!end.isEmpty()) {
@@ -166,10 +166,22 @@ public:
                     last_was_table = false;
                 }
             } else if (const auto* pic = std::get_if<Picture>(&block)) {
-                picture(out, *pic, end);
-                last_was_table = false;
+                if (!pic->float_x_pt) {
+                    flush_floating(out);
+                    picture(out, *pic, end);
+                    last_was_table = false;
+                } else {
+                    // It waits for the paragraph after it, unless it ends a section.
+                    picture(out, *pic);
+                    if (!end.isEmpty()) {
+                        if (!flush_floating(out, end))
+                            out += "<w:p><w:pPr>" + end + "</w:pPr></w:p>";
+                        last_was_table = false;
+                    }
+                }
             }
         }
+        if (flush_floating(out)) last_was_table = false;
         // Word ends a body (and the text after a table) with a paragraph; a body with nothing
         // to show (no blocks, or only pictures no reader could show) says so.
         if (last_was_table || out.isEmpty()) {
@@ -252,6 +264,8 @@ private:
         }
         ppr += section;
         if (!ppr.isEmpty()) out += "<w:pPr>" + ppr + "</w:pPr>";
+        out += floating_;
+        floating_.clear();
         for (const TextRun& r : p.runs) {
             if (!own_look) {
                 run(out, r, own_size);
@@ -531,6 +545,44 @@ private:
         const QByteArray cy = number(std::max(1LL, emu(h)));
         const QByteArray id = number(n);
 
+        QByteArray graphic;
+        graphic += "<wp:docPr id=\"" + id + "\" name=\"图片 " + id + "\"/>";
+        graphic +=
+            "<wp:cNvGraphicFramePr><a:graphicFrameLocks noChangeAspect=\"1\"/>"
+            "</wp:cNvGraphicFramePr>";
+        graphic +=
+            "<a:graphic><a:graphicData "
+            "uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic>";
+        graphic += "<pic:nvPicPr><pic:cNvPr id=\"" + id + "\" name=\"" + name.toUtf8() +
+                   "\"/><pic:cNvPicPr><a:picLocks noChangeAspect=\"1\"/></pic:cNvPicPr>"
+                   "</pic:nvPicPr>";
+        graphic += "<pic:blipFill><a:blip r:embed=\"" + rid +
+                   "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill>";
+        graphic += "<pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"" + cx + "\" cy=\"" + cy +
+                   "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr>";
+        graphic += "</pic:pic></a:graphicData></a:graphic>";
+
+        if (pic.float_x_pt) {
+            // Anchored to the paragraph that follows, where the page shows it, the text round
+            // it; within the page.
+            const double x =
+                std::clamp(*pic.float_x_pt, 0.0, std::max(0.0, page_.setup.width_pt - w));
+            floating_ +=
+                "<w:r><w:drawing><wp:anchor distT=\"0\" distB=\"0\" distL=\"114300\" "
+                "distR=\"114300\" simplePos=\"0\" relativeHeight=\"" +
+                number(251658240LL + n) +
+                "\" behindDoc=\"0\" locked=\"0\" layoutInCell=\"1\" "
+                "allowOverlap=\"1\"><wp:simplePos x=\"0\" y=\"0\"/>"
+                "<wp:positionH relativeFrom=\"page\"><wp:posOffset>" +
+                number(emu(x)) +
+                "</wp:posOffset></wp:positionH><wp:positionV relativeFrom=\"paragraph\">"
+                "<wp:posOffset>0</wp:posOffset></wp:positionV>";
+            floating_ += "<wp:extent cx=\"" + cx + "\" cy=\"" + cy + "\"/>";
+            floating_ += "<wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/>";
+            floating_ += "<wp:wrapSquare wrapText=\"bothSides\"/>";
+            floating_ += graphic + "</wp:anchor></w:drawing></w:r>";
+            return;
+        }
         out += "<w:p>";
         QByteArray ppr;
         if (pic.align == ParagraphAlign::Center) ppr += "<w:jc w:val=\"center\"/>";
@@ -540,21 +592,22 @@ private:
         out += "<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\">";
         out += "<wp:extent cx=\"" + cx + "\" cy=\"" + cy + "\"/>";
         out += "<wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/>";
-        out += "<wp:docPr id=\"" + id + "\" name=\"图片 " + id + "\"/>";
-        out +=
-            "<wp:cNvGraphicFramePr><a:graphicFrameLocks noChangeAspect=\"1\"/>"
-            "</wp:cNvGraphicFramePr>";
-        out +=
-            "<a:graphic><a:graphicData "
-            "uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic>";
-        out += "<pic:nvPicPr><pic:cNvPr id=\"" + id + "\" name=\"" + name.toUtf8() +
-               "\"/><pic:cNvPicPr><a:picLocks noChangeAspect=\"1\"/></pic:cNvPicPr></pic:nvPicPr>";
-        out += "<pic:blipFill><a:blip r:embed=\"" + rid +
-               "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill>";
-        out += "<pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"" + cx + "\" cy=\"" + cy +
-               "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr>";
-        out += "</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
+        out += graphic + "</wp:inline></w:drawing></w:r></w:p>";
     }
+
+    // Floating pictures with no paragraph after them to hold them get one of their own
+    // (`section`: the properties of the section it ends).
+    // Whether there were any.
+    bool flush_floating(QByteArray& out, const QByteArray& section = {}) {
+        if (floating_.isEmpty()) return false;
+        out += "<w:p>";
+        if (!section.isEmpty()) out += "<w:pPr>" + section + "</w:pPr>";
+        out += floating_ + "</w:p>";
+        floating_.clear();
+        return true;
+    }
+
+    QByteArray floating_;  // anchored pictures waiting for the next paragraph
 
     PageGeometry page_;
     double body_size_;

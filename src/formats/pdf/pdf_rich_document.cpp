@@ -1484,6 +1484,7 @@ void page_flow(const PdfPageModel& page, int p, const QSet<qsizetype>& removed,
         }
         FlowItem pic = picture_item(index);
         if (at < flow.size()) pic.columns = flow[at].columns;
+        pic.picture.float_x_pt = page.images[index].box.x0;
         flow.insert(at, pic);
     }
 }
