@@ -367,7 +367,8 @@ TEST(PdfRichDocument, PictureWithASoftMaskKeepsItsTransparency) {
 // The Google Docs table: the first column keeps "Population" on one line with room for a
 // wider substitute font, taking the room from columns that have more than they need; the
 // table stays as wide as the source's, its rows as tall, its cells' text aligned alike.
-// Its title is a heading as the source sets it: 26 pt, not bold.
+// Its one-line paragraphs keep their pitch; its title is a heading as the source sets it:
+// 26 pt, not bold.
 TEST(PdfRichDocument, TableColumnsKeepTheirWidestWordAndTheTitleItsWeight) {
     const RichDocument doc = rich_document_from_pages(
         read_pdf_page_models(test::corpus_path(QStringLiteral("pdf/google-doc-document.pdf")),
@@ -397,6 +398,12 @@ TEST(PdfRichDocument, TableColumnsKeepTheirWidestWordAndTheTitleItsWeight) {
     // Its rows as tall as the source's, 24 pt from rule to rule.
     ASSERT_EQ(table->row_heights_pt.size(), 5);
     for (double h : table->row_heights_pt) EXPECT_NEAR(h, 23.9, 1.5);
+
+    // Its lines, each a paragraph of its own, stand at the source's 14.5 pt pitch.
+    for (const RichParagraph* p : body_paragraphs(doc)) {
+        if (p->text().startsWith(QStringLiteral("Explicit")))
+            EXPECT_NEAR(p->line_pitch_pt, 14.5, 0.5);
+    }
 
     const auto* title = std::get_if<RichParagraph>(&doc.body.first());
     ASSERT_TRUE(title);

@@ -1843,6 +1843,11 @@ RichDocument rich_document_from_pages(const QList<PdfPageModel>& pages,
                            columns.count == 1 && extent != page_extents.end() ? &*extent : nullptr);
         // The gap above it: the distance from the line before less its own line pitch.
         const BodyLine& first = *open.first();
+        // A paragraph of one line is set at the usual pitch of its size in the document, so
+        // that lines set as paragraphs of their own stand as far apart as in the source.
+        if (para.line_pitch_pt == 0) {
+            para.line_pitch_pt = pitches.by_size.value(int(std::lround(first.size * 2)), 0);
+        }
         if (last_line && last_line->page == first.page && first.baseline > last_line->baseline &&
             std::min(last_line->box.x1, first.box.x1) > std::max(last_line->box.x0, first.box.x0)) {
             const double usual =
