@@ -111,6 +111,113 @@ TEST(WriteRichDocx, RunsKeepTheirFormattingAndHeadingsTheirLevels) {
     EXPECT_TRUE(styles.select_node("//w:style[@w:styleId='Heading3']/w:name[@w:val='heading 3']"));
 }
 
+// A heading read from a source keeps that source's weight and size: a run that is not bold
+// says so over the bold heading style, one at the body's size gets it; a heading without the
+// source's look keeps the style's bold.
+TEST(WriteRichDocx, HeadingInTheSourcesLookOverridesTheStylesBoldAndSize) {
+    RichDocument doc;
+    doc.body_size_pt = 11;
+    RunStyle large;
+    large.size_pt = 26;
+    RunStyle bold;
+    bold.bold = true;
+    RichParagraph title = para({run("Example document", large)}, 1);
+    title.source_look = true;
+    RichParagraph at_body = para({run("Plain "), run("Bold", bold)}, 2);
+    at_body.source_look = true;
+    doc.body = {title, at_body, para({run("Styled")}, 1)};
+    const Written w(doc);
+    const auto runs = w.body().select_nodes(".//w:r");
+    ASSERT_EQ(runs.size(), 4u);
+    const pugi::xml_node r0 = runs[0].node().child("w:rPr");
+    EXPECT_STREQ(r0.child("w:b").attribute("w:val").value(), "0");
+    EXPECT_STREQ(r0.child("w:sz").attribute("w:val").value(), "52");
+    const pugi::xml_node r1 = runs[1].node().child("w:rPr");
+    EXPECT_STREQ(r1.child("w:b").attribute("w:val").value(), "0");
+    EXPECT_STREQ(r1.child("w:sz").attribute("w:val").value(), "22") << "the body's size";
+    const pugi::xml_node r2 = runs[2].node().child("w:rPr");
+    ASSERT_TRUE(r2.child("w:b"));
+    EXPECT_FALSE(r2.child("w:b").attribute("w:val")) << "bold as the source shows it";
+    EXPECT_FALSE(runs[3].node().child("w:rPr")) << "the style's look";
+}
+
+// A picture beside the text floats: anchored at the start of the paragraph after it, at its
+// distance from the page's left edge, the text wrapping round it; with no paragraph after it
+// (a table follows) it gets one of its own.
+TEST(WriteRichDocx, PictureBesideTheTextIsAnchoredToTheNextParagraph) {
+    RichDocument doc;
+    Picture snake{lx::test::read_file(lx::test::data_path("rich/pic.png")), PictureFormat::Png, 96,
+                  96};
+    snake.float_x_pt = 300;
+    RichTable t;
+    t.rows = {TableRow{{TableCell{{para({run("cell")})}}}}};
+    doc.body = {para({run("before")}), snake, para({run("beside")}), snake, t};
+    const Written w(doc);
+    const pugi::xpath_node_set anchors = w.body().select_nodes(".//wp:anchor");
+    ASSERT_EQ(anchors.size(), 2u);
+    EXPECT_TRUE(w.body().select_nodes(".//wp:inline").empty());
+    const pugi::xml_node first = anchors[0].node();
+    EXPECT_EQ(text_of(first.parent().parent().parent()), "beside");
+    EXPECT_STREQ(first.child("wp:positionH").attribute("relativeFrom").value(), "page");
+    EXPECT_EQ(first.child("wp:positionH").child("wp:posOffset").text().as_llong(), 300 * 12700);
+    EXPECT_TRUE(first.child("wp:wrapSquare"));
+    // The second stands in a paragraph of its own before the table.
+    const pugi::xml_node own = anchors[1].node().parent().parent().parent();
+    EXPECT_EQ(text_of(own), "");
+    EXPECT_STREQ(own.next_sibling().name(), "w:tbl");
+}
+
+// Column sections: each change of columns ends the section before it in its last paragraph
+// (an empty one after a table), the later ones go on on the same page, and columns at the end
+// close with a break back to one column so that they are balanced.
+TEST(WriteRichDocx, ColumnSectionsBecomeContinuousSectionBreaks) {
+    RichDocument doc;
+    RichTable t;
+    t.rows = {TableRow{{TableCell{{para({run("cell")})}}}}};
+    doc.body = {ColumnSection{2, 18},  // nothing before it: nothing to end
+                para({run("A")}),     ColumnSection{1},
+                ColumnSection{2, 18},  // no change
+                para({run("B")}),     t,
+                ColumnSection{1},     para({run("C")}),
+                ColumnSection{3, 12}, para({run("D")}),
+                ColumnSection{1}};  // nothing after it
+    const Written w(doc);
+    struct Seen {
+        std::string text;
+        int cols;
+        long long space;
+        bool continuous;
+    };
+    std::vector<Seen> seen;
+    for (pugi::xpath_node x : w.body().select_nodes(".//w:sectPr")) {
+        const pugi::xml_node sect = x.node();
+        const pugi::xml_node cols = sect.child("w:cols");
+        seen.push_back(
+            {text_of(sect.parent().parent()).toStdString(), cols.attribute("w:num").as_int(1),
+             cols.attribute("w:space").as_llong(),
+             std::string_view(sect.child("w:type").attribute("w:val").value()) == "continuous"});
+        EXPECT_TRUE(sect.child("w:pgSz") && sect.child("w:pgMar"));
+    }
+    ASSERT_EQ(seen.size(), 4u);
+    // A and B in two columns; the table's section ends in an empty paragraph after it.
+    EXPECT_EQ(seen[0].text, "");
+    EXPECT_EQ(seen[0].cols, 2);
+    EXPECT_EQ(seen[0].space, 360);
+    EXPECT_FALSE(seen[0].continuous);
+    EXPECT_EQ(seen[1].text, "C");
+    EXPECT_EQ(seen[1].cols, 1);
+    EXPECT_TRUE(seen[1].continuous);
+    EXPECT_EQ(seen[2].text, "D");
+    EXPECT_EQ(seen[2].cols, 3);
+    EXPECT_EQ(seen[2].space, 240);
+    EXPECT_TRUE(seen[2].continuous);
+    // The body's own: one column again, on the same page.
+    EXPECT_STREQ(w.body().last_child().name(), "w:sectPr");
+    EXPECT_EQ(seen[3].cols, 1);
+    EXPECT_TRUE(seen[3].continuous);
+    EXPECT_EQ(text_of(w.body()), "ABcellCD");
+}
+
 TEST(WriteRichDocx, EmptyDocumentGivesThePlaceholder) {
     const Written w{RichDocument{}};
     EXPECT_EQ(text_of(w.body()), "（未提取到文字）");
@@ -137,6 +244,8 @@ TEST(WriteRichDocx, TablesAreWordTablesWithTheirGridAndMergedCells) {
     RichTable unruled;
     unruled.ruled = false;
     unruled.rows = {TableRow{{cell("x"), cell("y")}}};
+    t.row_heights_pt = {24, 0};  // the third row: its text's height
+    t.rows[0].cells[1].v_centre = true;
     doc.body = {t, unruled};
 
     const Written w(doc);
@@ -159,6 +268,11 @@ TEST(WriteRichDocx, TablesAreWordTablesWithTheirGridAndMergedCells) {
     std::vector<pugi::xml_node> rows;
     for (pugi::xml_node r : tbl.children("w:tr")) rows.push_back(r);
     ASSERT_EQ(rows.size(), 3u);
+    const pugi::xml_node height = rows[0].child("w:trPr").child("w:trHeight");
+    EXPECT_EQ(height.attribute("w:val").as_int(), 480);
+    EXPECT_STREQ(height.attribute("w:hRule").value(), "atLeast");
+    EXPECT_FALSE(rows[1].child("w:trPr"));
+    EXPECT_FALSE(rows[2].child("w:trPr"));
     auto cells_of = [](pugi::xml_node row) {
         std::vector<pugi::xml_node> v;
         for (pugi::xml_node c : row.children("w:tc")) v.push_back(c);
@@ -170,6 +284,8 @@ TEST(WriteRichDocx, TablesAreWordTablesWithTheirGridAndMergedCells) {
     EXPECT_EQ(r0[1].child("w:tcPr").child("w:gridSpan").attribute("w:val").as_int(), 2);
     EXPECT_EQ(r0[1].child("w:tcPr").child("w:tcW").attribute("w:w").as_int(), 2 * 2769);
     EXPECT_EQ(text_of(r0[1]), "B");
+    EXPECT_STREQ(r0[1].child("w:tcPr").child("w:vAlign").attribute("w:val").value(), "center");
+    EXPECT_FALSE(r0[0].child("w:tcPr").child("w:vAlign"));
     const auto r1 = cells_of(rows[1]);
     ASSERT_EQ(r1.size(), 3u) << "a short row is filled up to the grid";
     EXPECT_TRUE(r1[0].child("w:tcPr").child("w:vMerge"));

@@ -102,4 +102,27 @@ TEST(DocxSchema, RichDocumentPackageIsValid) {
     doc.page = PageSetup{842, 595, 40, 40, 50, 50};
     write_docx_document(docx, doc);
     check_package(tmp, docx, jing, xmllint, true);
+    // Column sections, ended by a paragraph, by the paragraph after a table and by a picture,
+    // a table's cells centred in their rows, a floating picture and a heading in the source's
+    // look.
+    const QString columns = tmp.filePath("columns.docx");
+    qsizetype table = -1, picture = -1;
+    for (qsizetype i = 0; i < doc.body.size(); ++i) {
+        if (table < 0 && std::holds_alternative<RichTable>(doc.body[i])) table = i;
+        if (picture < 0 && std::holds_alternative<Picture>(doc.body[i])) picture = i;
+    }
+    ASSERT_TRUE(table > 1 && picture > table);
+    Picture floating = std::get<Picture>(doc.body[picture]);
+    floating.float_x_pt = 400;
+    for (TableRow& row : std::get<RichTable>(doc.body[table]).rows) {
+        for (TableCell& cell : row.cells) cell.v_centre = true;
+    }
+    doc.body.insert(picture + 1, ColumnSection{3, 12});
+    doc.body.insert(table + 1, ColumnSection{1});
+    doc.body.insert(1, ColumnSection{2, 18});
+    doc.body.insert(2, floating);  // before a paragraph
+    ASSERT_TRUE(std::holds_alternative<RichParagraph>(doc.body[3]));
+    std::get<RichParagraph>(doc.body[0]).source_look = true;
+    write_docx_document(columns, doc);
+    check_package(tmp, columns, jing, xmllint, true);
 }

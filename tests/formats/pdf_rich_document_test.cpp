@@ -5,11 +5,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include "formats/docx/docx.h"
 #include "formats/pdf/pdf_page_model.h"
@@ -106,6 +108,13 @@ TEST(PdfRichDocument, ParagraphsOfEveryFixtureMatchTheSource) {
         for (const RichParagraph* p : body_paragraphs(f.doc)) {
             EXPECT_FALSE(cjk_space.match(p->text()).hasMatch()) << p->text().toStdString();
         }
+        // Only the page set in two columns gets column sections (the unruled table, the
+        // pictures and the running lines beside the text are no columns).
+        bool columns = false;
+        for (const DocumentBlock& b : f.doc.body) {
+            if (const auto* c = std::get_if<ColumnSection>(&b)) columns |= c->count > 1;
+        }
+        EXPECT_EQ(columns, qstrcmp(name, "columns") == 0);
     }
 }
 
@@ -280,6 +289,193 @@ TEST(PdfRichDocument, PicturesInPlaceWithTheJpegBytesOfThePdf) {
     EXPECT_EQ(test::run_tool(QStringLiteral("unzip"),
                              {QStringLiteral("-p"), docx, QString::fromLatin1(jpeg_name)}),
               pictures[0].bytes);
+}
+
+// What the body holds in order: paragraphs by their first characters, column sections as
+// "|N|".
+QStringList body_outline(const RichDocument& doc, int chars = 4) {
+    QStringList out;
+    for (const DocumentBlock& b : doc.body) {
+        if (const auto* p = std::get_if<RichParagraph>(&b)) {
+            out.append(squeeze(p->text()).left(chars));
+        } else if (const auto* c = std::get_if<ColumnSection>(&b)) {
+            out.append(QStringLiteral("|%1|").arg(c->count));
+        } else if (std::holds_alternative<RichTable>(b)) {
+            out.append(QStringLiteral("table"));
+        } else if (std::holds_alternative<Picture>(b)) {
+            out.append(QStringLiteral("picture"));
+        }
+    }
+    return out;
+}
+
+// The title and introduction over the full width, then two columns read column by column with
+// the gutter the source leaves, then nothing more.
+TEST(PdfRichDocument, TwoColumnPartOfAPageBecomesAColumnSection) {
+    const Fixture f = read_fixture(QStringLiteral("columns"));
+    EXPECT_EQ(body_outline(f.doc), (QStringList{"两栏排版", "数据显示", "|2|", "本单位按",
+                                                "会议听取", "全年共完", "Thec", "Allr"}));
+    for (const DocumentBlock& b : f.doc.body) {
+        if (const auto* c = std::get_if<ColumnSection>(&b)) {
+            EXPECT_NEAR(c->space_pt, 311.9 - 295.6, 2);
+        }
+    }
+    // A pdfTeX paper: title, author and date over both columns, its three pages of text in
+    // two, a heading at the top of the left column going with it.
+    const RichDocument paper = rich_document_from_pages(
+        read_pdf_page_models(test::corpus_path(QStringLiteral("pdf/multicolumn.pdf")), nullptr)
+            .pages);
+    const QStringList outline = body_outline(paper, 8);
+    ASSERT_GE(outline.size(), 6);
+    EXPECT_EQ(outline.mid(0, 5),
+              (QStringList{"Two-Colu", "YourName", "January3", "|2|", "Abstract"}));
+}
+
+// A picture with a soft mask (the snake of a Google Docs export) keeps it as the PNG's alpha:
+// transparent where the page shows white around it, not black; and it floats beside the text.
+TEST(PdfRichDocument, PictureWithASoftMaskKeepsItsTransparency) {
+    const PdfPageModels models = read_pdf_page_models(
+        test::corpus_path(QStringLiteral("pdf/google-doc-document.pdf")), nullptr);
+    ASSERT_EQ(models.pages.size(), 1);
+    ASSERT_EQ(models.pages[0].images.size(), 1);
+    const PdfImage& snake = models.pages[0].images[0];
+    ASSERT_EQ(snake.format, PictureFormat::Png);
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(snake.bytes, "PNG"));
+    EXPECT_TRUE(image.hasAlphaChannel());
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << "the corner around the snake";
+    const QRgb body = image.pixel(image.width() / 2, image.height() / 2);
+    EXPECT_EQ(qAlpha(body), 255);
+    EXPECT_GT(qGreen(body), 150) << "its colours stay";
+    // It stands beside the text: it floats where the page shows it, before the paragraph at
+    // its top.
+    const RichDocument doc = rich_document_from_pages(models.pages);
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < doc.body.size(); ++i) {
+        if (std::holds_alternative<Picture>(doc.body[i])) at = i;
+    }
+    ASSERT_GE(at, 0);
+    const Picture& picture = std::get<Picture>(doc.body[at]);
+    ASSERT_TRUE(picture.float_x_pt);
+    EXPECT_NEAR(*picture.float_x_pt, snake.box.x0, 0.5);
+    ASSERT_LT(at + 1, doc.body.size());
+    const auto* next = std::get_if<RichParagraph>(&doc.body[at + 1]);
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(next->text().startsWith(QStringLiteral("Complex"))) << next->text().toStdString();
+}
+
+// The Google Docs table: the first column keeps "Population" on one line with room for a
+// wider substitute font, taking the room from columns that have more than they need; the
+// table stays as wide as the source's, its rows as tall, its cells' text aligned alike.
+// Its one-line paragraphs keep their pitch; its title is a heading as the source sets it:
+// 26 pt, not bold.
+TEST(PdfRichDocument, TableColumnsKeepTheirWidestWordAndTheTitleItsWeight) {
+    const RichDocument doc = rich_document_from_pages(
+        read_pdf_page_models(test::corpus_path(QStringLiteral("pdf/google-doc-document.pdf")),
+                             nullptr)
+            .pages);
+    const RichTable* table = nullptr;
+    for (const DocumentBlock& b : doc.body) {
+        if (const auto* t = std::get_if<RichTable>(&b)) table = t;
+    }
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->column_widths_pt.size(), 6);
+    // "Population" in Arial Bold 11 pt is 56.8 pt wide; Word pads a cell by 5.4 pt a side.
+    EXPECT_GE(table->column_widths_pt[0], 1.1 * 56.8 + 10.8);
+    double total = 0;
+    for (double w : table->column_widths_pt) total += w;
+    EXPECT_NEAR(total, 522 - 72, 3);
+    // Its cells' text aligned as the source's: "Asia" left, the merged "Europe" centred, the
+    // figures to the right.
+    const auto align = [&](int row, int cell) {
+        return table->rows[row].cells[cell].paragraphs.first().align;
+    };
+    EXPECT_EQ(align(1, 1), ParagraphAlign::Left);
+    EXPECT_EQ(align(1, 2), ParagraphAlign::Center);
+    EXPECT_EQ(align(4, 1), ParagraphAlign::Right);
+    EXPECT_EQ(align(4, 5), ParagraphAlign::Right);
+    EXPECT_TRUE(table->rows[1].cells[0].v_centre) << "in the middle of its row";
+    // Its rows as tall as the source's, 24 pt from rule to rule.
+    ASSERT_EQ(table->row_heights_pt.size(), 5);
+    for (double h : table->row_heights_pt) EXPECT_NEAR(h, 23.9, 1.5);
+
+    // Its lines, each a paragraph of its own, stand at the source's 14.5 pt pitch.
+    for (const RichParagraph* p : body_paragraphs(doc)) {
+        if (p->text().startsWith(QStringLiteral("Explicit")))
+            EXPECT_NEAR(p->line_pitch_pt, 14.5, 0.5);
+    }
+
+    const auto* title = std::get_if<RichParagraph>(&doc.body.first());
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), QStringLiteral("Example document"));
+    EXPECT_EQ(title->heading_level, 1);
+    EXPECT_TRUE(title->source_look);
+    for (const TextRun& r : title->runs) {
+        EXPECT_FALSE(r.style.bold);
+        EXPECT_EQ(r.style.size_pt, 26);
+    }
+}
+
+// What a user sees: LibreOffice lays our DOCX of the two-column page out in two columns (the
+// English paragraphs of the right column stand right of the middle, beside the Chinese ones
+// on the left), and the Google Docs table's words stay whole.
+TEST(PdfRichDocument, LibreOfficeShowsTheColumnsAndWholeWordsInCells) {
+    if (!test::have_tool(QStringLiteral("soffice")) ||
+        !test::have_tool(QStringLiteral("pdftotext")))
+        GTEST_SKIP() << "LibreOffice or pdftotext not installed";
+    QTemporaryDir dir;
+    const QString columns = dir.filePath(QStringLiteral("columns.docx"));
+    write_docx_document(columns, read_fixture(QStringLiteral("columns")).doc);
+    const QString table = dir.filePath(QStringLiteral("table.docx"));
+    write_docx_document(
+        table, rich_document_from_pages(
+                   read_pdf_page_models(
+                       test::corpus_path(QStringLiteral("pdf/google-doc-document.pdf")), nullptr)
+                       .pages));
+    test::run_tool(QStringLiteral("soffice"),
+                   {QStringLiteral("-env:UserInstallation=") +
+                        QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
+                    QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                    QStringLiteral("pdf"), QStringLiteral("--outdir"), dir.path(), columns, table});
+
+    const QString boxes = QString::fromUtf8(
+        test::run_tool(QStringLiteral("pdftotext"),
+                       {QStringLiteral("-bbox-layout"), dir.filePath(QStringLiteral("columns.pdf")),
+                        QStringLiteral("-")}));
+    ASSERT_FALSE(boxes.isEmpty());
+    const double page_width = QRegularExpression(QStringLiteral(R"re(<page width="([\d.]+)")re"))
+                                  .match(boxes)
+                                  .captured(1)
+                                  .toDouble();
+    ASSERT_GT(page_width, 0);
+    // The words with their left edges and tops.
+    const QRegularExpression word(
+        QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>([^<]*)</word>)re"));
+    double committee_x = -1, committee_y = -1;
+    QList<double> left_ys;
+    for (const QRegularExpressionMatch& m : word.globalMatch(boxes)) {
+        const double x = m.captured(1).toDouble(), y = m.captured(2).toDouble();
+        if (m.captured(3) == QStringLiteral("committee") && committee_x < 0) {
+            committee_x = x;
+            committee_y = y;
+        }
+        if (x < page_width / 2 && is_cjk_char(m.captured(3).front().unicode())) left_ys.append(y);
+    }
+    EXPECT_GT(committee_x, page_width / 2) << "the right column";
+    // Chinese text of the left column runs on beside and below the right column's English
+    // paragraph (in one column all of it would stand above).
+    EXPECT_TRUE(
+        std::any_of(left_ys.begin(), left_ys.end(), [&](double y) { return y > committee_y + 5; }));
+
+    const QString text = QString::fromUtf8(
+        test::run_tool(QStringLiteral("pdftotext"),
+                       {dir.filePath(QStringLiteral("table.pdf")), QStringLiteral("-")}));
+    for (const char* word : {"Continent", "Population", "Currency"}) {
+        EXPECT_TRUE(text.contains(
+            QRegularExpression(QStringLiteral("(^|\\s)%1(\\s|$)").arg(QLatin1String(word)))))
+            << word << "\n"
+            << text.toStdString();
+    }
 }
 
 TEST(PdfRichDocument, TablesBecomeWordTables) {

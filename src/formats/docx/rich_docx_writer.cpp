@@ -2,13 +2,14 @@
 // formatted runs, headings, tables, inline pictures, the running header and footer and the
 // page setup — written straight to the path given.
 #include <QDateTime>
+#include <QHash>
 #include <algorithm>
 #include <cmath>
 
 #include "common/write_file_bytes.h"
-#include "formats/docx/docx.h"
 #include "formats/docx/default_style.h"
 #include "formats/docx/default_template.h"
+#include "formats/docx/docx.h"
 #include "formats/docx/docx_document.h"
 #include "formats/docx/zip_writer.h"
 #include "formats/images/image_headers.h"
@@ -92,29 +93,95 @@ struct PageGeometry {
     }
 };
 
+QByteArray section_xml(const PageGeometry& page, const QByteArray& header_id,
+                       const QByteArray& footer_id, const ColumnSection& columns = {},
+                       bool continuous = false);
+
+// The columns a section may have: at most four, the gap within a fifth of the text width.
+ColumnSection sane(ColumnSection c, const PageGeometry& page) {
+    c.count = std::clamp(c.count, 1, 4);
+    if (!(c.space_pt >= 0 && c.space_pt <= page.text_width_pt() / 5)) c.space_pt = 0;
+    if (c.count == 1) c.space_pt = 0;
+    return c;
+}
+
 // Builds the parts while walking the document; relationships and media are numbered in the
 // order they are met.
 class RichWriter {
 public:
     RichWriter(const PageGeometry& page, double body_size) : page_(page), body_size_(body_size) {}
 
-    QByteArray body_xml(const QList<DocumentBlock>& blocks) {
+    // The body's blocks and, last, the properties of its final section.
+    QByteArray body_xml(const QList<DocumentBlock>& blocks, const QByteArray& header_id,
+                        const QByteArray& footer_id) {
+        // The sections: a change of columns starts one where there is text before it and
+        // after it; one with nothing before it sets the first section's columns.
+        struct Section {
+            ColumnSection columns;
+            qsizetype last = -1;  // its last block
+        };
+        QList<Section> sections{Section{}};
+        for (qsizetype i = 0; i < blocks.size(); ++i) {
+            if (const auto* c = std::get_if<ColumnSection>(&blocks[i])) {
+                const ColumnSection next = sane(*c, page_);
+                if (next == sections.last().columns) continue;
+                if (sections.last().last < 0) {
+                    sections.last().columns = next;
+                    // Changed back before any text: the section before goes on.
+                    if (sections.size() > 1 && next == sections[sections.size() - 2].columns)
+                        sections.removeLast();
+                } else {
+                    sections.append({next, -1});
+                }
+            } else {
+                sections.last().last = i;
+            }
+        }
+        if (sections.size() > 1 && sections.last().last < 0) sections.removeLast();
+        // Columns at the end close with a break back to one column, so that Word and
+        // LibreOffice balance them as the source does rather than fill the left one first.
+        if (sections.last().columns.count > 1 && sections.last().last >= 0)
+            sections.append({ColumnSection{}, -1});
+        QHash<qsizetype, QByteArray> ends;  // a section's properties after its last block
+        for (qsizetype s = 0; s + 1 < sections.size(); ++s) {
+            ends.insert(sections[s].last,
+                        section_xml(page_, header_id, footer_id, sections[s].columns, s > 0));
+        }
+
         QByteArray out;
         bool last_was_table = false;
-        for (const DocumentBlock& block : blocks) {
+        for (qsizetype i = 0; i < blocks.size(); ++i) {
+            const DocumentBlock& block = blocks[i];
+            const QByteArray end = ends.value(i);
             if (const auto* p = std::get_if<RichParagraph>(&block)) {
-                paragraph(out, *p, body_size_);
+                paragraph(out, *p, body_size_, end);
                 last_was_table = false;
             } else if (const auto* t = std::get_if<RichTable>(&block)) {
                 // Two tables in a row would join into one.
-                if (last_was_table) out += "<w:p/>";
+                if (!flush_floating(out) && last_was_table) out += "<w:p/>";
                 table(out, *t);
                 last_was_table = true;
+                if (!end.isEmpty()) {
+                    out += "<w:p><w:pPr>" + end + "</w:pPr></w:p>";
+                    last_was_table = false;
+                }
             } else if (const auto* pic = std::get_if<Picture>(&block)) {
-                picture(out, *pic);
-                last_was_table = false;
+                if (!pic->float_x_pt) {
+                    flush_floating(out);
+                    picture(out, *pic, end);
+                    last_was_table = false;
+                } else {
+                    // It waits for the paragraph after it, unless it ends a section.
+                    picture(out, *pic);
+                    if (!end.isEmpty()) {
+                        if (!flush_floating(out, end))
+                            out += "<w:p><w:pPr>" + end + "</w:pPr></w:p>";
+                        last_was_table = false;
+                    }
+                }
             }
         }
+        if (flush_floating(out)) last_was_table = false;
         // Word ends a body (and the text after a table) with a paragraph; a body with nothing
         // to show (no blocks, or only pictures no reader could show) says so.
         if (last_was_table || out.isEmpty()) {
@@ -126,6 +193,8 @@ public:
                 out += "<w:p/>";
             }
         }
+        out +=
+            section_xml(page_, header_id, footer_id, sections.last().columns, sections.size() > 1);
         return out;
     }
 
@@ -148,9 +217,23 @@ public:
     bool has_png() const { return has_png_; }
 
 private:
-    void paragraph(QByteArray& out, const RichParagraph& p, double body_size) {
+    // `section`: the properties of the section it ends, if it ends one.
+    void paragraph(QByteArray& out, const RichParagraph& p, double body_size,
+                   const QByteArray& section = {}) {
         const int level = std::clamp(p.heading_level, 0, 3);
-        const double own_size = level > 0 ? kHeadingSizePt[level - 1] : body_size;
+        const double style_size = level > 0 ? kHeadingSizePt[level - 1] : body_size;
+        // A heading in the source's look: its runs' sizes and weight, the style's outline level.
+        const bool own_look = level > 0 && p.source_look;
+        double own_size = style_size;
+        if (own_look) {
+            own_size = 0;
+            for (const TextRun& r : p.runs) {
+                if (!r.text.trimmed().isEmpty())
+                    own_size =
+                        std::max(own_size, r.style.size_pt > 0 ? r.style.size_pt : body_size);
+            }
+            if (own_size <= 0) own_size = body_size;
+        }
         out += "<w:p>";
         QByteArray ppr;
         if (level > 0) ppr += "<w:pStyle w:val=\"Heading" + number(level) + "\"/>";
@@ -179,8 +262,19 @@ private:
             case ParagraphAlign::Left:
                 break;
         }
+        ppr += section;
         if (!ppr.isEmpty()) out += "<w:pPr>" + ppr + "</w:pPr>";
-        for (const TextRun& r : p.runs) run(out, r, own_size);
+        out += floating_;
+        floating_.clear();
+        for (const TextRun& r : p.runs) {
+            if (!own_look) {
+                run(out, r, own_size);
+                continue;
+            }
+            TextRun sized = r;
+            if (sized.style.size_pt <= 0) sized.style.size_pt = body_size;
+            run(out, sized, style_size, true);
+        }
         out += "</w:p>";
     }
 
@@ -203,9 +297,55 @@ private:
         return {};
     }
 
-    static QByteArray run_properties(const RunStyle& s, double paragraph_size) {
+    // The fonts Word and LibreOffice know for each look: Latin text, East Asian text (a
+    // Default look leaves the template's 微软雅黑).
+    static const char* latin_font(FontFamily f) {
+        switch (f) {
+            case FontFamily::Serif:
+                return "Times New Roman";
+            case FontFamily::Sans:
+                return "Arial";
+            case FontFamily::Mono:
+                return "Courier New";
+            case FontFamily::Kai:
+                return "楷体";
+            case FontFamily::FangSong:
+                return "仿宋";
+            case FontFamily::Default:
+                break;
+        }
+        return nullptr;
+    }
+    static const char* east_asian_font(FontFamily f) {
+        switch (f) {
+            case FontFamily::Serif:
+            case FontFamily::Mono:
+                return "宋体";
+            case FontFamily::Sans:
+                return "黑体";
+            case FontFamily::Kai:
+                return "楷体";
+            case FontFamily::FangSong:
+                return "仿宋";
+            case FontFamily::Default:
+                break;
+        }
+        return nullptr;
+    }
+
+    // `not_bold`: a run that is not bold says so, over a bold style.
+    static QByteArray run_properties(const RunStyle& s, double paragraph_size, bool not_bold) {
         QByteArray rpr;
+        const char* latin = latin_font(s.latin_family);
+        const char* east = east_asian_font(s.east_asian_family);
+        if (latin || east) {
+            rpr += "<w:rFonts";
+            if (latin) rpr += QByteArray(" w:ascii=\"") + latin + "\" w:hAnsi=\"" + latin + "\"";
+            if (east) rpr += QByteArray(" w:eastAsia=\"") + east + "\"";
+            rpr += "/>";
+        }
         if (s.bold) rpr += "<w:b/><w:bCs/>";
+        if (!s.bold && not_bold) rpr += "<w:b w:val=\"0\"/><w:bCs w:val=\"0\"/>";
         if (s.italic) rpr += "<w:i/><w:iCs/>";
         if (s.rgb && *s.rgb != 0) {
             rpr += "<w:color w:val=\"" +
@@ -244,9 +384,14 @@ private:
         flush(safe.size());
     }
 
-    static void run(QByteArray& out, const TextRun& r, double paragraph_size) {
+    static void run(QByteArray& out, const TextRun& r, double paragraph_size,
+                    bool not_bold = false) {
+        if (r.field == RunField::ColumnBreak) {
+            out += "<w:r><w:br w:type=\"column\"/></w:r>";
+            return;
+        }
         if (r.text.isEmpty() && r.field == RunField::None) return;
-        const QByteArray rpr = run_properties(r.style, paragraph_size);
+        const QByteArray rpr = run_properties(r.style, paragraph_size, not_bold);
         QByteArray inner = "<w:r>";
         if (!rpr.isEmpty()) inner += "<w:rPr>" + rpr + "</w:rPr>";
         run_text(inner, r.text);
@@ -303,8 +448,15 @@ private:
         for (double w : widths) out += "<w:gridCol w:w=\"" + number(twips(w)) + "\"/>";
         out += "</w:tblGrid>";
 
-        for (const TableRow& row : t.rows) {
+        for (qsizetype r = 0; r < t.rows.size(); ++r) {
+            const TableRow& row = t.rows[r];
             out += "<w:tr>";
+            // At least as tall as the source's row; more text makes it taller.
+            const double height = r < t.row_heights_pt.size() ? t.row_heights_pt[r] : 0;
+            if (height >= 2 && std::isfinite(height)) {
+                out += "<w:trPr><w:trHeight w:val=\"" + number(twips(height)) +
+                       "\" w:hRule=\"atLeast\"/></w:trPr>";
+            }
             int col = 0;
             for (const TableCell& c : row.cells) {
                 const int span = std::clamp(c.col_span, 1, columns - col > 0 ? columns - col : 1);
@@ -331,6 +483,7 @@ private:
         if (span > 1) out += "<w:gridSpan w:val=\"" + number(span) + "\"/>";
         if (c.vmerge == VMerge::Restart) out += "<w:vMerge w:val=\"restart\"/>";
         if (c.vmerge == VMerge::Continue) out += "<w:vMerge/>";
+        if (c.v_centre) out += "<w:vAlign w:val=\"center\"/>";
         out += "</w:tcPr>";
         // Every cell holds at least one paragraph; a merged-on cell has no text of its own.
         if (c.vmerge == VMerge::Continue || c.paragraphs.isEmpty()) {
@@ -341,12 +494,14 @@ private:
         out += "</w:tc>";
     }
 
-    void picture(QByteArray& out, const Picture& pic) {
+    void picture(QByteArray& out, const Picture& pic, const QByteArray& section = {}) {
         // The bytes decide the part's type; what is neither JPEG nor PNG no reader could show.
         bool jpeg = false;
         if (pic.bytes.startsWith("\xFF\xD8\xFF")) {
             jpeg = true;
         } else if (!pic.bytes.startsWith("\x89PNG\r\n\x1A\n")) {
+            // Nothing to show; the section it ended still ends here.
+            if (!section.isEmpty()) out += "<w:p><w:pPr>" + section + "</w:pPr></w:p>";
             return;
         }
         // The displayed size, or the pixels at the file's resolution (else 96 dpi) when the
@@ -390,27 +545,69 @@ private:
         const QByteArray cy = number(std::max(1LL, emu(h)));
         const QByteArray id = number(n);
 
+        QByteArray graphic;
+        graphic += "<wp:docPr id=\"" + id + "\" name=\"图片 " + id + "\"/>";
+        graphic +=
+            "<wp:cNvGraphicFramePr><a:graphicFrameLocks noChangeAspect=\"1\"/>"
+            "</wp:cNvGraphicFramePr>";
+        graphic +=
+            "<a:graphic><a:graphicData "
+            "uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic>";
+        graphic += "<pic:nvPicPr><pic:cNvPr id=\"" + id + "\" name=\"" + name.toUtf8() +
+                   "\"/><pic:cNvPicPr><a:picLocks noChangeAspect=\"1\"/></pic:cNvPicPr>"
+                   "</pic:nvPicPr>";
+        graphic += "<pic:blipFill><a:blip r:embed=\"" + rid +
+                   "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill>";
+        graphic += "<pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"" + cx + "\" cy=\"" + cy +
+                   "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr>";
+        graphic += "</pic:pic></a:graphicData></a:graphic>";
+
+        if (pic.float_x_pt) {
+            // Anchored to the paragraph that follows, where the page shows it, the text round
+            // it; within the page.
+            const double x =
+                std::clamp(*pic.float_x_pt, 0.0, std::max(0.0, page_.setup.width_pt - w));
+            floating_ +=
+                "<w:r><w:drawing><wp:anchor distT=\"0\" distB=\"0\" distL=\"114300\" "
+                "distR=\"114300\" simplePos=\"0\" relativeHeight=\"" +
+                number(251658240LL + n) +
+                "\" behindDoc=\"0\" locked=\"0\" layoutInCell=\"1\" "
+                "allowOverlap=\"1\"><wp:simplePos x=\"0\" y=\"0\"/>"
+                "<wp:positionH relativeFrom=\"page\"><wp:posOffset>" +
+                number(emu(x)) +
+                "</wp:posOffset></wp:positionH><wp:positionV relativeFrom=\"paragraph\">"
+                "<wp:posOffset>0</wp:posOffset></wp:positionV>";
+            floating_ += "<wp:extent cx=\"" + cx + "\" cy=\"" + cy + "\"/>";
+            floating_ += "<wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/>";
+            floating_ += "<wp:wrapSquare wrapText=\"bothSides\"/>";
+            floating_ += graphic + "</wp:anchor></w:drawing></w:r>";
+            return;
+        }
         out += "<w:p>";
-        if (pic.align == ParagraphAlign::Center) out += "<w:pPr><w:jc w:val=\"center\"/></w:pPr>";
-        if (pic.align == ParagraphAlign::Right) out += "<w:pPr><w:jc w:val=\"right\"/></w:pPr>";
+        QByteArray ppr;
+        if (pic.align == ParagraphAlign::Center) ppr += "<w:jc w:val=\"center\"/>";
+        if (pic.align == ParagraphAlign::Right) ppr += "<w:jc w:val=\"right\"/>";
+        ppr += section;
+        if (!ppr.isEmpty()) out += "<w:pPr>" + ppr + "</w:pPr>";
         out += "<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\">";
         out += "<wp:extent cx=\"" + cx + "\" cy=\"" + cy + "\"/>";
         out += "<wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/>";
-        out += "<wp:docPr id=\"" + id + "\" name=\"图片 " + id + "\"/>";
-        out +=
-            "<wp:cNvGraphicFramePr><a:graphicFrameLocks noChangeAspect=\"1\"/>"
-            "</wp:cNvGraphicFramePr>";
-        out +=
-            "<a:graphic><a:graphicData "
-            "uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic>";
-        out += "<pic:nvPicPr><pic:cNvPr id=\"" + id + "\" name=\"" + name.toUtf8() +
-               "\"/><pic:cNvPicPr><a:picLocks noChangeAspect=\"1\"/></pic:cNvPicPr></pic:nvPicPr>";
-        out += "<pic:blipFill><a:blip r:embed=\"" + rid +
-               "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill>";
-        out += "<pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"" + cx + "\" cy=\"" + cy +
-               "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr>";
-        out += "</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
+        out += graphic + "</wp:inline></w:drawing></w:r></w:p>";
     }
+
+    // Floating pictures with no paragraph after them to hold them get one of their own
+    // (`section`: the properties of the section it ends).
+    // Whether there were any.
+    bool flush_floating(QByteArray& out, const QByteArray& section = {}) {
+        if (floating_.isEmpty()) return false;
+        out += "<w:p>";
+        if (!section.isEmpty()) out += "<w:pPr>" + section + "</w:pPr>";
+        out += floating_ + "</w:p>";
+        floating_.clear();
+        return true;
+    }
+
+    QByteArray floating_;  // anchored pictures waiting for the next paragraph
 
     PageGeometry page_;
     double body_size_;
@@ -420,8 +617,10 @@ private:
     bool has_png_ = false;
 };
 
+// A section's properties: every section has the page, its header and footer; one after the
+// first goes on on the same page.
 QByteArray section_xml(const PageGeometry& page, const QByteArray& header_id,
-                       const QByteArray& footer_id) {
+                       const QByteArray& footer_id, const ColumnSection& columns, bool continuous) {
     const PageSetup& s = page.setup;
     QByteArray out = "<w:sectPr>";
     if (!header_id.isEmpty()) {
@@ -430,6 +629,7 @@ QByteArray section_xml(const PageGeometry& page, const QByteArray& header_id,
     if (!footer_id.isEmpty()) {
         out += "<w:footerReference w:type=\"default\" r:id=\"" + footer_id + "\"/>";
     }
+    if (continuous) out += "<w:type w:val=\"continuous\"/>";
     out += "<w:pgSz w:w=\"" + number(twips(s.width_pt)) + "\" w:h=\"" + number(twips(s.height_pt)) +
            "\"";
     if (s.width_pt > s.height_pt) out += " w:orient=\"landscape\"";
@@ -442,7 +642,10 @@ QByteArray section_xml(const PageGeometry& page, const QByteArray& header_id,
            "\" w:header=\"" + number(std::min(851LL, top / 2)) + "\" w:footer=\"" +
            number(std::min(992LL, bottom / 2)) + "\" w:gutter=\"0\"/>";
     // No line grid: the lines keep the height of their font.
-    out += "<w:cols w:space=\"425\"/></w:sectPr>";
+    const long long space = columns.space_pt > 0 ? twips(columns.space_pt) : 425;
+    out += "<w:cols";
+    if (columns.count > 1) out += " w:num=\"" + number(columns.count) + "\"";
+    out += " w:space=\"" + number(space) + "\"/></w:sectPr>";
     return out;
 }
 
@@ -483,7 +686,7 @@ void write_docx_document(const QString& path, const RichDocument& doc) {
         doc.body_size_pt >= 4 && doc.body_size_pt <= 96 ? doc.body_size_pt : kTemplateBodySizePt;
     RichWriter writer(page, body_size);
 
-    const QByteArray body = writer.body_xml(doc.body);
+    // The header and footer first: every section refers to them.
     std::vector<docx::ZipEntry> extra;
     QByteArray header_id, footer_id;
     if (!doc.header.isEmpty()) {
@@ -498,9 +701,9 @@ void write_docx_document(const QString& path, const RichDocument& doc) {
                          kDeclaration + QByteArray("<w:ftr") + kMainNamespaces + ">" +
                              writer.paragraphs_xml(doc.footer) + "</w:ftr>"});
     }
+    const QByteArray body = writer.body_xml(doc.body, header_id, footer_id);
     const QByteArray document = kDeclaration + QByteArray("<w:document") + kMainNamespaces +
-                                "><w:body>" + body + section_xml(page, header_id, footer_id) +
-                                "</w:body></w:document>";
+                                "><w:body>" + body + "</w:body></w:document>";
 
     docx::DocxDocument styles;
     apply_docx_default_style(styles);

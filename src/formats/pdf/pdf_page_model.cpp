@@ -322,6 +322,8 @@ PdfFont font_info(fz_context* ctx, fz_font* font) {
                                                 QRegularExpression::CaseInsensitiveOption);
     f.bold = fz_font_is_bold(ctx, font) || bold_name.match(f.name).hasMatch();
     f.italic = fz_font_is_italic(ctx, font) || italic_name.match(f.name).hasMatch();
+    f.serif = fz_font_is_serif(ctx, font);
+    f.mono = fz_font_is_monospaced(ctx, font);
     return f;
 }
 
@@ -407,14 +409,73 @@ QByteArray buffer_bytes(fz_context* ctx, fz_buffer* buf) {
     return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
 }
 
-// A JPEG keeps the source's bytes; any other picture is written as PNG.
+// A picture with a soft mask as PNG with that mask for its alpha: MuPDF decodes the two
+// apart, and the picture alone would stand on black where the mask leaves it transparent.
+// The mask is sampled at the picture's pixels (the two may differ in size).
+fz_buffer* png_with_soft_mask(fz_context* ctx, fz_image* image) {
+    fz_pixmap* color = nullptr;
+    fz_pixmap* rgb = nullptr;
+    fz_pixmap* mask = nullptr;
+    fz_pixmap* both = nullptr;
+    fz_buffer* out = nullptr;
+    fz_var(out);
+    fz_var(color);
+    fz_var(rgb);
+    fz_var(mask);
+    fz_var(both);
+    fz_try(ctx) {
+        color = fz_get_unscaled_pixmap_from_image(ctx, image);
+        fz_pixmap* base = color;
+        fz_colorspace* cs = fz_pixmap_colorspace(ctx, color);
+        if (color->alpha || !cs ||
+            (!fz_colorspace_is_gray(ctx, cs) && !fz_colorspace_is_rgb(ctx, cs))) {
+            rgb = fz_convert_pixmap(ctx, color, fz_device_rgb(ctx), nullptr, nullptr,
+                                    fz_default_color_params, 0);
+            base = rgb;
+        }
+        mask = fz_get_unscaled_pixmap_from_image(ctx, image->mask);
+        const int w = base->w, h = base->h, n = base->n;
+        both = fz_new_pixmap(ctx, fz_pixmap_colorspace(ctx, base), w, h, nullptr, 1);
+        const unsigned char* src = base->samples;
+        const unsigned char* msk = mask->samples;
+        for (int y = 0; y < h; ++y) {
+            const int my = int((long long)y * mask->h / h);
+            unsigned char* d = both->samples + size_t(y) * size_t(both->stride);
+            const unsigned char* s = src + size_t(y) * size_t(base->stride);
+            for (int x = 0; x < w; ++x) {
+                const int mx = int((long long)x * mask->w / w);
+                // A mask with more components than one (never in a valid PDF) gives its first.
+                const unsigned a = msk[size_t(my) * size_t(mask->stride) + size_t(mx) * mask->n];
+                // MuPDF keeps colours premultiplied by alpha; its PNG writer undoes that.
+                for (int k = 0; k < n; ++k) *d++ = fz_mul255(s[k], int(a));
+                *d++ = static_cast<unsigned char>(a);
+                s += n;
+            }
+        }
+        out = fz_new_buffer_from_pixmap_as_png(ctx, both, fz_default_color_params);
+    }
+    fz_always(ctx) {
+        fz_drop_pixmap(ctx, both);
+        fz_drop_pixmap(ctx, mask);
+        fz_drop_pixmap(ctx, rgb);
+        fz_drop_pixmap(ctx, color);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
+    return out;
+}
+
+// A JPEG keeps the source's bytes; any other picture, and a JPEG with a soft mask, is written
+// as PNG.
 void fill_images(fz_context* ctx, const PageCapture& cap, PdfPageModel& out) {
     for (int i = 0; i < cap.dev->images.count; ++i) {
         const ImageSeen seen = cap.dev->images.items[i];
         PdfImage img;
         img.box = {seen.box.x0, seen.box.y0, seen.box.x1, seen.box.y1};
         fz_compressed_buffer* cbuf = fz_compressed_image_buffer(ctx, seen.image);
-        if (cbuf && cbuf->params.type == FZ_IMAGE_JPEG && cbuf->buffer &&
+        const bool masked = seen.image->mask != nullptr;
+        if (cbuf && cbuf->params.type == FZ_IMAGE_JPEG && cbuf->buffer && !masked &&
             !fz_colorspace_is_cmyk(ctx, seen.image->colorspace)) {
             img.bytes = buffer_bytes(ctx, cbuf->buffer);
             img.format = PictureFormat::Jpeg;
@@ -422,9 +483,12 @@ void fill_images(fz_context* ctx, const PageCapture& cap, PdfPageModel& out) {
             fz_image* image = seen.image;
             fz_buffer* png = nullptr;
             try {
-                png = mupdf_call<fz_buffer*>(ctx, QStringLiteral("图片"), [image](fz_context* c) {
-                    return fz_new_buffer_from_image_as_png(c, image, fz_default_color_params);
-                });
+                png = mupdf_call<fz_buffer*>(
+                    ctx, QStringLiteral("图片"), [image, masked](fz_context* c) {
+                        return masked ? png_with_soft_mask(c, image)
+                                      : fz_new_buffer_from_image_as_png(c, image,
+                                                                        fz_default_color_params);
+                    });
             } catch (const Error&) {
                 continue;  // a picture MuPDF cannot decode is left out
             }

@@ -31,6 +31,8 @@ struct PdfFont {
     QString name;  // without a subset prefix
     bool bold = false;
     bool italic = false;
+    bool serif = false;  // as the font's flags say
+    bool mono = false;
 };
 
 struct PdfChar {

@@ -27,6 +27,7 @@ struct BodyLine {
     double left = 0;   // the column's left edge on its page
     double right = 0;  // and its right edge
     bool in_cell = false;
+    bool column_break = false;  // it starts the next column where the one before ended short
 };
 
 struct FlowItem {
@@ -37,6 +38,7 @@ struct FlowItem {
     QList<RichParagraph> paragraphs;
     int page = -1;  // of a table or picture, with its box
     PdfRect box;
+    ColumnSection columns;  // the columns of the part of the page it stands in
 };
 
 double em_of(double size) {
@@ -51,14 +53,48 @@ bool is_space(char32_t c) {
 
 struct StyleContext {
     double body_size = 0;
-    QList<PdfRule> underlines;  // this page's rules that are no table's
+    QList<PdfRule> underlines;   // this page's rules that are no table's
+    QList<FontFamily> families;  // the look of each of the page's fonts
 };
+
+// The look of a font by its name, else by its flags; a name of none of these looks (and
+// 微软雅黑 itself) is the template's.
+FontFamily family_of(const PdfFont& font) {
+    static const QList<std::pair<QRegularExpression, FontFamily>> names = [] {
+        const auto re = [](const char* p) {
+            return QRegularExpression(QString::fromUtf8(p),
+                                      QRegularExpression::CaseInsensitiveOption);
+        };
+        return QList<std::pair<QRegularExpression, FontFamily>>{
+            {re("yahei|微软雅黑"), FontFamily::Default},
+            {re("fangsong|仿宋|fs_gb2312"), FontFamily::FangSong},
+            {re("kaiti|楷体|stkaiti|kai_gb2312"), FontFamily::Kai},
+            {re("mono|courier|consol|menlo|^cmtt|^sfmtt"), FontFamily::Mono},
+            {re("hei|黑体|gothic|sans|arial|helvet|verdana|tahoma|calibri|segoe|roboto|"
+                "^cmss|^sfss"),
+             FontFamily::Sans},
+            {re("song|宋体|ming|serif|times|georgia|cambria|garamond|palatino|minion|"
+                "^cmr|^cmbx|^cmti|^sfrm|^sfbx|^sfti|lmroman|nimbusrom|mincho"),
+             FontFamily::Serif},
+        };
+    }();
+    for (const auto& [re, family] : names) {
+        if (re.match(font.name).hasMatch()) return family;
+    }
+    if (font.mono) return FontFamily::Mono;
+    if (font.serif) return FontFamily::Serif;
+    return FontFamily::Default;
+}
 
 RunStyle style_of(const PdfChar& c, const PdfPageModel& page, const StyleContext& sc) {
     RunStyle s;
     if (c.font >= 0 && c.font < page.fonts.size()) {
         s.bold = page.fonts[c.font].bold;
         s.italic = page.fonts[c.font].italic;
+        // A character sets the look of its own script only; a run takes the other's from
+        // the characters it joins.
+        (is_cjk(c.c) ? s.east_asian_family : s.latin_family) =
+            c.font < sc.families.size() ? sc.families[c.font] : family_of(page.fonts[c.font]);
     }
     if (c.stroked) s.bold = true;
     if (sc.body_size > 0 && std::abs(c.size - sc.body_size) > 0.6) {
@@ -78,8 +114,26 @@ RunStyle style_of(const PdfChar& c, const PdfPageModel& page, const StyleContext
     return s;
 }
 
+// Whether text in `next` can join a run in `style`: the same formatting, and each script's
+// look the same where both give one.
+bool joins(RunStyle style, const RunStyle& next) {
+    const auto fits = [](FontFamily a, FontFamily b) {
+        return a == b || a == FontFamily::Default || b == FontFamily::Default;
+    };
+    if (!fits(style.latin_family, next.latin_family) ||
+        !fits(style.east_asian_family, next.east_asian_family))
+        return false;
+    style.latin_family = next.latin_family;
+    style.east_asian_family = next.east_asian_family;
+    return style == next;
+}
+
 void append_text(QList<TextRun>& runs, const QString& text, const RunStyle& style) {
-    if (!runs.isEmpty() && runs.last().field == RunField::None && runs.last().style == style) {
+    if (!runs.isEmpty() && runs.last().field == RunField::None && joins(runs.last().style, style)) {
+        RunStyle& s = runs.last().style;
+        if (s.latin_family == FontFamily::Default) s.latin_family = style.latin_family;
+        if (s.east_asian_family == FontFamily::Default)
+            s.east_asian_family = style.east_asian_family;
         runs.last().text += text;
     } else {
         runs.append({text, style, RunField::None});
@@ -93,7 +147,7 @@ int weight(const RunStyle& s) {
 // A space between two runs goes with the plainer one, so a bold word does not carry it.
 void append_space(QList<TextRun>& runs, const RunStyle* next = nullptr) {
     if (runs.isEmpty()) return;
-    if (next && runs.last().style != *next && weight(*next) < weight(runs.last().style)) {
+    if (next && !joins(runs.last().style, *next) && weight(*next) < weight(runs.last().style)) {
         runs.append({QStringLiteral(" "), *next, RunField::None});
         return;
     }
@@ -129,6 +183,8 @@ void append_line_runs(QList<TextRun>& runs, const BodyLine& line, const PdfPageM
             append_space(runs);
         }
     }
+    // After the space or hyphen that joins it: the text before stays in its column.
+    if (line.column_break) runs.append({QString(), {}, RunField::ColumnBreak});
     bool pending = false;  // a space waits for the style of the text after it
     for (qsizetype i = first; i < end; ++i) {
         const PdfChar& c = line.chars[i];
@@ -474,8 +530,27 @@ bool horizontal_at(const FoundTable& t, double y, double x0, double x1) {
 
 // The paragraphs of a cell from its lines, top to bottom: one paragraph, a new one where the
 // gap between two lines is clearly wider than the cell's line pitch.
+double text_right(const BodyLine& l);
+
+// How a cell's paragraph stands between the cell's rules `x0` and `x1`, from its rows' left
+// and right ends: centred when the two gaps are alike, to the right when the right one is
+// the cell's padding and the left one more.
+ParagraphAlign cell_align(const QList<std::pair<double, double>>& rows, double x0, double x1) {
+    if (rows.isEmpty() || x1 <= x0) return ParagraphAlign::Left;
+    constexpr double kPadding = 8;  // Word's 5.4 pt and a little
+    bool centre = true, right = true;
+    for (const auto& [left, end] : rows) {
+        const double l = left - x0, r = x1 - end;
+        centre = centre && l > kPadding && r > kPadding &&
+                 std::abs(l - r) <= std::max(4.0, 0.15 * (l + r));
+        right = right && r <= kPadding && l > kPadding + 3;
+    }
+    return centre ? ParagraphAlign::Center : right ? ParagraphAlign::Right : ParagraphAlign::Left;
+}
+
+// `x0`, `x1`: the cell's rules, when it has them (the paragraphs take their alignment).
 QList<RichParagraph> cell_paragraphs(QList<BodyLine> lines, const PdfPageModel& page,
-                                     const StyleContext& sc) {
+                                     const StyleContext& sc, double x0 = 0, double x1 = 0) {
     std::sort(lines.begin(), lines.end(), [](const BodyLine& a, const BodyLine& b) {
         if (std::abs(a.baseline - b.baseline) > 0.3 * em_of(a.size)) return a.baseline < b.baseline;
         return a.box.x0 < b.box.x0;
@@ -487,17 +562,81 @@ QList<RichParagraph> cell_paragraphs(QList<BodyLine> lines, const PdfPageModel& 
         if (p > 0.3 * em_of(lines[i].size) && (pitch == 0 || p < pitch)) pitch = p;
     }
     const BodyLine* prev = nullptr;
+    QList<std::pair<double, double>> rows;  // of the paragraph being built
+    const auto set_align = [&] {
+        if (!out.isEmpty()) out.last().align = cell_align(rows, x0, x1);
+        rows.clear();
+    };
     for (const BodyLine& l : lines) {
         const double em = em_of(l.size);
         const bool same_row = prev && std::abs(l.baseline - prev->baseline) <= 0.3 * em;
         const bool gap =
             prev && !same_row && pitch > 0 && l.baseline - prev->baseline > 1.4 * pitch;
-        if (!prev || gap) out.append(RichParagraph{});
+        if (!prev || gap) {
+            set_align();
+            out.append(RichParagraph{});
+        }
         append_line_runs(out.last().runs, l, page, sc, prev != nullptr);
+        if (same_row && !rows.isEmpty()) {
+            rows.last().first = std::min(rows.last().first, l.box.x0);
+            rows.last().second = std::max(rows.last().second, text_right(l));
+        } else {
+            rows.append({l.box.x0, text_right(l)});
+        }
         prev = &l;
     }
+    set_align();
     if (out.isEmpty()) out.append(RichParagraph{});
     return out;
+}
+
+// The width of the widest piece of a line that Word will not break: the characters between
+// spaces, a CJK character on its own.
+double widest_word(const QList<PdfChar>& chars) {
+    double widest = 0;
+    double start = 0, end = 0;
+    bool open = false;
+    for (const PdfChar& c : chars) {
+        if (is_space(c.c) || is_cjk(c.c)) {
+            if (open) widest = std::max(widest, end - start);
+            open = false;
+            if (is_cjk(c.c)) widest = std::max(widest, c.box.width());
+            continue;
+        }
+        if (!open) start = c.box.x0;
+        end = std::max(open ? end : c.box.x1, c.box.x1);
+        open = true;
+    }
+    if (open) widest = std::max(widest, end - start);
+    return widest;
+}
+
+// Widths that keep each column's widest word on one line: Word pads a cell by 5.4 pt on each
+// side and the substitute for the source's font may set a word some 15 % wider, so a
+// column narrower than that takes the room from columns that have more than they need. The
+// table keeps its total width where the others can give enough.
+void fit_widest_words(QList<double>& widths, const QList<double>& words) {
+    constexpr double kPadding = 2 * 5.4;
+    const qsizetype n = std::min(widths.size(), words.size());
+    QList<double> need(n);
+    double deficit = 0, surplus = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        need[i] = words[i] > 0 ? 1.15 * words[i] + kPadding : 0;
+        if (widths[i] < need[i]) {
+            deficit += need[i] - widths[i];
+        } else {
+            surplus += widths[i] - need[i];
+        }
+    }
+    if (deficit <= 0) return;
+    const double give = std::min(1.0, surplus > 0 ? deficit / surplus : 0);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (widths[i] < need[i]) {
+            widths[i] = need[i];
+        } else {
+            widths[i] -= (widths[i] - need[i]) * give;
+        }
+    }
 }
 
 // The table of a grid, the page's characters inside it put in their cells (taken out of
@@ -582,14 +721,45 @@ RichTable build_table(const FoundTable& t, QList<BodyLine>& lines, const PdfPage
     RichTable table;
     table.ruled = true;
     for (int c = 0; c < cols; ++c) table.column_widths_pt.append(t.xs[c + 1] - t.xs[c]);
+    QList<double> words(cols, 0);
+    for (const Cell& cell : cells) {
+        if (cell.span != 1) continue;
+        for (const BodyLine& l : cell.lines)
+            words[cell.col] = std::max(words[cell.col], widest_word(l.chars));
+    }
+    fit_widest_words(table.column_widths_pt, words);
+    for (int r = 0; r < rows; ++r) table.row_heights_pt.append(t.ys[r + 1] - t.ys[r]);
     table.rows.resize(rows);
     for (const Cell& cell : cells) {
         TableCell out;
         out.col_span = cell.span;
         out.vmerge = cell.vmerge;
-        out.paragraphs = cell.vmerge == VMerge::Continue ? QList<RichParagraph>{RichParagraph{}}
-                                                         : cell_paragraphs(cell.lines, page, sc);
+        out.paragraphs =
+            cell.vmerge == VMerge::Continue
+                ? QList<RichParagraph>{RichParagraph{}}
+                : cell_paragraphs(cell.lines, page, sc, t.xs[cell.col], t.xs[cell.col + cell.span]);
+        // Text as far from the rule above as from the rule below, clearly apart from both,
+        // stands in the middle (a merged cell's rows are left as they are).
+        if (cell.vmerge == VMerge::None && !cell.lines.isEmpty()) {
+            double top = 1e9, bottom = -1e9;
+            for (const BodyLine& l : cell.lines) {
+                top = std::min(top, l.box.y0);
+                bottom = std::max(bottom, l.box.y1);
+            }
+            const double above = top - t.ys[cell.row], below = t.ys[cell.row + 1] - bottom;
+            out.v_centre = above > 3 && below > 3 &&
+                           std::abs(above - below) <= std::max(1.5, 0.25 * (above + below));
+        }
         table.rows[cell.row].cells.append(out);
+    }
+    // A row's text at one height: centred only where every cell with text of its own is.
+    for (TableRow& row : table.rows) {
+        bool all = true;
+        for (const TableCell& c : row.cells) {
+            const bool text = !c.paragraphs.isEmpty() && !c.paragraphs.first().runs.isEmpty();
+            if (c.vmerge == VMerge::None && text && !c.v_centre) all = false;
+        }
+        for (TableCell& c : row.cells) c.v_centre = c.v_centre && all;
     }
     return table;
 }
@@ -708,6 +878,14 @@ std::optional<RichTable> band_table(const PdfRect& band, QList<QList<BodyLine>>&
         const double next = c + 1 < cols.size() ? cols[c + 1].first : band.x1;
         table.column_widths_pt.append(next - (c == 0 ? band.x0 : cols[c].first));
     }
+    QList<double> words(cols.size(), 0);
+    for (qsizetype k = 0; k < cells.size(); ++k) {
+        for (const BodyLine& l : cells[k]) {
+            double& w = words[k % cols.size()];
+            w = std::max(w, widest_word(l.chars));
+        }
+    }
+    fit_widest_words(table.column_widths_pt, words);
     for (qsizetype r = 0; r < rows.size(); ++r) {
         TableRow row;
         for (qsizetype c = 0; c < cols.size(); ++c) {
@@ -823,6 +1001,7 @@ QList<GridTable> find_grid_tables(QList<QList<BodyLine>>& blocks, const PdfPageM
         }
         GridTable g;
         g.table.ruled = false;
+        QList<double> words(cols.size(), 0);
         g.box = cols.first();
         for (const PdfRect& c : cols) g.box.unite(c);
         for (qsizetype r = start; r < end; ++r) {
@@ -835,6 +1014,7 @@ QList<GridTable> find_grid_tables(QList<QList<BodyLine>>& blocks, const PdfPageM
                             row.cells[c].paragraphs.append(RichParagraph{});
                         append_line_runs(row.cells[c].paragraphs.last().runs, line(ref), page, sc,
                                          !row.cells[c].paragraphs.last().runs.isEmpty());
+                        words[c] = std::max(words[c], widest_word(line(ref).chars));
                         break;
                     }
                 }
@@ -854,6 +1034,7 @@ QList<GridTable> find_grid_tables(QList<QList<BodyLine>>& blocks, const PdfPageM
             g.table.column_widths_pt.append(w);
         }
         g.table.column_widths_pt.append(std::max(cols.last().width() + 12, widest));
+        fit_widest_words(g.table.column_widths_pt, words);
         out.append(g);
         start = end;
     }
@@ -957,12 +1138,136 @@ void set_column_edges(QList<BodyLine*>& lines, double page_width) {
     }
 }
 
+// The columns each piece of a page stands in. The pieces fall into bands, each a stretch of
+// the page's height that no gap runs across, and each band into stripes of the width. Bands
+// one under another whose stripes each lie mostly within a stripe of their own of the other's (a
+// paragraphs, a column running on below the one beside it) make one part of the page; a part
+// of two to four stripes of much the same width, with gutters under a tenth of the page and
+// lines of text in each, is set in that many columns. Anything else (a label beside its value,
+// a note in the margin) is one column.
+QList<ColumnSection> piece_columns(const QList<LayoutBlock>& shapes, const QList<bool>& text,
+                                   const QList<int>& lines, double page_width) {
+    const qsizetype n = shapes.size();
+    QList<ColumnSection> out(n);
+    double x0 = 1e9, x1 = -1e9;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!text[i]) continue;
+        x0 = std::min(x0, shapes[i].box.x0);
+        x1 = std::max(x1, shapes[i].box.x1);
+    }
+    if (x1 <= x0) return out;
+    const double extent = x1 - x0;
+    QList<qsizetype> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+              [&](qsizetype a, qsizetype b) { return shapes[a].box.y0 < shapes[b].box.y0; });
+    struct Stripe {
+        double x0, x1;
+        int lines;
+    };
+    struct Part {
+        QList<Stripe> stripes;
+        QList<qsizetype> pieces;
+    };
+    QList<Part> parts;
+    // Whether each stripe of `inner` lies mostly (four fifths of its width) within its own
+    // stripe of `outer`: two of them within one would make columns one.
+    const auto inside = [](const QList<Stripe>& inner, const QList<Stripe>& outer,
+                           QList<int>* where) {
+        for (const Stripe& s : inner) {
+            int found = -1;
+            for (int k = 0; k < outer.size(); ++k) {
+                const double overlap = std::min(s.x1, outer[k].x1) - std::max(s.x0, outer[k].x0);
+                if (overlap >= 0.8 * (s.x1 - s.x0)) found = k;
+            }
+            if (found < 0 || where->contains(found)) return false;
+            where->append(found);
+        }
+        return true;
+    };
+    for (qsizetype start = 0; start < n;) {
+        double bottom = shapes[order[start]].box.y1;
+        qsizetype end = start + 1;
+        while (end < n && shapes[order[end]].box.y0 < bottom - 0.5) {
+            bottom = std::max(bottom, shapes[order[end]].box.y1);
+            ++end;
+        }
+        Part band;
+        QList<qsizetype> by_x(order.begin() + start, order.begin() + end);
+        std::sort(by_x.begin(), by_x.end(),
+                  [&](qsizetype a, qsizetype b) { return shapes[a].box.x0 < shapes[b].box.x0; });
+        for (qsizetype k : by_x) {
+            const LayoutBox& b = shapes[k].box;
+            const int l = text[k] ? lines[k] : 0;
+            if (!band.stripes.isEmpty() && b.x0 < band.stripes.last().x1) {
+                band.stripes.last().x1 = std::max(band.stripes.last().x1, b.x1);
+                band.stripes.last().lines += l;
+            } else {
+                band.stripes.append({b.x0, b.x1, l});
+            }
+            band.pieces.append(k);
+        }
+        start = end;
+        if (!parts.isEmpty()) {
+            Part& last = parts.last();
+            QList<int> where;
+            if (inside(band.stripes, last.stripes, &where)) {
+                for (qsizetype s = 0; s < band.stripes.size(); ++s) {
+                    Stripe& into = last.stripes[where[s]];
+                    into.x0 = std::min(into.x0, band.stripes[s].x0);
+                    into.x1 = std::max(into.x1, band.stripes[s].x1);
+                    into.lines += band.stripes[s].lines;
+                }
+                last.pieces += band.pieces;
+                continue;
+            }
+            where.clear();
+            if (inside(last.stripes, band.stripes, &where)) {
+                for (qsizetype s = 0; s < last.stripes.size(); ++s) {
+                    Stripe& into = band.stripes[where[s]];
+                    into.x0 = std::min(into.x0, last.stripes[s].x0);
+                    into.x1 = std::max(into.x1, last.stripes[s].x1);
+                    into.lines += last.stripes[s].lines;
+                }
+                band.pieces += last.pieces;
+                last = band;
+                continue;
+            }
+        }
+        parts.append(band);
+    }
+    for (const Part& part : parts) {
+        const QList<Stripe>& stripes = part.stripes;
+        bool columns = stripes.size() >= 2 && stripes.size() <= 4;
+        double widest = 0, narrowest = 1e9, gutters = 0;
+        for (qsizetype c = 0; c < stripes.size() && columns; ++c) {
+            const double w = stripes[c].x1 - stripes[c].x0;
+            widest = std::max(widest, w);
+            narrowest = std::min(narrowest, w);
+            if (stripes[c].lines < 2) columns = false;
+            if (c > 0) {
+                const double gutter = stripes[c].x0 - stripes[c - 1].x1;
+                if (gutter > 0.1 * page_width) columns = false;
+                gutters += gutter;
+            }
+        }
+        columns = columns && narrowest >= 0.2 * extent && narrowest >= 0.6 * widest &&
+                  stripes.first().x0 - x0 < 0.1 * extent && x1 - stripes.last().x1 < 0.1 * extent;
+        if (!columns) continue;
+        const ColumnSection c{int(stripes.size()),
+                              std::round(gutters / double(stripes.size() - 1))};
+        for (qsizetype k : part.pieces) out[k] = c;
+    }
+    return out;
+}
+
 void page_flow(const PdfPageModel& page, int p, const QSet<qsizetype>& removed,
                const StyleContext& base, QList<FlowItem>& flow, StyleContext* page_style,
                bool with_pictures = true) {
     QList<PdfRule> loose;
     const QList<FoundTable> tables = find_tables(page.rules, &loose);
     StyleContext sc = base;
+    for (const PdfFont& f : page.fonts) sc.families.append(family_of(f));
     // An underline lies just under the baseline of a line and no wider than it (a table's
     // rule under a caption is wider).
     for (const PdfRule& r : loose) {
@@ -1134,16 +1439,25 @@ void page_flow(const PdfPageModel& page, int p, const QSet<qsizetype>& removed,
         }
         return item;
     };
+    QList<bool> is_text;
+    QList<int> line_counts;
+    for (const Piece& piece : pieces) {
+        is_text.append(piece.kind == FlowItem::Line);
+        line_counts.append(piece.kind == FlowItem::Line ? int(blocks[piece.index].size()) : 0);
+    }
+    const QList<ColumnSection> columns = piece_columns(shapes, is_text, line_counts, page.width);
     const qsizetype page_start = flow.size();
     for (qsizetype k : column_order(shapes)) {
         const Piece& piece = pieces[k];
         FlowItem item;
         item.kind = piece.kind;
+        item.columns = columns[k];
         if (piece.kind == FlowItem::Line) {
             for (const BodyLine& l : blocks[piece.index]) {
                 FlowItem li;
                 li.kind = FlowItem::Line;
                 li.line = l;
+                li.columns = columns[k];
                 flow.append(li);
             }
             continue;
@@ -1154,7 +1468,9 @@ void page_flow(const PdfPageModel& page, int p, const QSet<qsizetype>& removed,
             item.box = tables_boxes[piece.index];
             flow.append(item);
         } else {
-            flow.append(picture_item(piece.index));
+            FlowItem pic = picture_item(piece.index);
+            pic.columns = columns[k];
+            flow.append(pic);
         }
     }
     for (int index : beside) {
@@ -1166,7 +1482,10 @@ void page_flow(const PdfPageModel& page, int p, const QSet<qsizetype>& removed,
                 break;
             }
         }
-        flow.insert(at, picture_item(index));
+        FlowItem pic = picture_item(index);
+        if (at < flow.size()) pic.columns = flow[at].columns;
+        pic.picture.float_x_pt = page.images[index].box.x0;
+        flow.insert(at, pic);
     }
 }
 
@@ -1309,18 +1628,28 @@ bool starts_paragraph(const BodyLine* before, const BodyLine& prev, const BodyLi
     return wider(pitches.of(cur.size));
 }
 
-bool centred(const QList<const BodyLine*>& lines) {
-    for (const BodyLine* l : lines) {
-        const double em = em_of(l->size);
-        if (l->box.x0 < l->left + 2 * em) return false;
-        if (std::abs((l->box.x0 - l->left) - (l->right - l->box.x1)) > 1.5 * em) return false;
-    }
-    return true;
+// Centred in its column, or, over the full width (`page`: the left and right of the page's
+// text), in that width.
+bool centred(const QList<const BodyLine*>& lines, const std::pair<double, double>* page) {
+    const auto within = [&lines](const auto& left, const auto& right) {
+        for (const BodyLine* l : lines) {
+            const double em = em_of(l->size);
+            if (l->box.x0 < left(*l) + 2 * em) return false;
+            if (std::abs((l->box.x0 - left(*l)) - (right(*l) - l->box.x1)) > 1.5 * em) return false;
+        }
+        return true;
+    };
+    if (within([](const BodyLine& l) { return l.left; }, [](const BodyLine& l) { return l.right; }))
+        return true;
+    return page && within([page](const BodyLine&) { return page->first; },
+                          [page](const BodyLine&) { return page->second; });
 }
 
 RichParagraph make_paragraph(const QList<const BodyLine*>& lines, const QList<PdfPageModel>& pages,
-                             const QList<StyleContext>& styles) {
+                             const QList<StyleContext>& styles,
+                             const std::pair<double, double>* page_extent = nullptr) {
     RichParagraph para;
+    para.source_look = true;
     bool joined = false;
     for (const BodyLine* l : lines) {
         append_line_runs(para.runs, *l, pages[l->page], styles[l->page], joined);
@@ -1333,7 +1662,7 @@ RichParagraph make_paragraph(const QList<const BodyLine*>& lines, const QList<Pd
         const double p = pair_pitch(lines[i - 1], lines[i]);
         if (p > 0 && (para.line_pitch_pt == 0 || p < para.line_pitch_pt)) para.line_pitch_pt = p;
     }
-    if (centred(lines)) {
+    if (centred(lines, page_extent)) {
         para.align = ParagraphAlign::Center;
     } else {
         const double indent = first.box.x0 - first.left;
@@ -1490,14 +1819,35 @@ RichDocument rich_document_from_pages(const QList<PdfPageModel>& pages,
     }
 
     const PitchTable pitches = measure_pitches(flow);
+    // The left and right of each page's text.
+    QHash<int, std::pair<double, double>> page_extents;
+    for (const FlowItem& item : flow) {
+        if (item.kind != FlowItem::Line) continue;
+        const auto it = page_extents.find(item.line.page);
+        if (it == page_extents.end()) {
+            page_extents.insert(item.line.page, {item.line.box.x0, item.line.box.x1});
+        } else {
+            it->first = std::min(it->first, item.line.box.x0);
+            it->second = std::max(it->second, item.line.box.x1);
+        }
+    }
+    ColumnSection columns;  // of the text so far
     QList<ParaInfo> info;
     QList<const BodyLine*> open;
     const BodyLine* last_line = nullptr;  // of the paragraph before, when nothing came between
     const auto close = [&] {
         if (open.isEmpty()) return;
-        RichParagraph para = make_paragraph(open, pages, styles);
+        const auto extent = page_extents.find(open.first()->page);
+        RichParagraph para =
+            make_paragraph(open, pages, styles,
+                           columns.count == 1 && extent != page_extents.end() ? &*extent : nullptr);
         // The gap above it: the distance from the line before less its own line pitch.
         const BodyLine& first = *open.first();
+        // A paragraph of one line is set at the usual pitch of its size in the document, so
+        // that lines set as paragraphs of their own stand as far apart as in the source.
+        if (para.line_pitch_pt == 0) {
+            para.line_pitch_pt = pitches.by_size.value(int(std::lround(first.size * 2)), 0);
+        }
         if (last_line && last_line->page == first.page && first.baseline > last_line->baseline &&
             std::min(last_line->box.x1, first.box.x1) > std::max(last_line->box.x0, first.box.x0)) {
             const double usual =
@@ -1515,8 +1865,37 @@ RichDocument rich_document_from_pages(const QList<PdfPageModel>& pages,
                      int(open.size())});
         open.clear();
     };
+    // Where columns end on the page (their section ends there, the source balanced them),
+    // each column after the first starts with a break, so that the text stands in the
+    // columns it stood in, not in the first one with the rest left empty. Columns that run
+    // on to the next page fill each page by themselves.
+    QList<int> end_page(flow.size(), -1);  // the page where the columns of an item end
+    for (qsizetype i = flow.size() - 1; i >= 0; --i) {
+        const int page = flow[i].kind == FlowItem::Line ? flow[i].line.page : flow[i].page;
+        const bool more = i + 1 < flow.size() && flow[i + 1].columns.count > 1;
+        end_page[i] = flow[i].columns.count > 1 ? (more ? end_page[i + 1] : page) : -1;
+    }
+    const BodyLine* before = nullptr;
+    for (qsizetype i = 0; i < flow.size(); ++i) {
+        if (flow[i].kind != FlowItem::Line) continue;
+        BodyLine& l = flow[i].line;
+        if (before && flow[i].columns.count > 1 && end_page[i] == l.page &&
+            before->page == l.page && l.box.x0 >= before->box.x1 - 1 &&
+            l.baseline < before->baseline - em_of(l.size)) {
+            l.column_break = true;
+        }
+        before = &l;
+    }
     for (qsizetype i = 0; i < flow.size(); ++i) {
         const FlowItem& item = flow[i];
+        const ColumnSection wanted = item.kind == FlowItem::Ocr ? ColumnSection{} : item.columns;
+        if (wanted.count != columns.count) {
+            close();
+            last_line = nullptr;
+            doc.body.append(wanted);
+            info.append(ParaInfo{});
+            columns = wanted;
+        }
         switch (item.kind) {
             case FlowItem::Line: {
                 const auto line_at = [&flow](qsizetype k) -> const BodyLine* {
