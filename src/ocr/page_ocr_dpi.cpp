@@ -100,7 +100,7 @@ QMap<int, int> raised_ocr_dpis(const QString& pdf_path, int dpi, const QList<int
 }
 
 int page_ocr_dpi(int raised, const QSizeF& points, bool* capped) {
-    const int fitting = fitting_render_dpi(points, raised);
+    const int fitting = fitting_render_dpi(points, raised, kOcrPixelBudget);
     if (capped != nullptr) *capped = fitting < raised;
     return fitting;
 }

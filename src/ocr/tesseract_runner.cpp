@@ -15,12 +15,12 @@
 #include "common/scratch_dir.h"
 #include "common/text.h"
 #include "common/text_decoding.h"
+#include "formats/images/exif_orientation.h"
+#include "formats/images/image.h"
 #include "formats/images/image_pdf.h"
 #include "formats/pdf/ocr_text_layer.h"
 #include "formats/pdf/pdf_text_layers.h"
-#include "formats/images/exif_orientation.h"
 #include "ocr/hocr_page.h"
-#include "formats/images/image.h"
 #include "ocr/ocr_engine.h"
 #include "ocr/ocr_language.h"
 #include "ocr/ocr_language_data.h"
@@ -408,22 +408,77 @@ QString run_tesseract_on_image(const ToolPaths& tools, const Image& img, const Q
     return run_tesseract_on_scratch_file(tools, in_png, lang, dpi, orientation, cancel, pdf);
 }
 
+namespace {
+
+bool is_tiff(const QByteArray& bytes) {
+    return bytes.startsWith(QByteArray("II*\0", 4)) || bytes.startsWith(QByteArray("MM\0*", 4));
+}
+
+// The pages of an image file as they are recognised, each within kOcrPixelBudget: a larger
+// single image is scaled down while it is decoded (never whole in memory), a larger TIFF page
+// after. Each one reduced leaves an [INFO] note. `reduced` tells whether any was.
+std::vector<Image> pages_for_ocr(const QByteArray& bytes, const QString& path, bool* reduced) {
+    *reduced = false;
+    const auto note = [reduced](const QString& which, const QSize& from, const Image& to) {
+        *reduced = true;
+        post_ocr_note(QStringLiteral("%1过大（%2×%3 像素），缩小到 %4×%5 像素识别")
+                          .arg(which)
+                          .arg(from.width())
+                          .arg(from.height())
+                          .arg(to.width())
+                          .arg(to.height()));
+    };
+    const QSize header = image_header_size(bytes);
+    std::vector<Image> pages;
+    if (!is_tiff(bytes) && header.isValid() &&
+        qint64(header.width()) * header.height() > kOcrPixelBudget) {
+        pages.push_back(Image::decode_within(bytes, kOcrPixelBudget));
+        // The header's size is the stored one; the note gives the upright sizes of both.
+        const bool turned =
+            pages.front().width() > pages.front().height() != header.width() > header.height();
+        note(QStringLiteral("图片"), turned ? header.transposed() : header, pages.front());
+        return pages;
+    }
+    pages = Image::open_file_pages(path);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const QSize size(pages[i].width(), pages[i].height());
+        if (qint64(size.width()) * size.height() <= kOcrPixelBudget) continue;
+        pages[i] = std::move(pages[i]).within(kOcrPixelBudget);
+        note(pages.size() > 1 ? QStringLiteral("第 %1 页").arg(i + 1) : QStringLiteral("图片"),
+             size, pages[i]);
+    }
+    return pages;
+}
+
+QByteArray read_image_bytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw Error(QStringLiteral("无法读取图片：%1").arg(file.errorString()));
+    }
+    return file.readAll();
+}
+
+}  // namespace
+
 QString ocr_image_to_pdf(const ToolPaths& tools, const QString& image_path, const QString& lang,
                          const QString& pdf_path, const StopFlag* cancel) {
     require_tesseract(tools);
     const ScratchDir scratch(QStringLiteral("lx_imgpdf"));
-    QFile file(image_path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw Error(QStringLiteral("无法读取图片：%1").arg(file.errorString()));
-    }
-    const QByteArray bytes = file.readAll();
-    const std::vector<Image> images = Image::open_file_pages(image_path);
+    const QByteArray bytes = read_image_bytes(image_path);
+    bool reduced = false;
+    std::vector<Image> images = pages_for_ocr(bytes, image_path, &reduced);
     QStringList pages, layers;
     for (const Image& page : images) {
         const PdfPageOutput layer{scratch.file_path(QStringLiteral("%1.pdf").arg(layers.size()))};
         pages.append(trim_ws(run_tesseract_on_image(tools, page, lang, std::nullopt,
                                                     Orientation::Detect, cancel, &layer)));
         layers.append(layer.path);
+    }
+    // The PDF shows the file's own pictures: a kept JPEG or PNG is its bytes, whatever was read
+    // (the text layer is scaled to the page); other pictures reduced for OCR are read again whole.
+    if (reduced && !image_pdf_keeps_file(bytes)) {
+        images.clear();
+        images = Image::open_file_pages(image_path);
     }
     write_image_pdf(bytes, images, layers, pdf_path);
     return join_page_texts(pages);
@@ -432,10 +487,12 @@ QString ocr_image_to_pdf(const ToolPaths& tools, const QString& image_path, cons
 QString ocr_image_to_text(const ToolPaths& tools, const QString& image_path, const QString& lang,
                           const StopFlag* cancel) {
     require_tesseract(tools);
-    std::vector<Image> images = Image::open_file_pages(image_path);
+    bool reduced = false;
+    const std::vector<Image> images =
+        pages_for_ocr(read_image_bytes(image_path), image_path, &reduced);
     // A PNG in grey or RGB, stored upright, is what Tesseract would be given anyway: the file
     // goes as it is, its resolution included, without being encoded again.
-    if (images.size() == 1 && is_upright_png_file(image_path) &&
+    if (!reduced && images.size() == 1 && is_upright_png_file(image_path) &&
         (images.front().mode() == QLatin1String("L") ||
          images.front().mode() == QLatin1String("RGB"))) {
         return trim_ws(

@@ -99,6 +99,22 @@ TEST(PdfPageOcr, PagesPastThePixelCapsAreRenderedCoarser) {
     EXPECT_TRUE(capped);
     EXPECT_LT(poster, 200);
     EXPECT_GT(poster, 0);
+    // One recognition's pixel budget: A4 at 400 dpi is within it, A3 at 300 dpi and the poster
+    // are rendered at the finest resolution within it.
+    struct Case {
+        QSizeF points;
+        int dpi, expected;
+    };
+    const Case cases[] = {
+        {{595, 842}, 400, 400}, {{842, 1191}, 300, 287}, {{14400, 14400}, 200, 19}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.points.width());
+        const int dpi = lx::page_ocr_dpi(c.dpi, c.points, &capped);
+        EXPECT_EQ(dpi, c.expected);
+        EXPECT_EQ(capped, c.expected < c.dpi);
+        const QSize px = lx::rendered_page_size(c.points, dpi);
+        EXPECT_LE(qint64(px.width()) * px.height(), lx::kOcrPixelBudget);
+    }
 }
 
 // The label's eight lines of 2.5-point text: at 200 dpi Tesseract reads almost none of its

@@ -16,6 +16,13 @@ namespace lx {
 inline constexpr int kMaxImageSide = 32767;
 inline constexpr qint64 kMaxImagePixels = 100'000'000;
 
+// The most pixels one recognition is given: a larger image is scaled down to it, a larger PDF
+// page rendered at the finest resolution within it. Tesseract takes about 10 bytes a pixel on a
+// page of text (5.3, chi_sim+eng: 8.7 Mpx 170 MB, 11.8 Mpx 201 MB, 15.5 Mpx 239 MB) and about 5 on
+// an empty one (16 Mpx, 81 MB). A4 at 300 dpi is 8.7 Mpx and at 400 dpi 15.5 Mpx, so ordinary
+// pages keep their resolution; A3 at 300 dpi (17.4 Mpx) is read at about 287 dpi.
+inline constexpr qint64 kOcrPixelBudget = 16'000'000;
+
 // Fails with "图片过大：{w}×{h} 像素，超过 {limit} 的上限" for an image past the limits above.
 void check_image_size(qint64 width, qint64 height);
 
@@ -45,6 +52,12 @@ public:
     // The first frame of a multi-frame file.
     static Image open_file(const QString& path);
     static Image decode(const QByteArray& bytes);
+    // The file's image scaled down to at most `max_pixels` while it is read, so that a large
+    // image never sits whole in memory: a PNG (not interlaced) row by row, each block of rows
+    // averaged as it comes; a JPEG through the decoder's own scaling (eighths). Other files, and
+    // PNG/JPEG forms that cannot be read so, are decoded whole and scaled. The resolution is
+    // scaled with the pixels and the EXIF orientation applied as decode() does.
+    static Image decode_within(const QByteArray& bytes, qint64 max_pixels);
     // Every page of a multi-page TIFF, in order; any other file gives its one image.
     static std::vector<Image> open_file_pages(const QString& path);
 
@@ -70,6 +83,9 @@ public:
     Image turned_clockwise(int quarter_turns) const;
     // A copy scaled by `factor` (smoothly), recording `resolution` dots per inch.
     Image scaled(double factor, int resolution) const;
+    // This image when it has at most `max_pixels`, else a copy scaled down to them, its
+    // resolution scaled alike.
+    Image within(qint64 max_pixels) &&;
 
     // PNG bytes of the image as it is, with its resolution when it has one (a pHYs chunk),
     // so that Tesseract reads the image at its real size rather than guessing.
