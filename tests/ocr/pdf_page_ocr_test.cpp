@@ -319,10 +319,10 @@ TEST(PdfPageOcr, APageTooLargeIsRenderedAtTheLargestResolutionThatFits) {
         int dpi;  // rendered at
     };
     const Case cases[] = {
-        {poster, kPaths[0], 49},
-        {poster, kPaths[1], 49},
-        {unit, kPaths[0], 49},
-        {unit, kPaths[1], 200},  // 20 inches at 200 DPI fit
+        {poster, kPaths[0], 19},  // within the 16 Mpx a recognition gets
+        {poster, kPaths[1], 19},
+        {unit, kPaths[0], 19},
+        {unit, kPaths[1], 199},  // 20 inches: 4001 pixels a side at 200 DPI, just over
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.path.name) + " " + c.file.toStdString());
@@ -336,7 +336,7 @@ TEST(PdfPageOcr, APageTooLargeIsRenderedAtTheLargestResolutionThatFits) {
         EXPECT_EQ(heard, expected);
         EXPECT_EQ(fake.args().mid(2), (QStringList{"-l", "eng", "--dpi", QString::number(c.dpi)}));
         const QSize seen = lx::image_header_size(lx::test::read_file(fake.seen_image()));
-        EXPECT_LE(qint64(seen.width()) * seen.height(), lx::kMaxImagePixels);
+        EXPECT_LE(qint64(seen.width()) * seen.height(), lx::kOcrPixelBudget);
         EXPECT_GE(seen.width(), c.dpi * 20 - 1);
     }
     const QString huge = tmp.filePath(QStringLiteral("huge.pdf"));
