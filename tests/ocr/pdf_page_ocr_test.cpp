@@ -99,14 +99,16 @@ TEST(PdfPageOcr, PagesPastThePixelCapsAreRenderedCoarser) {
     EXPECT_TRUE(capped);
     EXPECT_LT(poster, 200);
     EXPECT_GT(poster, 0);
-    // One recognition's pixel budget: A4 at 400 dpi is within it, A3 at 300 dpi and the poster
-    // are rendered at the finest resolution within it.
+    // One recognition's pixel budget: A4 at 300 dpi is within it; A4 at 400 dpi, A3 at 300 dpi
+    // and the poster are rendered at the finest resolution within it.
     struct Case {
         QSizeF points;
         int dpi, expected;
     };
-    const Case cases[] = {
-        {{595, 842}, 400, 400}, {{842, 1191}, 300, 287}, {{14400, 14400}, 200, 19}};
+    const Case cases[] = {{{595, 842}, 300, 300},
+                          {{595, 842}, 400, 321},
+                          {{842, 1191}, 300, 227},
+                          {{14400, 14400}, 200, 15}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.points.width());
         const int dpi = lx::page_ocr_dpi(c.dpi, c.points, &capped);
@@ -319,10 +321,10 @@ TEST(PdfPageOcr, APageTooLargeIsRenderedAtTheLargestResolutionThatFits) {
         int dpi;  // rendered at
     };
     const Case cases[] = {
-        {poster, kPaths[0], 19},  // within the 16 Mpx a recognition gets
-        {poster, kPaths[1], 19},
-        {unit, kPaths[0], 19},
-        {unit, kPaths[1], 199},  // 20 inches: 4001 pixels a side at 200 DPI, just over
+        {poster, kPaths[0], 15},  // within the 10 Mpx a recognition gets
+        {poster, kPaths[1], 15},
+        {unit, kPaths[0], 15},
+        {unit, kPaths[1], 158},  // 20 inches: 4001 pixels a side at 200 DPI
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.path.name) + " " + c.file.toStdString());

@@ -17,11 +17,12 @@ inline constexpr int kMaxImageSide = 32767;
 inline constexpr qint64 kMaxImagePixels = 100'000'000;
 
 // The most pixels one recognition is given: a larger image is scaled down to it, a larger PDF
-// page rendered at the finest resolution within it. Tesseract takes about 10 bytes a pixel on a
-// page of text (5.3, chi_sim+eng: 8.7 Mpx 170 MB, 11.8 Mpx 201 MB, 15.5 Mpx 239 MB) and about 5 on
-// an empty one (16 Mpx, 81 MB). A4 at 300 dpi is 8.7 Mpx and at 400 dpi 15.5 Mpx, so ordinary
-// pages keep their resolution; A3 at 300 dpi (17.4 Mpx) is read at about 287 dpi.
-inline constexpr qint64 kOcrPixelBudget = 16'000'000;
+// page rendered at the finest resolution within it, so that one page's OCR stays near 150 MB.
+// Measured with Tesseract 5.3 (eng): an RGB page takes about 30 MB and 10.7 bytes a pixel
+// (7.8 Mpx 114 MB, 10.2 Mpx 139 MB, 11.6 Mpx 153 MB; chi_sim+eng about 80 MB more); a grey
+// page of text about 10 bytes a pixel. A4 at 300 dpi is 8.7 Mpx and keeps its resolution; A4 at
+// 400 dpi is read at about 320 dpi, A3 at 300 at about 227.
+inline constexpr qint64 kOcrPixelBudget = 10'000'000;
 
 // Fails with "图片过大：{w}×{h} 像素，超过 {limit} 的上限" for an image past the limits above.
 void check_image_size(qint64 width, qint64 height);
