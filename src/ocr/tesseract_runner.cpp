@@ -433,9 +433,8 @@ std::vector<Image> pages_for_ocr(const QByteArray& bytes, const QString& path, b
     if (!is_tiff(bytes) && header.isValid() &&
         qint64(header.width()) * header.height() > kOcrPixelBudget) {
         pages.push_back(Image::decode_within(bytes, kOcrPixelBudget));
-        // The header's size is the stored one; the note gives the upright sizes of both.
-        const bool turned =
-            pages.front().width() > pages.front().height() != header.width() > header.height();
+        // The header gives the size as stored; the note gives both sizes upright.
+        const bool turned = exif_orientation(bytes) >= 5;
         note(QStringLiteral("图片"), turned ? header.transposed() : header, pages.front());
         return pages;
     }
@@ -488,13 +487,13 @@ QString ocr_image_to_text(const ToolPaths& tools, const QString& image_path, con
                           const StopFlag* cancel) {
     require_tesseract(tools);
     bool reduced = false;
-    const std::vector<Image> images =
-        pages_for_ocr(read_image_bytes(image_path), image_path, &reduced);
+    std::vector<Image> images = pages_for_ocr(read_image_bytes(image_path), image_path, &reduced);
     // A PNG in grey or RGB, stored upright, is what Tesseract would be given anyway: the file
-    // goes as it is, its resolution included, without being encoded again.
+    // goes as it is, its resolution included, without being encoded again (nor held decoded).
     if (!reduced && images.size() == 1 && is_upright_png_file(image_path) &&
         (images.front().mode() == QLatin1String("L") ||
          images.front().mode() == QLatin1String("RGB"))) {
+        images.clear();
         return trim_ws(
             run_tesseract(tools, image_path, lang, std::nullopt, Orientation::Detect, cancel));
     }
