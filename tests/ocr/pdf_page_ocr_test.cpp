@@ -100,7 +100,8 @@ TEST(PdfPageOcr, PagesPastThePixelCapsAreRenderedCoarser) {
     EXPECT_LT(poster, 200);
     EXPECT_GT(poster, 0);
     // One recognition's pixel budget: A4 at 300 dpi is within it; A4 at 400 dpi, A3 at 300 dpi
-    // and the poster are rendered at the finest resolution within it.
+    // and the poster are rendered at the finest resolution within it; a page past it even at
+    // 1 DPI is read at 1 DPI, not refused.
     struct Case {
         QSizeF points;
         int dpi, expected;
@@ -108,14 +109,16 @@ TEST(PdfPageOcr, PagesPastThePixelCapsAreRenderedCoarser) {
     const Case cases[] = {{{595, 842}, 300, 300},
                           {{595, 842}, 400, 321},
                           {{842, 1191}, 300, 227},
-                          {{14400, 14400}, 200, 15}};
+                          {{14400, 14400}, 200, 15},
+                          {{252000, 252000}, 200, 1}};  // 3500 inches: over it even at 1 DPI
     for (const Case& c : cases) {
         SCOPED_TRACE(c.points.width());
         const int dpi = lx::page_ocr_dpi(c.dpi, c.points, &capped);
         EXPECT_EQ(dpi, c.expected);
         EXPECT_EQ(capped, c.expected < c.dpi);
         const QSize px = lx::rendered_page_size(c.points, dpi);
-        EXPECT_LE(qint64(px.width()) * px.height(), lx::kOcrPixelBudget);
+        EXPECT_LE(qint64(px.width()) * px.height(),
+                  dpi > 1 ? lx::kOcrPixelBudget : lx::kMaxImagePixels);
     }
 }
 
