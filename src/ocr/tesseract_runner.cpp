@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <limits>
 
 #include "common/errors.h"
@@ -289,11 +290,17 @@ namespace {
 
 constexpr int kTesseractDpi = 200;
 
-// By how much an image is scaled before Tesseract reads it, when at all: to 200 dpi when it is
-// finer than 250 or coarser than 150 (at most twice), taking it for an A4 page of its size.
+// By how much an image is scaled before Tesseract reads it, when at all, and the resolution it
+// then has: to 200 dpi when it is finer than 250 or coarser than 150 (at most twice, and never
+// past one recognition's pixel budget), taking it for an A4 page of its size.
 // Pages the program renders are not: their resolution is chosen for them (effective_ocr_dpi).
 // Images smaller than a page (a cut-out line, an icon) are read as they are.
-std::optional<double> tesseract_scale(const QString& image, std::optional<int> dpi) {
+struct TesseractScale {
+    double factor = 1.0;
+    int dpi = kTesseractDpi;
+};
+
+std::optional<TesseractScale> tesseract_scale(const QString& image, std::optional<int> dpi) {
     if (dpi.value_or(0) > 0) return std::nullopt;
     QFile file(image);
     const QSize size = file.open(QIODevice::ReadOnly) ? image_header_size(file.readAll()) : QSize();
@@ -301,7 +308,10 @@ std::optional<double> tesseract_scale(const QString& image, std::optional<int> d
     if (longest < 1000) return std::nullopt;
     const double equivalent = longest / 11.69;
     if (equivalent >= 150 && equivalent <= 250) return std::nullopt;
-    return std::min(2.0, kTesseractDpi / equivalent);
+    const double within =
+        std::sqrt(double(kOcrPixelBudget) / (double(size.width()) * size.height()));
+    const double factor = std::min({2.0, kTesseractDpi / equivalent, within});
+    return TesseractScale{factor, static_cast<int>(std::lround(equivalent * factor))};
 }
 
 QString recognise_page_as_is(const ToolPaths& tools, const QString& image,
@@ -330,10 +340,10 @@ QString recognise_page(const ToolPaths& tools, const QString& image, const Scrat
     const QString out_base = scratch.file_path(QStringLiteral("out"));
     // Tesseract reads best at about 200 dpi: a fine scanned image is scaled down, a coarse photo
     // up, and Tesseract is told the resolution it then has.
-    if (const std::optional<double> factor = tesseract_scale(image, dpi)) {
+    if (const std::optional<TesseractScale> scale = tesseract_scale(image, dpi)) {
         const QString scaled = scratch.file_path(QStringLiteral("scaled.png"));
-        Image::open_file(image).scaled(*factor, kTesseractDpi).save_png(scaled);
-        return recognise_page_as_is(tools, scaled, scratch, language, kTesseractDpi, orientation,
+        Image::open_file(image).scaled(scale->factor, scale->dpi).save_png(scaled);
+        return recognise_page_as_is(tools, scaled, scratch, language, scale->dpi, orientation,
                                     cancel, pdf);
     }
     return recognise_page_as_is(tools, image, scratch, language, dpi, orientation, cancel, pdf);
