@@ -148,12 +148,21 @@ TEST(Image, ManyTiffPagesOpenInBoundedMemory) {
 
 namespace {
 
-// A w×h grey picture, its left half black and its right half white, as PNG or JPEG bytes
-// recording `dpi`.
-QByteArray halves(int w, int h, const char* format, int dpi) {
+// A w×h picture, its left half black and its right half white (or transparent), as PNG or
+// JPEG bytes recording `dpi`, in the given form: grey, RGB with alpha, or one bit.
+QByteArray halves(int w, int h, const char* format, int dpi, QImage::Format form) {
     QImage img(w, h, QImage::Format_Grayscale8);
     img.fill(Qt::white);
     for (int y = 0; y < h; ++y) std::memset(img.scanLine(y), 0, size_t(w / 2));
+    if (form == QImage::Format_ARGB32) {
+        img = img.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < h; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int x = w / 2; x < w; ++x) line[x] = qRgba(0, 0, 0, 0);
+        }
+    } else if (form != QImage::Format_Grayscale8) {
+        img = img.convertToFormat(form);
+    }
     img.setDotsPerMeterX(qRound(dpi / 0.0254));
     img.setDotsPerMeterY(qRound(dpi / 0.0254));
     QByteArray bytes;
@@ -173,14 +182,19 @@ TEST(Image, DecodesLargePicturesWithinAPixelBudget) {
         const char* format;
         int w, h, dpi;
         qint64 budget;
+        QImage::Format form = QImage::Format_Grayscale8;
     };
     const Case cases[] = {{"PNG", 3000, 2000, 300, 1'000'000},
                           {"JPG", 3000, 2000, 300, 1'000'000},
+                          {"JPG", 3000, 2000, 300, 1'000'000, QImage::Format_RGB32},
                           {"PNG", 3001, 1999, 600, 100'000},
+                          {"PNG", 3000, 2000, 300, 1'000'000, QImage::Format_ARGB32},
+                          {"PNG", 3000, 2000, 300, 1'000'000, QImage::Format_Mono},
                           {"PNG", 300, 200, 300, 1'000'000}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.format << " " << c.w << " " << c.budget);
-        const Image img = Image::decode_within(halves(c.w, c.h, c.format, c.dpi), c.budget);
+        SCOPED_TRACE(testing::Message()
+                     << c.format << " " << c.w << " " << c.budget << " " << int(c.form));
+        const Image img = Image::decode_within(halves(c.w, c.h, c.format, c.dpi, c.form), c.budget);
         EXPECT_LE(qint64(img.width()) * img.height(), c.budget);
         const double factor = double(img.width()) / c.w;
         if (qint64(c.w) * c.h <= c.budget) {
