@@ -8,10 +8,11 @@
 # Latin lines, converted to DOCX and PDF; a small DOCX whose one run expands to DOCX_TEXT_MB
 # (default 500) of text, converted to TXT and PDF. Then image and page bombs, small files whose
 # pixels would take gigabytes, against the same line with their file size as the input: a
-# 100-megapixel grey PNG (just within the image limit), a 500-page TIFF of white A4 pages at
-# 200 dpi, a 30000 x 30000 grey PNG and its 1-bit twin (refused from the header), a 200-inch
-# (14,400-point) PDF page, a poster page of 250 x 500 inches through /UserUnit 10, and a
-# 200-inch page holding one 1-bit 40000 x 40000 image (pages are rendered at the largest resolution within the pixel cap).
+# 100-megapixel grey PNG and an RGB one (just within the image limit; read scaled to the 10 Mpx
+# one recognition gets), a 500-page TIFF of white A4 pages at 200 dpi, a 30000 x 30000 grey PNG
+# and its 1-bit twin (refused from the header), a 200-inch (14,400-point) PDF page, a poster page
+# of 250 x 500 inches through /UserUnit 10, and a 200-inch page holding one 1-bit 40000 x 40000
+# image (pages are rendered at the largest resolution within the same 10 Mpx).
 # A DOCX of a million short paragraphs goes to TXT and to PDF (text laid out).
 # BOMBS_ONLY=1 skips the text and DOCX inputs. Each run's address space is capped at MEM_LIMIT_MB
 # (default 8192), so that a build without the limits fails instead of taking the machine.
@@ -82,15 +83,16 @@ import struct, sys, zlib
 
 work = sys.argv[1]
 
-def png(path, width, height, bit_depth):
+def png(path, width, height, bit_depth, colour_type=0):
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-    row = b"\0" + b"\xff" * ((width * bit_depth + 7) // 8)
+    channels = 3 if colour_type == 2 else 1
+    row = b"\0" + b"\xff" * ((width * channels * bit_depth + 7) // 8)
     z = zlib.compressobj(9)
     idat = b"".join(z.compress(row) for _ in range(height)) + z.flush()
     with open(path, "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, bit_depth, 0, 0, 0, 0)))
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, bit_depth, colour_type, 0, 0, 0)))
         f.write(chunk(b"IDAT", idat) + chunk(b"IEND", b""))
 
 def pdf(path, page, content=b"q Q", image=None):
@@ -146,6 +148,7 @@ def tiff(path, pages, width, height):
         f.write(out)
 
 png(f"{work}/grey10k.png", 10000, 10000, 8)
+png(f"{work}/rgb10k.png", 10000, 10000, 8, 2)
 tiff(f"{work}/pages500.tif", 500, 1654, 2339)
 png(f"{work}/grey30k.png", 30000, 30000, 8)
 png(f"{work}/bits30k.png", 30000, 30000, 1)
@@ -201,6 +204,9 @@ fi
 make_bombs
 echo "bombs (input: the file's size; peak: the CLI or its largest child, Tesseract included)"
 measure "100 Mpx grey PNG ocr" "$(size_mb "$work/grey10k.png")" ocr --lang eng "$work/grey10k.png"
+measure "100 Mpx RGB PNG ocr" "$(size_mb "$work/rgb10k.png")" ocr --lang eng "$work/rgb10k.png"
+measure "100 Mpx RGB PNG -> pdf" "$(size_mb "$work/rgb10k.png")" \
+    ocr --to pdf --lang eng "$work/rgb10k.png"
 measure "500-page TIFF ocr" "$(size_mb "$work/pages500.tif")" ocr --lang eng "$work/pages500.tif"
 measure "500-page TIFF -> pdf" "$(size_mb "$work/pages500.tif")" \
     ocr --to pdf --lang eng "$work/pages500.tif"

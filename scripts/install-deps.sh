@@ -8,6 +8,7 @@ BUILD_PKGS=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libmupdf-dev libjbig2dec0-dev libopenjp2-7-dev libgumbo-dev libmujs-dev
   libfreetype-dev libjpeg-dev zlib1g-dev libharfbuzz-dev
+  libpng-dev  # large PNGs read row by row for OCR (libjpeg-dev: JPEGs read scaled)
   libpoppler-private-dev libpoppler-dev
   libqpdf-dev libzip-dev libpugixml-dev libleptonica-dev
   libicu-dev  # ICU's charset detector for text files of unknown encoding

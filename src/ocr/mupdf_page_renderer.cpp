@@ -2,6 +2,9 @@
 
 #include "ocr/page_render_limit.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace lx {
 
 namespace {
@@ -11,6 +14,8 @@ namespace {
 struct PagePng {
     explicit PagePng(fz_context* c) : ctx(c) {}
     ~PagePng() {
+        fz_drop_band_writer(ctx, writer);
+        fz_drop_output(ctx, out);
         fz_drop_buffer(ctx, png);
         fz_drop_pixmap(ctx, pixmap);
     }
@@ -20,7 +25,13 @@ struct PagePng {
     fz_context* ctx;
     fz_pixmap* pixmap = nullptr;
     fz_buffer* png = nullptr;
+    fz_output* out = nullptr;
+    fz_band_writer* writer = nullptr;
 };
+
+// Rows encoded at a time: MuPDF's PNG writer holds one band uncompressed and compressed, so
+// a page written in one band would take twice its pixmap again.
+constexpr int kPngBandRows = 256;
 
 QSizeF size_of(fz_context* ctx, fz_page* page, int index) {
     fz_rect box = fz_empty_rect;
@@ -53,9 +64,24 @@ QByteArray MupdfPageRenderer::render_png(int index, float zoom, int dpi) const {
     fz_pixmap* pixmap = b.pixmap;
     check_rendered_page({fz_pixmap_width(ctx_.get(), pixmap), fz_pixmap_height(ctx_.get(), pixmap)},
                         rendered_page_size(size_of(ctx_.get(), p, index), zoom * 72.0));
-    b.png = mupdf_call<fz_buffer*>(ctx_.get(), what, [pixmap, dpi](fz_context* c) {
-        fz_set_pixmap_resolution(c, pixmap, dpi, dpi);
-        return fz_new_buffer_from_pixmap_as_png(c, pixmap, fz_default_color_params);
+    PagePng* const into = &b;
+    mupdf_call<int>(ctx_.get(), what, [pixmap, dpi, into](fz_context* c) {
+        into->png = fz_new_buffer(c, 64 * 1024);
+        into->out = fz_new_output_with_buffer(c, into->png);
+        into->writer = fz_new_png_band_writer(c, into->out);
+        const int w = fz_pixmap_width(c, pixmap), h = fz_pixmap_height(c, pixmap);
+        const int stride = fz_pixmap_stride(c, pixmap);
+        fz_write_header(c, into->writer, w, h, fz_pixmap_components(c, pixmap),
+                        fz_pixmap_alpha(c, pixmap), dpi, dpi, 0, fz_pixmap_colorspace(c, pixmap),
+                        nullptr);
+        const unsigned char* samples = fz_pixmap_samples(c, pixmap);
+        for (int y = 0; y < h; y += kPngBandRows) {
+            fz_write_band(c, into->writer, stride, std::min(kPngBandRows, h - y),
+                          samples + ptrdiff_t(y) * stride);
+        }
+        fz_close_band_writer(c, into->writer);
+        fz_close_output(c, into->out);
+        return 0;
     });
     unsigned char* data = nullptr;
     const size_t size = fz_buffer_storage(ctx_.get(), b.png, &data);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/errors.h"
 #include "formats/pdf/mupdf_document.h"
 #include "ocr/page_render_limit.h"
 
@@ -100,7 +101,14 @@ QMap<int, int> raised_ocr_dpis(const QString& pdf_path, int dpi, const QList<int
 }
 
 int page_ocr_dpi(int raised, const QSizeF& points, bool* capped) {
-    const int fitting = fitting_render_dpi(points, raised);
+    int fitting = 1;
+    try {
+        fitting = fitting_render_dpi(points, raised, kOcrPixelBudget);
+    } catch (const Error&) {
+        // Past the budget even at 1 DPI (thousands of inches a side): read at 1 DPI while that
+        // stays within the image limits, refused only past them.
+        fitting = fitting_render_dpi(points, 1);
+    }
     if (capped != nullptr) *capped = fitting < raised;
     return fitting;
 }

@@ -28,7 +28,9 @@ QMap<int, int> raised_ocr_dpis(const QString& pdf_path, int dpi, const QList<int
 // the batch's DPI (its plan keeps it in 72–1200): first raised for a small page to `raised`
 // (raised_ocr_dpi of the page's size and pictures, found for all pages at once by
 // raised_ocr_dpis), then lowered to the largest resolution at which the page of `points`
-// stays within the pixel caps (fitting_render_dpi). `capped` is set when the caps lowered it.
+// stays within one recognition's pixel budget, kOcrPixelBudget (fitting_render_dpi; a page past
+// it even at 1 DPI gets 1 DPI, and fails only past the image limits). `capped` is
+// set when the caps lowered it.
 int page_ocr_dpi(int raised, const QSizeF& points, bool* capped = nullptr);
 
 }  // namespace lx

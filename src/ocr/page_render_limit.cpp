@@ -10,9 +10,9 @@ namespace lx {
 
 namespace {
 
-bool fits(const QSize& pixels) {
+bool fits(const QSize& pixels, qint64 max_pixels) {
     return pixels.width() <= kMaxImageSide && pixels.height() <= kMaxImageSide &&
-           qint64(pixels.width()) * pixels.height() <= kMaxImagePixels;
+           qint64(pixels.width()) * pixels.height() <= max_pixels;
 }
 
 }  // namespace
@@ -25,16 +25,17 @@ QSize rendered_page_size(const QSizeF& points, double dpi) {
     return {side(points.width()), side(points.height())};
 }
 
-int fitting_render_dpi(const QSizeF& points, int dpi) {
-    if (!(points.width() > 0 && points.height() > 0) || fits(rendered_page_size(points, dpi))) {
+int fitting_render_dpi(const QSizeF& points, int dpi, qint64 max_pixels) {
+    if (!(points.width() > 0 && points.height() > 0) ||
+        fits(rendered_page_size(points, dpi), max_pixels)) {
         return dpi;
     }
     const double w = points.width() / 72.0, h = points.height() / 72.0;  // inches
     const double by_side = kMaxImageSide / std::max(w, h);
-    const double by_area = std::sqrt(double(kMaxImagePixels) / (w * h));
+    const double by_area = std::sqrt(double(max_pixels) / (w * h));
     int fitting = static_cast<int>(std::min({by_side, by_area, double(dpi)}));
-    while (fitting > 1 && !fits(rendered_page_size(points, fitting))) --fitting;
-    if (fitting < 1 || !fits(rendered_page_size(points, std::max(fitting, 1)))) {
+    while (fitting > 1 && !fits(rendered_page_size(points, fitting), max_pixels)) --fitting;
+    if (fitting < 1 || !fits(rendered_page_size(points, std::max(fitting, 1)), max_pixels)) {
         throw Error(QStringLiteral("页面过大：%1×%2 英寸，按 1 DPI 渲染也超过图片大小的上限")
                         .arg(std::round(w))
                         .arg(std::round(h)));

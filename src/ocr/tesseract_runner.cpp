@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <limits>
 
 #include "common/errors.h"
@@ -15,12 +16,12 @@
 #include "common/scratch_dir.h"
 #include "common/text.h"
 #include "common/text_decoding.h"
+#include "formats/images/exif_orientation.h"
+#include "formats/images/image.h"
 #include "formats/images/image_pdf.h"
 #include "formats/pdf/ocr_text_layer.h"
 #include "formats/pdf/pdf_text_layers.h"
-#include "formats/images/exif_orientation.h"
 #include "ocr/hocr_page.h"
-#include "formats/images/image.h"
 #include "ocr/ocr_engine.h"
 #include "ocr/ocr_language.h"
 #include "ocr/ocr_language_data.h"
@@ -289,11 +290,17 @@ namespace {
 
 constexpr int kTesseractDpi = 200;
 
-// By how much an image is scaled before Tesseract reads it, when at all: to 200 dpi when it is
-// finer than 250 or coarser than 150 (at most twice), taking it for an A4 page of its size.
+// By how much an image is scaled before Tesseract reads it, when at all, and the resolution it
+// then has: to 200 dpi when it is finer than 250 or coarser than 150 (at most twice, and never
+// past one recognition's pixel budget), taking it for an A4 page of its size.
 // Pages the program renders are not: their resolution is chosen for them (effective_ocr_dpi).
 // Images smaller than a page (a cut-out line, an icon) are read as they are.
-std::optional<double> tesseract_scale(const QString& image, std::optional<int> dpi) {
+struct TesseractScale {
+    double factor = 1.0;
+    int dpi = kTesseractDpi;
+};
+
+std::optional<TesseractScale> tesseract_scale(const QString& image, std::optional<int> dpi) {
     if (dpi.value_or(0) > 0) return std::nullopt;
     QFile file(image);
     const QSize size = file.open(QIODevice::ReadOnly) ? image_header_size(file.readAll()) : QSize();
@@ -301,7 +308,10 @@ std::optional<double> tesseract_scale(const QString& image, std::optional<int> d
     if (longest < 1000) return std::nullopt;
     const double equivalent = longest / 11.69;
     if (equivalent >= 150 && equivalent <= 250) return std::nullopt;
-    return std::min(2.0, kTesseractDpi / equivalent);
+    const double within =
+        std::sqrt(double(kOcrPixelBudget) / (double(size.width()) * size.height()));
+    const double factor = std::min({2.0, kTesseractDpi / equivalent, within});
+    return TesseractScale{factor, static_cast<int>(std::lround(equivalent * factor))};
 }
 
 QString recognise_page_as_is(const ToolPaths& tools, const QString& image,
@@ -330,10 +340,10 @@ QString recognise_page(const ToolPaths& tools, const QString& image, const Scrat
     const QString out_base = scratch.file_path(QStringLiteral("out"));
     // Tesseract reads best at about 200 dpi: a fine scanned image is scaled down, a coarse photo
     // up, and Tesseract is told the resolution it then has.
-    if (const std::optional<double> factor = tesseract_scale(image, dpi)) {
+    if (const std::optional<TesseractScale> scale = tesseract_scale(image, dpi)) {
         const QString scaled = scratch.file_path(QStringLiteral("scaled.png"));
-        Image::open_file(image).scaled(*factor, kTesseractDpi).save_png(scaled);
-        return recognise_page_as_is(tools, scaled, scratch, language, kTesseractDpi, orientation,
+        Image::open_file(image).scaled(scale->factor, scale->dpi).save_png(scaled);
+        return recognise_page_as_is(tools, scaled, scratch, language, scale->dpi, orientation,
                                     cancel, pdf);
     }
     return recognise_page_as_is(tools, image, scratch, language, dpi, orientation, cancel, pdf);
@@ -408,22 +418,76 @@ QString run_tesseract_on_image(const ToolPaths& tools, const Image& img, const Q
     return run_tesseract_on_scratch_file(tools, in_png, lang, dpi, orientation, cancel, pdf);
 }
 
+namespace {
+
+bool is_tiff(const QByteArray& bytes) {
+    return bytes.startsWith(QByteArray("II*\0", 4)) || bytes.startsWith(QByteArray("MM\0*", 4));
+}
+
+// The pages of an image file as they are recognised, each within kOcrPixelBudget: a larger
+// single image is scaled down while it is decoded (never whole in memory), a larger TIFF page
+// after. Each one reduced leaves an [INFO] note. `reduced` tells whether any was.
+std::vector<Image> pages_for_ocr(const QByteArray& bytes, const QString& path, bool* reduced) {
+    *reduced = false;
+    const auto note = [reduced](const QString& which, const QSize& from, const Image& to) {
+        *reduced = true;
+        post_ocr_note(QStringLiteral("%1过大（%2×%3 像素），缩小到 %4×%5 像素识别")
+                          .arg(which)
+                          .arg(from.width())
+                          .arg(from.height())
+                          .arg(to.width())
+                          .arg(to.height()));
+    };
+    const QSize header = image_header_size(bytes);
+    std::vector<Image> pages;
+    if (!is_tiff(bytes) && header.isValid() &&
+        qint64(header.width()) * header.height() > kOcrPixelBudget) {
+        pages.push_back(Image::decode_within(bytes, kOcrPixelBudget));
+        // The header gives the size as stored; the note gives both sizes upright.
+        const bool turned = exif_orientation(bytes) >= 5;
+        note(QStringLiteral("图片"), turned ? header.transposed() : header, pages.front());
+        return pages;
+    }
+    pages = Image::open_file_pages(path);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const QSize size(pages[i].width(), pages[i].height());
+        if (qint64(size.width()) * size.height() <= kOcrPixelBudget) continue;
+        pages[i] = std::move(pages[i]).within(kOcrPixelBudget);
+        note(pages.size() > 1 ? QStringLiteral("第 %1 页").arg(i + 1) : QStringLiteral("图片"),
+             size, pages[i]);
+    }
+    return pages;
+}
+
+QByteArray read_image_bytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw Error(QStringLiteral("无法读取图片：%1").arg(file.errorString()));
+    }
+    return file.readAll();
+}
+
+}  // namespace
+
 QString ocr_image_to_pdf(const ToolPaths& tools, const QString& image_path, const QString& lang,
                          const QString& pdf_path, const StopFlag* cancel) {
     require_tesseract(tools);
     const ScratchDir scratch(QStringLiteral("lx_imgpdf"));
-    QFile file(image_path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw Error(QStringLiteral("无法读取图片：%1").arg(file.errorString()));
-    }
-    const QByteArray bytes = file.readAll();
-    const std::vector<Image> images = Image::open_file_pages(image_path);
+    const QByteArray bytes = read_image_bytes(image_path);
+    bool reduced = false;
+    std::vector<Image> images = pages_for_ocr(bytes, image_path, &reduced);
     QStringList pages, layers;
     for (const Image& page : images) {
         const PdfPageOutput layer{scratch.file_path(QStringLiteral("%1.pdf").arg(layers.size()))};
         pages.append(trim_ws(run_tesseract_on_image(tools, page, lang, std::nullopt,
                                                     Orientation::Detect, cancel, &layer)));
         layers.append(layer.path);
+    }
+    // The PDF shows the file's own pictures: a kept JPEG or PNG is its bytes, whatever was read
+    // (the text layer is scaled to the page); other pictures reduced for OCR are read again whole.
+    if (reduced && !image_pdf_keeps_file(bytes)) {
+        images.clear();
+        images = Image::open_file_pages(image_path);
     }
     write_image_pdf(bytes, images, layers, pdf_path);
     return join_page_texts(pages);
@@ -432,12 +496,14 @@ QString ocr_image_to_pdf(const ToolPaths& tools, const QString& image_path, cons
 QString ocr_image_to_text(const ToolPaths& tools, const QString& image_path, const QString& lang,
                           const StopFlag* cancel) {
     require_tesseract(tools);
-    std::vector<Image> images = Image::open_file_pages(image_path);
+    bool reduced = false;
+    std::vector<Image> images = pages_for_ocr(read_image_bytes(image_path), image_path, &reduced);
     // A PNG in grey or RGB, stored upright, is what Tesseract would be given anyway: the file
-    // goes as it is, its resolution included, without being encoded again.
-    if (images.size() == 1 && is_upright_png_file(image_path) &&
+    // goes as it is, its resolution included, without being encoded again (nor held decoded).
+    if (!reduced && images.size() == 1 && is_upright_png_file(image_path) &&
         (images.front().mode() == QLatin1String("L") ||
          images.front().mode() == QLatin1String("RGB"))) {
+        images.clear();
         return trim_ws(
             run_tesseract(tools, image_path, lang, std::nullopt, Orientation::Detect, cancel));
     }

@@ -1,11 +1,14 @@
 // The text layer of a page from the real Tesseract: its hOCR read back, and the layer's words,
 // as Poppler reads them, are those of the same recognition and lie on the recognised boxes.
 #include <gtest/gtest.h>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cstring>
 
 #include "common/errors.h"
 #include "ocr/hocr_page.h"
+#include "ocr/ocr_notes.h"
 #include "ocr/ocr_test_tools.h"
 #include "ocr/tesseract_runner.h"
 #include "support/pdf_probe.h"
@@ -195,6 +198,61 @@ TEST(TextLayerOcr, VerticalLinesOfAnUnmarkedTurnedPictureLieAlongTheirBaseline) 
         hello = hello || w.text == QStringLiteral("Hello");
     }
     EXPECT_TRUE(hello);
+}
+
+}  // namespace
+
+namespace {
+
+// A picture larger than one recognition's pixel budget, as a searchable PDF: the page keeps the
+// file's own bytes at its full size, the reading of the reduced copy is noted, and its words lie
+// where the picture shows them (the OCR's coordinates scaled back to the page).
+TEST(TextLayerOcr, WordsOfALargePictureLandWhereItShowsThem) {
+    const ToolPaths tools = real_tools();
+    QTemporaryDir dir;
+    // "OCR TEST 42" eight times its size, in the lower right of a 5000 × 4000 page at 300 dpi.
+    const QImage text = QImage(data_path("ocr/format.png"))
+                            .convertToFormat(QImage::Format_Grayscale8)
+                            .scaled(2080, 480, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage page(5000, 4000, QImage::Format_Grayscale8);
+    page.fill(Qt::white);
+    const QPoint at(2600, 2400);
+    for (int y = 0; y < text.height(); ++y) {
+        std::memcpy(page.scanLine(at.y() + y) + at.x(), text.constScanLine(y),
+                    size_t(text.width()));
+    }
+    page.setDotsPerMeterX(qRound(300 / 0.0254));
+    page.setDotsPerMeterY(qRound(300 / 0.0254));
+    for (const char* format : {"png", "jpg"}) {
+        SCOPED_TRACE(format);
+        const QString image = dir.filePath(QStringLiteral("big.") + format);
+        ASSERT_TRUE(page.save(image, nullptr, 95));
+        const QString pdf = dir.filePath(QStringLiteral("big_%1.pdf").arg(format));
+        lx::take_ocr_notes();
+        const QString read = lx::ocr_image_to_pdf(tools, image, "eng", pdf);
+        EXPECT_TRUE(read.contains("TEST")) << read.toStdString();
+        const QStringList notes = lx::take_ocr_notes();
+        ASSERT_EQ(notes.size(), 1);
+        EXPECT_TRUE(notes.front().contains(QStringLiteral("5000×4000")))
+            << notes.front().toStdString();
+        EXPECT_EQ(lx::test::pdf_page_size(pdf).section(' ', 0, 2), QStringLiteral("1200 x 960"));
+        // The page's picture is the file's own, at its full size.
+        const QString images = QString::fromUtf8(run_tool("pdfimages", {"-list", pdf}));
+        EXPECT_TRUE(images.contains(QRegularExpression("\\b5000\\s+4000\\b")))
+            << images.toStdString();
+        const double pt = 72.0 / 300;
+        const QRectF shown(at.x() * pt, at.y() * pt, text.width() * pt, text.height() * pt);
+        const QRectF around = shown.adjusted(-10, -10, 10, 10);
+        int inside = 0;
+        for (const PdfWord& w : lx::test::pdf_words(pdf)) {
+            SCOPED_TRACE(w.text.toStdString());
+            EXPECT_TRUE(
+                around.contains(QRectF(QPointF(w.x_min, w.y_min), QPointF(w.x_max, w.y_max))))
+                << w.x_min << " " << w.y_min << " " << w.x_max << " " << w.y_max;
+            ++inside;
+        }
+        EXPECT_GE(inside, 3);
+    }
 }
 
 }  // namespace

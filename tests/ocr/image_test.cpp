@@ -1,7 +1,10 @@
 #include "formats/images/image.h"
 
 #include <gtest/gtest.h>
+#include <QBuffer>
+#include <QImage>
 #include <QTemporaryDir>
+#include <cstring>
 
 #include "common/errors.h"
 #include "ocr/ocr_test_tools.h"
@@ -141,4 +144,80 @@ TEST(Image, ManyTiffPagesOpenInBoundedMemory) {
                Image::decode(pages[7].png_bytes()).width() == kWidth;
     });
     EXPECT_EQ(code, 0);
+}
+
+namespace {
+
+// A w×h picture, its left half black and its right half white (or transparent), as PNG or
+// JPEG bytes recording `dpi`, in the given form: grey, RGB with alpha, or one bit.
+QByteArray halves(int w, int h, const char* format, int dpi, QImage::Format form) {
+    QImage img(w, h, QImage::Format_Grayscale8);
+    img.fill(Qt::white);
+    for (int y = 0; y < h; ++y) std::memset(img.scanLine(y), 0, size_t(w / 2));
+    if (form == QImage::Format_ARGB32) {
+        img = img.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < h; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int x = w / 2; x < w; ++x) line[x] = qRgba(0, 0, 0, 0);
+        }
+    } else if (form != QImage::Format_Grayscale8) {
+        img = img.convertToFormat(form);
+    }
+    img.setDotsPerMeterX(qRound(dpi / 0.0254));
+    img.setDotsPerMeterY(qRound(dpi / 0.0254));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, format, 95);
+    return bytes;
+}
+
+}  // namespace
+
+// Read scaled within a pixel budget (PNG row by row, JPEG by the decoder's eighths): the
+// picture, its proportions and its resolution are kept, scaled; within the budget it is read
+// as it is; EXIF orientation still turns it.
+TEST(Image, DecodesLargePicturesWithinAPixelBudget) {
+    struct Case {
+        const char* format;
+        int w, h, dpi;
+        qint64 budget;
+        QImage::Format form = QImage::Format_Grayscale8;
+    };
+    const Case cases[] = {{"PNG", 3000, 2000, 300, 1'000'000},
+                          {"JPG", 3000, 2000, 300, 1'000'000},
+                          {"JPG", 3000, 2000, 300, 1'000'000, QImage::Format_RGB32},
+                          {"PNG", 3001, 1999, 600, 100'000},
+                          {"PNG", 3000, 2000, 300, 1'000'000, QImage::Format_ARGB32},
+                          {"PNG", 3000, 2000, 300, 1'000'000, QImage::Format_Mono},
+                          {"PNG", 300, 200, 300, 1'000'000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.format << " " << c.w << " " << c.budget << " " << int(c.form));
+        const Image img = Image::decode_within(halves(c.w, c.h, c.format, c.dpi, c.form), c.budget);
+        EXPECT_LE(qint64(img.width()) * img.height(), c.budget);
+        const double factor = double(img.width()) / c.w;
+        if (qint64(c.w) * c.h <= c.budget) {
+            EXPECT_EQ(factor, 1.0);
+        } else {
+            EXPECT_GT(qint64(img.width()) * img.height(), c.budget / 4);  // not needlessly small
+        }
+        EXPECT_NEAR(double(img.height()) / c.h, factor, 0.01);
+        EXPECT_NEAR(img.resolution(), c.dpi * factor, 2);
+        const lx::PackedPixels px = img.converted_to_rgb().packed_pixels();
+        const int row = img.height() / 2;
+        const auto at = [&](int x) {
+            return uchar(px.rows[(qsizetype(row) * img.width() + x) * 3]);
+        };
+        EXPECT_LT(at(img.width() / 8), 40);
+        EXPECT_GT(at(img.width() * 7 / 8), 215);
+    }
+    for (const char* file : {"ocr/exif_rotated.jpg", "ocr/exif_rotated.png"}) {
+        SCOPED_TRACE(file);
+        const Image whole = Image::open_file(data_path(file));
+        const qint64 budget = qint64(whole.width()) * whole.height() / 3;
+        const Image small = Image::decode_within(lx::test::read_file(data_path(file)), budget);
+        EXPECT_LE(qint64(small.width()) * small.height(), budget);
+        EXPECT_EQ(small.width() > small.height(), whole.width() > whole.height());
+    }
 }

@@ -112,6 +112,27 @@ TEST(PdfPageOcr, PagesPastThePixelCapsAreRenderedCoarser) {
     EXPECT_TRUE(capped);
     EXPECT_LT(poster, 200);
     EXPECT_GT(poster, 0);
+    // One recognition's pixel budget: A4 at 300 dpi is within it; A4 at 400 dpi, A3 at 300 dpi
+    // and the poster are rendered at the finest resolution within it; a page past it even at
+    // 1 DPI is read at 1 DPI, not refused.
+    struct Case {
+        QSizeF points;
+        int dpi, expected;
+    };
+    const Case cases[] = {{{595, 842}, 300, 300},
+                          {{595, 842}, 400, 321},
+                          {{842, 1191}, 300, 227},
+                          {{14400, 14400}, 200, 15},
+                          {{252000, 252000}, 200, 1}};  // 3500 inches: over it even at 1 DPI
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.points.width());
+        const int dpi = lx::page_ocr_dpi(c.dpi, c.points, &capped);
+        EXPECT_EQ(dpi, c.expected);
+        EXPECT_EQ(capped, c.expected < c.dpi);
+        const QSize px = lx::rendered_page_size(c.points, dpi);
+        EXPECT_LE(qint64(px.width()) * px.height(),
+                  dpi > 1 ? lx::kOcrPixelBudget : lx::kMaxImagePixels);
+    }
 }
 
 // The label's eight lines of 2.5-point text: at 200 dpi Tesseract reads almost none of its
@@ -315,10 +336,10 @@ TEST(PdfPageOcr, APageTooLargeIsRenderedAtTheLargestResolutionThatFits) {
         int dpi;  // rendered at
     };
     const Case cases[] = {
-        {poster, kPaths[0], 49},
-        {poster, kPaths[1], 49},
-        {unit, kPaths[0], 49},
-        {unit, kPaths[1], 200},  // 20 inches at 200 DPI fit
+        {poster, kPaths[0], 15},  // within the 10 Mpx a recognition gets
+        {poster, kPaths[1], 15},
+        {unit, kPaths[0], 15},
+        {unit, kPaths[1], 158},  // 20 inches: 4001 pixels a side at 200 DPI
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.path.name) + " " + c.file.toStdString());
@@ -332,7 +353,7 @@ TEST(PdfPageOcr, APageTooLargeIsRenderedAtTheLargestResolutionThatFits) {
         EXPECT_EQ(heard, expected);
         EXPECT_EQ(fake.args().mid(2), (QStringList{"-l", "eng", "--dpi", QString::number(c.dpi)}));
         const QSize seen = lx::image_header_size(lx::test::read_file(fake.seen_image()));
-        EXPECT_LE(qint64(seen.width()) * seen.height(), lx::kMaxImagePixels);
+        EXPECT_LE(qint64(seen.width()) * seen.height(), lx::kOcrPixelBudget);
         EXPECT_GE(seen.width(), c.dpi * 20 - 1);
     }
     const QString huge = tmp.filePath(QStringLiteral("huge.pdf"));

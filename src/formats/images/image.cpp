@@ -1,11 +1,19 @@
 #include "formats/images/image.h"
 
 #include <leptonica/allheaders.h>
+#include <png.h>
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "common/errors.h"
 #include "common/text.h"
@@ -165,6 +173,256 @@ Image Image::decode(const QByteArray& bytes) {
     return Image(upright(pix, exif_orientation(bytes)));
 }
 
+namespace {
+
+// The smallest whole factor by which a w×h image, reduced in blocks of k×k pixels, keeps to
+// max_pixels.
+int block_factor(qint64 w, qint64 h, qint64 max_pixels) {
+    int k = std::max(
+        1, int(std::floor(std::sqrt(double(w) * h / double(std::max<qint64>(max_pixels, 1))))));
+    while (((w + k - 1) / k) * ((h + k - 1) / k) > max_pixels) ++k;
+    return k;
+}
+
+// Averages blocks of k×k pixels of rows given one at a time (8-bit samples, `channels` of
+// them a pixel, alpha last when `alpha`, laid over white) into a Pix of 8 (grey) or 32 bits.
+class BlockReducer {
+public:
+    BlockReducer(int width, int height, int channels, bool alpha, int k)
+        : w_(width),
+          h_(height),
+          channels_(channels),
+          alpha_(alpha),
+          k_(k),
+          out_w_((width + k - 1) / k),
+          out_h_((height + k - 1) / k),
+          colours_(alpha ? channels - 1 : channels),
+          sums_(size_t(out_w_) * size_t(colours_), 0) {
+        pix_ = pixCreate(out_w_, out_h_, colours_ == 1 ? 8 : 32);
+        if (pix_ != nullptr && colours_ != 1) pixSetSpp(pix_, 3);
+    }
+    ~BlockReducer() { pixDestroy(&pix_); }
+    BlockReducer(const BlockReducer&) = delete;
+    BlockReducer& operator=(const BlockReducer&) = delete;
+
+    bool ok() const { return pix_ != nullptr; }
+
+    void add_row(const unsigned char* row) {
+        for (int x = 0; x < w_; ++x) {
+            const unsigned char* p = row + size_t(x) * channels_;
+            const unsigned a = alpha_ ? p[channels_ - 1] : 255;
+            quint32* sum = sums_.data() + size_t(x / k_) * colours_;
+            for (int c = 0; c < colours_; ++c) sum[c] += (p[c] * a + 255 * (255 - a) + 127) / 255;
+        }
+        if (++rows_in_block_ == k_ || y_ + rows_in_block_ == h_) flush();
+    }
+
+    // The reduced image, owned by the caller.
+    Pix* take() {
+        Pix* out = pix_;
+        pix_ = nullptr;
+        return out;
+    }
+
+private:
+    void flush() {
+        l_uint32* line = pixGetData(pix_) + qsizetype(y_ / k_) * pixGetWpl(pix_);
+        for (int ox = 0; ox < out_w_; ++ox) {
+            const int cols = std::min(k_, w_ - ox * k_);
+            const quint32 n = quint32(cols) * quint32(rows_in_block_);
+            const quint32* sum = sums_.data() + size_t(ox) * colours_;
+            if (colours_ == 1) {
+                SET_DATA_BYTE(line, ox, (sum[0] + n / 2) / n);
+            } else {
+                l_uint32 px = 0;
+                composeRGBPixel(l_int32((sum[0] + n / 2) / n), l_int32((sum[1] + n / 2) / n),
+                                l_int32((sum[2] + n / 2) / n), &px);
+                line[ox] = px;
+            }
+        }
+        std::fill(sums_.begin(), sums_.end(), 0);
+        y_ += rows_in_block_;
+        rows_in_block_ = 0;
+    }
+
+    int w_, h_, channels_;
+    bool alpha_;
+    int k_, out_w_, out_h_, colours_;
+    std::vector<quint32> sums_;
+    Pix* pix_ = nullptr;
+    int y_ = 0, rows_in_block_ = 0;
+};
+
+struct PngSource {
+    const QByteArray* bytes;
+    qsizetype at;
+};
+
+void png_read_bytes(png_structp png, png_bytep out, png_size_t length) {
+    auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (src->at + qsizetype(length) > src->bytes->size()) png_error(png, "truncated PNG");
+    std::memcpy(out, src->bytes->constData() + src->at, length);
+    src->at += qsizetype(length);
+}
+
+void png_quiet_warning(png_structp, png_const_charp) {}
+
+// A non-interlaced PNG reduced while it is read; nullptr when it cannot be read so (the caller
+// then decodes it whole, which fails with Leptonica's own words when the file is bad).
+// Only plain C objects live across the setjmp.
+Pix* read_png_within(const QByteArray& bytes, qint64 max_pixels) {
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, png_quiet_warning);
+    if (png == nullptr) return nullptr;
+    png_infop info = png_create_info_struct(png);
+    PngSource src{&bytes, 0};
+    // Held on the heap: what changes after setjmp must not live in this frame's registers.
+    struct State {
+        BlockReducer* reducer = nullptr;
+        unsigned char* row = nullptr;
+        Pix* result = nullptr;
+    };
+    State* const st = new State;
+    if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
+        png_set_read_fn(png, &src, png_read_bytes);
+        png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+        png_read_info(png, info);
+        const png_uint_32 w = png_get_image_width(png, info);
+        const png_uint_32 h = png_get_image_height(png, info);
+        if (png_get_interlace_type(png, info) == PNG_INTERLACE_NONE) {
+            png_set_expand(png);  // palette to RGB, grey below 8 bits to 8, tRNS to alpha
+            png_set_strip_16(png);
+            png_read_update_info(png, info);
+            const int channels = png_get_channels(png, info);
+            const bool alpha = channels == 2 || channels == 4;
+            const int k = block_factor(w, h, max_pixels);
+            st->reducer = new BlockReducer(int(w), int(h), channels, alpha, k);
+            st->row = static_cast<unsigned char*>(std::malloc(png_get_rowbytes(png, info)));
+            if (st->reducer->ok() && st->row != nullptr) {
+                for (png_uint_32 y = 0; y < h; ++y) {
+                    png_read_row(png, st->row, nullptr);
+                    st->reducer->add_row(st->row);
+                }
+                png_uint_32 xr = 0, yr = 0;
+                int unit = 0;
+                const bool phys = png_get_pHYs(png, info, &xr, &yr, &unit) != 0;
+                st->result = st->reducer->take();
+                if (phys && unit == PNG_RESOLUTION_METER) {
+                    pixSetResolution(st->result, l_int32(std::lround(xr * 0.0254 / k)),
+                                     l_int32(std::lround(yr * 0.0254 / k)));
+                }
+            }
+        }
+    }
+    Pix* const result = st->result;
+    std::free(st->row);
+    delete st->reducer;
+    delete st;
+    png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
+    return result;
+}
+
+struct JpegErrors {
+    jpeg_error_mgr mgr;
+    jmp_buf jump;
+};
+
+void jpeg_fail(j_common_ptr cinfo) {
+    longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
+}
+
+void jpeg_quiet(j_common_ptr, int) {}
+
+// A grey or colour JPEG decoded at the largest scale in eighths within max_pixels (the DCT does
+// the scaling, so the full-size image never exists); nullptr when it cannot be read so (CMYK).
+Pix* read_jpeg_within(const QByteArray& bytes, qint64 max_pixels) {
+    jpeg_decompress_struct cinfo;
+    JpegErrors errors;
+    cinfo.err = jpeg_std_error(&errors.mgr);
+    errors.mgr.error_exit = jpeg_fail;
+    errors.mgr.emit_message = jpeg_quiet;
+    // Held on the heap: what changes after setjmp must not live in this frame's registers.
+    struct State {
+        unsigned char* row = nullptr;
+        Pix* result = nullptr;
+    };
+    State* const st = new State;
+    jpeg_create_decompress(&cinfo);
+    if (setjmp(errors.jump) == 0) {
+        jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                     static_cast<unsigned long>(bytes.size()));
+        jpeg_read_header(&cinfo, TRUE);
+        if (cinfo.jpeg_color_space != JCS_CMYK && cinfo.jpeg_color_space != JCS_YCCK) {
+            cinfo.out_color_space = cinfo.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+            const auto side = [](qint64 n, int m) { return (n * m + 7) / 8; };
+            int m = 8;
+            while (m > 1 && side(cinfo.image_width, m) * side(cinfo.image_height, m) > max_pixels) {
+                --m;
+            }
+            cinfo.scale_num = unsigned(m);
+            cinfo.scale_denom = 8;
+            jpeg_start_decompress(&cinfo);
+            const int w = int(cinfo.output_width), h = int(cinfo.output_height);
+            const int channels = cinfo.output_components;
+            st->result = pixCreate(w, h, channels == 1 ? 8 : 32);
+            st->row = static_cast<unsigned char*>(std::malloc(size_t(w) * channels));
+            if (st->result != nullptr && st->row != nullptr) {
+                if (channels != 1) pixSetSpp(st->result, 3);
+                const int wpl = pixGetWpl(st->result);
+                unsigned char* const row = st->row;
+                while (int(cinfo.output_scanline) < h) {
+                    l_uint32* line =
+                        pixGetData(st->result) + qsizetype(cinfo.output_scanline) * wpl;
+                    JSAMPROW rows[1] = {row};
+                    jpeg_read_scanlines(&cinfo, rows, 1);
+                    for (int x = 0; x < w; ++x) {
+                        if (channels == 1) {
+                            SET_DATA_BYTE(line, x, row[x]);
+                        } else {
+                            composeRGBPixel(row[3 * x], row[3 * x + 1], row[3 * x + 2], line + x);
+                        }
+                    }
+                }
+                jpeg_finish_decompress(&cinfo);
+                if (cinfo.density_unit == 1 || cinfo.density_unit == 2) {
+                    const double per_inch = cinfo.density_unit == 1 ? 1.0 : 2.54;
+                    pixSetResolution(st->result,
+                                     l_int32(std::lround(cinfo.X_density * per_inch * m / 8)),
+                                     l_int32(std::lround(cinfo.Y_density * per_inch * m / 8)));
+                }
+            } else {
+                pixDestroy(&st->result);
+            }
+        }
+    } else {
+        pixDestroy(&st->result);  // a broken file: read whole, it fails with Leptonica's words
+    }
+    Pix* const result = st->result;
+    std::free(st->row);
+    delete st;
+    jpeg_destroy_decompress(&cinfo);
+    return result;
+}
+
+}  // namespace
+
+Image Image::decode_within(const QByteArray& bytes, qint64 max_pixels) {
+    const QSize header = image_header_size(bytes);
+    if (header.isValid()) check_image_size(header.width(), header.height());
+    if (!header.isValid() || qint64(header.width()) * header.height() <= max_pixels) {
+        return decode(bytes);
+    }
+    Pix* pix = nullptr;
+    if (bytes.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8))) {
+        pix = read_png_within(bytes, max_pixels);
+    } else if (bytes.startsWith(QByteArray("\xff\xd8", 2))) {
+        pix = read_jpeg_within(bytes, max_pixels);
+    }
+    if (pix == nullptr) return decode(bytes).within(max_pixels);
+    Image reduced(upright(pix, exif_orientation(bytes)));
+    return std::move(reduced).within(max_pixels);
+}
+
 std::vector<Image> Image::open_file_pages(const QString& path) {
     const QByteArray bytes = read_image_file(path);
     const auto* data = reinterpret_cast<const l_uint8*>(bytes.constData());
@@ -306,11 +564,20 @@ Image Image::turned_clockwise(int quarter_turns) const {
 }
 
 Image Image::scaled(double factor, int resolution) const {
+    const Pixels own = pixels();
     MessageCapture capture;
-    Pix* out = pixScale(pix_, static_cast<l_float32>(factor), static_cast<l_float32>(factor));
+    Pix* out = pixScale(own.get(), static_cast<l_float32>(factor), static_cast<l_float32>(factor));
     if (out == nullptr) throw Error(capture.explained(QStringLiteral("无法处理图片：无法缩放")));
     pixSetResolution(out, resolution, resolution);
     return Image(out);
+}
+
+Image Image::within(qint64 max_pixels) && {
+    const qint64 pixels = qint64(width()) * height();
+    if (pixels <= max_pixels || pixels <= 0) return std::move(*this);
+    const double factor = std::sqrt(double(max_pixels) / double(pixels)) * 0.999;
+    const int res = resolution();
+    return scaled(factor, res > 0 ? std::max(1, int(std::lround(res * factor))) : 0);
 }
 
 QByteArray Image::png_bytes() const {

@@ -16,6 +16,14 @@ namespace lx {
 inline constexpr int kMaxImageSide = 32767;
 inline constexpr qint64 kMaxImagePixels = 100'000'000;
 
+// The most pixels one recognition is given: a larger image is scaled down to it, a larger PDF
+// page rendered at the finest resolution within it, so that one page's OCR stays near 150 MB.
+// Measured with Tesseract 5.3 (eng): an RGB page takes about 30 MB and 10.7 bytes a pixel
+// (7.8 Mpx 114 MB, 10.2 Mpx 139 MB, 11.6 Mpx 153 MB; chi_sim+eng about 80 MB more); a grey
+// page of text about 10 bytes a pixel. A4 at 300 dpi is 8.7 Mpx and keeps its resolution; A4 at
+// 400 dpi is read at about 320 dpi, A3 at 300 at about 227.
+inline constexpr qint64 kOcrPixelBudget = 10'000'000;
+
 // Fails with "图片过大：{w}×{h} 像素，超过 {limit} 的上限" for an image past the limits above.
 void check_image_size(qint64 width, qint64 height);
 
@@ -45,6 +53,12 @@ public:
     // The first frame of a multi-frame file.
     static Image open_file(const QString& path);
     static Image decode(const QByteArray& bytes);
+    // The file's image scaled down to at most `max_pixels` while it is read, so that a large
+    // image never sits whole in memory: a PNG (not interlaced) row by row, each block of rows
+    // averaged as it comes; a JPEG through the decoder's own scaling (eighths). Other files, and
+    // PNG/JPEG forms that cannot be read so, are decoded whole and scaled. The resolution is
+    // scaled with the pixels and the EXIF orientation applied as decode() does.
+    static Image decode_within(const QByteArray& bytes, qint64 max_pixels);
     // Every page of a multi-page TIFF, in order; any other file gives its one image.
     static std::vector<Image> open_file_pages(const QString& path);
 
@@ -70,6 +84,9 @@ public:
     Image turned_clockwise(int quarter_turns) const;
     // A copy scaled by `factor` (smoothly), recording `resolution` dots per inch.
     Image scaled(double factor, int resolution) const;
+    // This image when it has at most `max_pixels`, else a copy scaled down to them, its
+    // resolution scaled alike.
+    Image within(qint64 max_pixels) &&;
 
     // PNG bytes of the image as it is, with its resolution when it has one (a pHYs chunk),
     // so that Tesseract reads the image at its real size rather than guessing.

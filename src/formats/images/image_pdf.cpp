@@ -14,11 +14,11 @@
 
 #include "common/errors.h"
 #include "common/scratch_dir.h"
+#include "formats/images/exif_orientation.h"
+#include "formats/images/image.h"
 #include "formats/images/image_stream.h"
 #include "formats/pdf/pdf_text_layers.h"
 #include "formats/pdf/qpdf_flate.h"
-#include "formats/images/exif_orientation.h"
-#include "formats/images/image.h"
 
 namespace lx {
 
@@ -153,6 +153,16 @@ void write_image_pdf(const QByteArray& file, const std::vector<Image>& pages,
                         .arg(QDir::toNativeSeparators(pdf_path), QString::fromUtf8(e.what())));
     }
     if (!layers.isEmpty()) write_pdf_with_text_layers(images_only, layers, pdf_path);
+}
+
+bool image_pdf_keeps_file(const QByteArray& file) {
+    try {
+        QPDF pdf;
+        pdf.emptyPDF();
+        return jpeg_image_stream(pdf, file) || png_image_stream(pdf, file);
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 }  // namespace lx

@@ -26,4 +26,8 @@ QSizeF image_page_size(int width, int height, double x_dpi, double y_dpi);
 void write_image_pdf(const QByteArray& file, const std::vector<Image>& pages,
                      const QStringList& text_layers, const QString& pdf_path);
 
+// Whether write_image_pdf keeps `file` (a one-image JPEG or PNG) as its bytes: its `pages` are
+// then only counted, and may be a reduced copy.
+bool image_pdf_keeps_file(const QByteArray& file);
+
 }  // namespace lx
