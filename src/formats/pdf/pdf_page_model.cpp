@@ -327,31 +327,6 @@ PdfFont font_info(fz_context* ctx, fz_font* font) {
     return f;
 }
 
-double most_common_size(const QList<PdfChar>& chars) {
-    int keys[16];
-    int counts[16];
-    int n = 0;
-    for (const PdfChar& c : chars) {
-        const int key = int(std::lround(c.size * 2));
-        int i = 0;
-        while (i < n && keys[i] != key) ++i;
-        if (i == n) {
-            if (n == 16) continue;
-            keys[n] = key;
-            counts[n++] = 0;
-        }
-        ++counts[i];
-    }
-    int best = -1, key = 0;
-    for (int i = 0; i < n; ++i) {
-        if (counts[i] > best || (counts[i] == best && keys[i] < key)) {
-            best = counts[i];
-            key = keys[i];
-        }
-    }
-    return key / 2.0;
-}
-
 void fill_text(fz_context* ctx, const PageCapture& cap, PdfPageModel& out) {
     QHash<fz_font*, int> fonts;
     const int stroked_count = cap.dev->stroked.count;
@@ -576,6 +551,33 @@ QString line_text(const PdfLine& line) {
         prev = &c;
     }
     return out;
+}
+
+double most_common_size(const QList<PdfChar>& chars, bool skip_spaces) {
+    // Few sizes in one line: a small table scanned in place beats a map.
+    int keys[16];
+    int counts[16];
+    int n = 0;
+    for (const PdfChar& c : chars) {
+        if (skip_spaces && (c.c == U' ' || c.c == U'\t' || c.c == 0xA0)) continue;
+        const int key = int(std::lround(c.size * 2));
+        int i = 0;
+        while (i < n && keys[i] != key) ++i;
+        if (i == n) {
+            if (n == 16) continue;
+            keys[n] = key;
+            counts[n++] = 0;
+        }
+        ++counts[i];
+    }
+    int best = -1, key = 0;
+    for (int i = 0; i < n; ++i) {
+        if (counts[i] > best || (counts[i] == best && keys[i] < key)) {
+            best = counts[i];
+            key = keys[i];
+        }
+    }
+    return key / 2.0;
 }
 
 }  // namespace lx

@@ -103,4 +103,8 @@ bool is_cjk_char(char32_t c);
 // characters, between CJK and Latin or digits only for a gap of a quarter em or more.
 QString line_text(const PdfLine& line);
 
+// The size most characters have, to the half point (the smaller of two equally common ones);
+// white space left out when skip_spaces.
+double most_common_size(const QList<PdfChar>& chars, bool skip_spaces = false);
+
 }  // namespace lx

@@ -221,30 +221,7 @@ QString chars_text(const QList<PdfChar>& chars) {
 }
 
 double dominant_size(const QList<PdfChar>& chars) {
-    // Few sizes in one line: a small table scanned in place beats a map.
-    int keys[16];
-    int counts[16];
-    int n = 0;
-    for (const PdfChar& c : chars) {
-        if (is_space(c.c)) continue;
-        const int key = int(std::lround(c.size * 2));
-        int i = 0;
-        while (i < n && keys[i] != key) ++i;
-        if (i == n) {
-            if (n == 16) continue;
-            keys[n] = key;
-            counts[n++] = 0;
-        }
-        ++counts[i];
-    }
-    int best = -1, key = 0;
-    for (int i = 0; i < n; ++i) {
-        if (counts[i] > best || (counts[i] == best && keys[i] < key)) {
-            best = counts[i];
-            key = keys[i];
-        }
-    }
-    return key / 2.0;
+    return most_common_size(chars, true);
 }
 
 // ---- running headers and footers -----------------------------------------------------------
