@@ -30,8 +30,11 @@ trap 'rm -rf "$WORK"' EXIT
 # The libraries' headers without the rest of /usr/include, whose C library headers would
 # shadow the Windows ones.
 mkdir -p "$WORK/include"
-for h in mupdf qpdf poppler leptonica unicode gtest gmock zip.h zipconf.h pugixml.hpp pugiconfig.hpp; do
-  ln -s "/usr/include/$h" "$WORK/include/$h"
+for h in mupdf qpdf poppler leptonica unicode gtest gmock zip.h zipconf.h pugixml.hpp pugiconfig.hpp \
+         jpeglib.h jconfig.h jmorecfg.h jerror.h png.h pngconf.h pnglibconf.h zlib.h zconf.h; do
+  for d in /usr/include /usr/include/x86_64-linux-gnu; do
+    if [ -e "$d/$h" ]; then ln -s "$d/$h" "$WORK/include/$h"; break; fi
+  done
 done
 
 # One shell command per file: the build's flags, Linux-only ones dropped, Windows ones added.

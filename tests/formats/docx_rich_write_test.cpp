@@ -146,8 +146,9 @@ TEST(WriteRichDocx, HeadingInTheSourcesLookOverridesTheStylesBoldAndSize) {
 // (a table follows) it gets one of its own.
 TEST(WriteRichDocx, PictureBesideTheTextIsAnchoredToTheNextParagraph) {
     RichDocument doc;
-    Picture snake{lx::test::read_file(lx::test::data_path("rich/pic.png")), PictureFormat::Png, 96,
-                  96};
+    Picture snake;
+    snake.bytes = lx::test::read_file(lx::test::data_path("rich/pic.png"));
+    snake.width_pt = snake.height_pt = 96;
     snake.float_x_pt = 300;
     RichTable t;
     t.rows = {TableRow{{TableCell{{para({run("cell")})}}}}};
@@ -222,7 +223,10 @@ TEST(WriteRichDocx, EmptyDocumentGivesThePlaceholder) {
     const Written w{RichDocument{}};
     EXPECT_EQ(text_of(w.body()), "（未提取到文字）");
     RichDocument unshowable;
-    unshowable.body = {Picture{"GIF89a", PictureFormat::Png, 10, 10}};
+    Picture gif;
+    gif.bytes = "GIF89a";
+    gif.width_pt = gif.height_pt = 10;
+    unshowable.body = {gif};
     const Written u(unshowable);
     EXPECT_EQ(text_of(u.body()), "（未提取到文字）");
 }

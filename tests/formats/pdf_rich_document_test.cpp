@@ -401,8 +401,9 @@ TEST(PdfRichDocument, TableColumnsKeepTheirWidestWordAndTheTitleItsWeight) {
 
     // Its lines, each a paragraph of its own, stand at the source's 14.5 pt pitch.
     for (const RichParagraph* p : body_paragraphs(doc)) {
-        if (p->text().startsWith(QStringLiteral("Explicit")))
+        if (p->text().startsWith(QStringLiteral("Explicit"))) {
             EXPECT_NEAR(p->line_pitch_pt, 14.5, 0.5);
+        }
     }
 
     const auto* title = std::get_if<RichParagraph>(&doc.body.first());

@@ -1407,7 +1407,10 @@ void page_flow(const PdfPageModel& page, int p, const QSet<qsizetype>& removed,
         item.kind = FlowItem::Image;
         item.page = p;
         item.box = img.box;
-        item.picture = {img.bytes, img.format, img.box.width(), img.box.height()};
+        item.picture.bytes = img.bytes;
+        item.picture.format = img.format;
+        item.picture.width_pt = img.box.width();
+        item.picture.height_pt = img.box.height();
         // Centred in the text's width, it is centred in Word too.
         if (text_extent.x0 < text_extent.x1 &&
             std::abs(img.box.x_mid() - (text_extent.x0 + text_extent.x1) / 2) < 6 &&
