@@ -299,45 +299,33 @@ private:
 
     // The fonts Word and LibreOffice know for each look: Latin text, East Asian text (a
     // Default look leaves the template's 微软雅黑).
-    static const char* latin_font(FontFamily f) {
+    struct FontNames {
+        const char* latin;
+        const char* east_asian;
+    };
+    static FontNames font_names(FontFamily f) {
         switch (f) {
             case FontFamily::Serif:
-                return "Times New Roman";
+                return {"Times New Roman", "宋体"};
             case FontFamily::Sans:
-                return "Arial";
+                return {"Arial", "黑体"};
             case FontFamily::Mono:
-                return "Courier New";
+                return {"Courier New", "宋体"};
             case FontFamily::Kai:
-                return "楷体";
+                return {"楷体", "楷体"};
             case FontFamily::FangSong:
-                return "仿宋";
+                return {"仿宋", "仿宋"};
             case FontFamily::Default:
                 break;
         }
-        return nullptr;
-    }
-    static const char* east_asian_font(FontFamily f) {
-        switch (f) {
-            case FontFamily::Serif:
-            case FontFamily::Mono:
-                return "宋体";
-            case FontFamily::Sans:
-                return "黑体";
-            case FontFamily::Kai:
-                return "楷体";
-            case FontFamily::FangSong:
-                return "仿宋";
-            case FontFamily::Default:
-                break;
-        }
-        return nullptr;
+        return {nullptr, nullptr};
     }
 
     // `not_bold`: a run that is not bold says so, over a bold style.
     static QByteArray run_properties(const RunStyle& s, double paragraph_size, bool not_bold) {
         QByteArray rpr;
-        const char* latin = latin_font(s.latin_family);
-        const char* east = east_asian_font(s.east_asian_family);
+        const char* latin = font_names(s.latin_family).latin;
+        const char* east = font_names(s.east_asian_family).east_asian;
         if (latin || east) {
             rpr += "<w:rFonts";
             if (latin) rpr += QByteArray(" w:ascii=\"") + latin + "\" w:hAnsi=\"" + latin + "\"";
